@@ -1,0 +1,141 @@
+#include "engine/platform/headless/EglContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/log/Log.h"
+
+namespace engine {
+
+namespace {
+
+// Displays are shared by every context of the process; EGL is shut down with the last one.
+int gLiveContexts = 0;
+
+bool hasExtension(const char* list, const char* name) {
+    if (!list) return false;
+    std::string padded = std::string(" ") + list + " ";
+    return padded.find(std::string(" ") + name + " ") != std::string::npos;
+}
+
+EGLDisplay openSurfacelessDisplay(std::string& why) {
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        why = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
+        return EGL_NO_DISPLAY;
+    }
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+        why = "eglGetPlatformDisplayEXT is missing";
+        return EGL_NO_DISPLAY;
+    }
+    EGLDisplay display =
+        getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+        why = "the surfaceless display does not initialise";
+        return EGL_NO_DISPLAY;
+    }
+    return display;
+}
+
+EGLContext createContext(EGLDisplay display, std::string& why) {
+    if (!hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+        why = "EGL_KHR_surfaceless_context is missing";
+        return EGL_NO_CONTEXT;
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+        why = "OpenGL ES is not available";
+        return EGL_NO_CONTEXT;
+    }
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE,
+                                    EGL_DONT_CARE, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1) {
+        why = "no GL ES 2 configuration";
+        return EGL_NO_CONTEXT;
+    }
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    if (context == EGL_NO_CONTEXT) {
+        why = "eglCreateContext failed";
+        return EGL_NO_CONTEXT;
+    }
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        eglDestroyContext(display, context);
+        why = "the context cannot be made current without a surface";
+        return EGL_NO_CONTEXT;
+    }
+    return context;
+}
+
+}  // namespace
+
+std::unique_ptr<EglContext> EglContext::create(int width, int height) {
+    std::string why;
+    EGLDisplay display = openSurfacelessDisplay(why);
+    EGLContext context = display == EGL_NO_DISPLAY ? EGL_NO_CONTEXT : createContext(display, why);
+    if (context == EGL_NO_CONTEXT) {
+        warn("headless GL: %s", why.c_str());
+        if (display != EGL_NO_DISPLAY && gLiveContexts == 0) eglTerminate(display);
+        return nullptr;
+    }
+    std::unique_ptr<EglContext> result(new EglContext());
+    ++gLiveContexts;
+    result->display_ = display;
+    result->context_ = context;
+    result->width_ = width > 0 ? width : 1;
+    result->height_ = height > 0 ? height : 1;
+    if (!result->createWindowFramebuffer()) {
+        warn("headless GL: the %dx%d window framebuffer is not usable", width, height);
+        return nullptr;
+    }
+    return result;
+}
+
+bool EglContext::createWindowFramebuffer() {
+    glGenTextures(1, &colorTexture_);
+    glBindTexture(GL_TEXTURE_2D, colorTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (!framebuffer_) glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return complete;
+}
+
+void EglContext::resize(int width, int height) {
+    if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
+    makeCurrent();
+    glDeleteTextures(1, &colorTexture_);
+    width_ = width;
+    height_ = height;
+    if (!createWindowFramebuffer()) {
+        warn("headless GL: the %dx%d window framebuffer is not usable", width, height);
+    }
+}
+
+bool EglContext::makeCurrent() {
+    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+}
+
+EglContext::~EglContext() {
+    if (!context_) return;
+    makeCurrent();
+    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+    if (colorTexture_) glDeleteTextures(1, &colorTexture_);
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display_, context_);
+    if (--gLiveContexts == 0) eglTerminate(display_);
+}
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+// Screenshots: RGBA8 pixels (row 0 at the top, as the renderer reads them) written as PNG.
+// Depends on stb_image_write.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace engine {
+
+// False (with one warning line naming the file) when the picture cannot be written.
+bool writePng(const std::filesystem::path& file, const std::vector<uint8_t>& rgba, int width,
+              int height);
+
+}  // namespace engine

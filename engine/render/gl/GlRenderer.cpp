@@ -1,0 +1,401 @@
+#include "engine/render/gl/GlRenderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "engine/log/Log.h"
+
+namespace engine {
+
+struct GlRenderer::GpuTexture {
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    uint64_t owner = 0;
+};
+
+namespace {
+
+static_assert(sizeof(QuadVertex) == 20, "vertices are uploaded as they are");
+static_assert(sizeof(Quad) == 4 * sizeof(QuadVertex));
+
+constexpr GLuint kPositionAttrib = 0;
+constexpr GLuint kTexCoordAttrib = 1;
+constexpr GLuint kColorAttrib = 2;
+
+constexpr const char* kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+uniform vec4 u_projection;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+    gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+    v_color = a_color;
+}
+)";
+
+constexpr const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
+}
+)";
+
+uint64_t nextRendererSerial() {
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
+GLuint compileShader(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char info[512] = {};
+        glGetShaderInfoLog(shader, sizeof info, nullptr, info);
+        warn("renderer: shader does not compile: %s", info);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint linkProgram() {
+    GLuint vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vertex || !fragment) {
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, kPositionAttrib, "a_position");
+    glBindAttribLocation(program, kTexCoordAttrib, "a_texCoord");
+    glBindAttribLocation(program, kColorAttrib, "a_color");
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char info[512] = {};
+        glGetProgramInfoLog(program, sizeof info, nullptr, info);
+        warn("renderer: shader program does not link: %s", info);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+std::vector<uint16_t> quadIndices(size_t quads) {
+    std::vector<uint16_t> indices;
+    indices.reserve(quads * 6);
+    for (size_t i = 0; i < quads; ++i) {
+        auto base = static_cast<uint16_t>(i * 4);
+        // Corners: bottom-left, bottom-right, top-left, top-right.
+        for (uint16_t corner : {0, 1, 2, 2, 1, 3}) indices.push_back(base + corner);
+    }
+    return indices;
+}
+
+GLuint makeTextureObject(int width, int height, const void* pixels) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Clamping keeps non-power-of-two pictures legal in GL ES 2.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return texture;
+}
+
+void flipRows(std::vector<uint8_t>& rgba, int width, int height) {
+    size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> row(stride);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* top = &rgba[static_cast<size_t>(y) * stride];
+        uint8_t* bottom = &rgba[static_cast<size_t>(height - 1 - y) * stride];
+        std::memcpy(row.data(), top, stride);
+        std::memcpy(top, bottom, stride);
+        std::memcpy(bottom, row.data(), stride);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<GlRenderer> GlRenderer::create() {
+    std::unique_ptr<GlRenderer> renderer(new GlRenderer());
+    if (!renderer->init()) return nullptr;
+    return renderer;
+}
+
+bool GlRenderer::init() {
+    serial_ = nextRendererSerial();
+    alive_ = std::make_shared<bool>(true);
+    program_ = linkProgram();
+    if (!program_) return false;
+    projectionLocation_ = glGetUniformLocation(program_, "u_projection");
+    samplerLocation_ = glGetUniformLocation(program_, "u_texture");
+
+    glGenBuffers(1, &vertexBuffer_);
+    glGenBuffers(1, &indexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    auto indices = quadIndices(kMaxQuadsPerUpload);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2),
+                 indices.data(), GL_STATIC_DRAW);
+
+    static const uint8_t kWhite[4] = {255, 255, 255, 255};
+    white_ = std::make_shared<GpuTexture>();
+    white_->texture = makeTextureObject(1, 1, kWhite);
+    white_->owner = serial_;
+    pending_.reserve(1024);
+    return true;
+}
+
+GlRenderer::~GlRenderer() {
+    // Textures that outlive the renderer keep their slot but no longer delete through it.
+    *alive_ = false;
+    if (white_) glDeleteTextures(1, &white_->texture);
+    glDeleteBuffers(1, &vertexBuffer_);
+    glDeleteBuffers(1, &indexBuffer_);
+    if (program_) glDeleteProgram(program_);
+}
+
+std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::upload(const Texture& texture) {
+    size_t expected = static_cast<size_t>(texture.width()) * texture.height() * 4;
+    if (texture.width() <= 0 || texture.height() <= 0 || texture.pixels().size() < expected) {
+        return white_;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<GpuTexture> gpu(new GpuTexture(), [alive](GpuTexture* g) {
+        if (auto flag = alive.lock(); flag && *flag) {
+            if (g->framebuffer) glDeleteFramebuffers(1, &g->framebuffer);
+            glDeleteTextures(1, &g->texture);
+        }
+        delete g;
+    });
+    gpu->owner = serial_;
+    gpu->texture = makeTextureObject(texture.width(), texture.height(), texture.pixels().data());
+    return gpu;
+}
+
+std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::makeFramebuffer(const Texture& texture) {
+    if (texture.width() <= 0 || texture.height() <= 0) return nullptr;
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<GpuTexture> gpu(new GpuTexture(), [alive](GpuTexture* g) {
+        if (auto flag = alive.lock(); flag && *flag) {
+            glDeleteFramebuffers(1, &g->framebuffer);
+            glDeleteTextures(1, &g->texture);
+        }
+        delete g;
+    });
+    gpu->owner = serial_;
+    gpu->texture = makeTextureObject(texture.width(), texture.height(), nullptr);
+    glGenFramebuffers(1, &gpu->framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, gpu->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu->texture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        warn("renderer: render target %dx%d is not usable", texture.width(), texture.height());
+    }
+    // A new target starts transparent, like an empty picture.
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, currentSurface().framebuffer);
+    return gpu;
+}
+
+std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::gpuFor(const Texture* texture) {
+    if (!texture) return white_;
+    if (texture->gpu) {
+        auto gpu = std::static_pointer_cast<GpuTexture>(texture->gpu);
+        if (gpu->owner == serial_) return gpu;
+    }
+    auto gpu = texture->isTarget() ? makeFramebuffer(*texture) : upload(*texture);
+    if (!gpu) return white_;
+    if (gpu != white_) texture->gpu = gpu;
+    return gpu;
+}
+
+const GlRenderer::Surface& GlRenderer::currentSurface() const {
+    return targets_.empty() ? window_ : targets_.back();
+}
+
+void GlRenderer::bindSurface(const Surface& surface) {
+    glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
+    glViewport(0, 0, surface.width, surface.height);
+    glUseProgram(program_);
+    float sx = surface.worldWidth > 0 ? 2.f / surface.worldWidth : 0.f;
+    float sy = surface.worldHeight > 0 ? 2.f / surface.worldHeight : 0.f;
+    glUniform4f(projectionLocation_, sx, sy, -1.f, -1.f);
+}
+
+void GlRenderer::applyBlend(BlendFunc blend) {
+    if (blendKnown_ && blend == appliedBlend_) return;
+    glBlendFunc(blend.src, blend.dst);
+    appliedBlend_ = blend;
+    blendKnown_ = true;
+}
+
+void GlRenderer::beginFrame(int pixelWidth, int pixelHeight, Size design, Color4F clear) {
+    flush();
+    targets_.clear();
+    inFrame_ = true;
+    current_ = {};
+    window_ = {};
+    window_.framebuffer = windowFramebuffer_;
+    window_.width = pixelWidth;
+    window_.height = pixelHeight;
+    // Exact fit: the whole design area stretched onto the window, x and y independently.
+    bool hasDesign = design.width > 0 && design.height > 0;
+    window_.worldWidth = hasDesign ? design.width : static_cast<float>(pixelWidth);
+    window_.worldHeight = hasDesign ? design.height : static_cast<float>(pixelHeight);
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    blendKnown_ = false;
+    bindSurface(window_);
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlRenderer::endFrame() {
+    flush();
+    if (!targets_.empty()) {
+        warn("renderer: %zu render target(s) still pushed at the end of the frame",
+             targets_.size());
+        targets_.clear();
+        bindSurface(window_);
+    }
+    inFrame_ = false;
+    last_ = current_;
+}
+
+void GlRenderer::drawQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
+                           size_t count) {
+    if (count == 0 || !quads) return;
+    std::shared_ptr<GpuTexture> gpu = gpuFor(texture);
+    while (count > 0) {
+        if (pending_.size() == kMaxQuadsPerUpload) flush();
+        size_t room = kMaxQuadsPerUpload - pending_.size();
+        size_t take = std::min(room, count);
+        if (batches_.empty() || batches_.back().texture != gpu ||
+            !(batches_.back().blend == blend)) {
+            batches_.push_back({gpu, blend, pending_.size(), 0});
+        }
+        batches_.back().quadCount += take;
+        pending_.insert(pending_.end(), quads, quads + take);
+        quads += take;
+        count -= take;
+    }
+}
+
+void GlRenderer::flush() {
+    if (pending_.empty()) return;
+    glUseProgram(program_);
+    glEnable(GL_BLEND);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(Quad)),
+                 pending_.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    constexpr GLsizei stride = sizeof(QuadVertex);
+    glEnableVertexAttribArray(kPositionAttrib);
+    glEnableVertexAttribArray(kTexCoordAttrib);
+    glEnableVertexAttribArray(kColorAttrib);
+    glVertexAttribPointer(kPositionAttrib, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(QuadVertex, x)));
+    glVertexAttribPointer(kTexCoordAttrib, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(QuadVertex, u)));
+    glVertexAttribPointer(kColorAttrib, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(samplerLocation_, 0);
+    for (const Batch& batch : batches_) {
+        glBindTexture(GL_TEXTURE_2D, batch.texture->texture);
+        applyBlend(batch.blend);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(batch.firstQuad * 6 * sizeof(uint16_t)));
+        ++current_.drawCalls;
+    }
+    current_.quads += static_cast<int>(pending_.size());
+    pending_.clear();
+    batches_.clear();
+}
+
+void GlRenderer::pushTarget(const Texture& target) {
+    flush();
+    Surface surface;
+    surface.target = gpuFor(&target);
+    if (surface.target == white_) {
+        warn("renderer: cannot draw into a %dx%d picture", target.width(), target.height());
+        surface.target = nullptr;
+        surface.framebuffer = currentSurface().framebuffer;
+    } else {
+        surface.framebuffer = surface.target->framebuffer;
+    }
+    surface.width = target.width();
+    surface.height = target.height();
+    surface.worldWidth = static_cast<float>(target.width());
+    surface.worldHeight = static_cast<float>(target.height());
+    targets_.push_back(surface);
+    bindSurface(targets_.back());
+}
+
+void GlRenderer::popTarget() {
+    flush();
+    if (targets_.empty()) return;
+    targets_.pop_back();
+    bindSurface(currentSurface());
+}
+
+void GlRenderer::clearTarget(const Texture& target, Color4F color) {
+    flush();
+    auto gpu = gpuFor(&target);
+    if (gpu == white_ || !gpu->framebuffer) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, gpu->framebuffer);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, currentSurface().framebuffer);
+}
+
+bool GlRenderer::readPixels(const Texture* target, std::vector<uint8_t>& rgba, int& width,
+                            int& height) {
+    flush();
+    GLuint framebuffer = window_.framebuffer;
+    width = window_.width;
+    height = window_.height;
+    if (target) {
+        auto gpu = gpuFor(target);
+        if (gpu == white_ || !gpu->framebuffer) return false;
+        framebuffer = gpu->framebuffer;
+        width = target->width();
+        height = target->height();
+    }
+    if (width <= 0 || height <= 0) return false;
+    rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, currentSurface().framebuffer);
+    // GL reads the bottom row first.
+    flipRows(rgba, width, height);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+// The OpenGL ES 2 renderer: one shader (premultiplied vertex colour times texture), quads
+// batched in one vertex buffer and drawn with a shared index buffer, one draw call per run of
+// quads with the same texture and blend function. Needs a current GL ES 2 context while it
+// lives. Render targets are framebuffers drawn like the window (their texture holds the bottom
+// row first, so sprites showing them flip in y); readPixels returns rows top first for both.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+class GlRenderer final : public Renderer {
+  public:
+    // nullptr (with one warning line) when the shader cannot be built.
+    static std::unique_ptr<GlRenderer> create();
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // The framebuffer that stands for the window (0 on a real window; an offscreen
+    // framebuffer in headless runs).
+    void setDefaultFramebuffer(uint32_t framebuffer) { windowFramebuffer_ = framebuffer; }
+    uint32_t defaultFramebuffer() const { return windowFramebuffer_; }
+
+    void beginFrame(int pixelWidth, int pixelHeight, Size design, Color4F clear) override;
+    void endFrame() override;
+    void drawQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
+                   size_t count) override;
+    void flush() override;
+    void pushTarget(const Texture& target) override;
+    void popTarget() override;
+    void clearTarget(const Texture& target, Color4F color) override;
+    bool readPixels(const Texture* target, std::vector<uint8_t>& rgba, int& width,
+                    int& height) override;
+    FrameStats stats() const override { return inFrame_ ? current_ : last_; }
+
+    // Quads one vertex upload holds; longer runs are split.
+    static constexpr size_t kMaxQuadsPerUpload = 16383;
+
+    struct GpuTexture;
+
+  private:
+    GlRenderer() = default;
+    bool init();
+
+    struct Batch {
+        std::shared_ptr<GpuTexture> texture;
+        BlendFunc blend;
+        size_t firstQuad = 0;
+        size_t quadCount = 0;
+    };
+    // Where drawing goes: the window or a target, with its pixel size and projection.
+    struct Surface {
+        uint32_t framebuffer = 0;
+        int width = 0;
+        int height = 0;
+        float worldWidth = 0;
+        float worldHeight = 0;
+        std::shared_ptr<GpuTexture> target;
+    };
+
+    std::shared_ptr<GpuTexture> gpuFor(const Texture* texture);
+    std::shared_ptr<GpuTexture> upload(const Texture& texture);
+    std::shared_ptr<GpuTexture> makeFramebuffer(const Texture& texture);
+    void bindSurface(const Surface& surface);
+    const Surface& currentSurface() const;
+    void applyBlend(BlendFunc blend);
+
+    uint64_t serial_ = 0;
+    std::shared_ptr<bool> alive_;
+    uint32_t program_ = 0;
+    uint32_t vertexBuffer_ = 0;
+    uint32_t indexBuffer_ = 0;
+    int projectionLocation_ = -1;
+    int samplerLocation_ = -1;
+    std::shared_ptr<GpuTexture> white_;
+    uint32_t windowFramebuffer_ = 0;
+
+    std::vector<Quad> pending_;
+    std::vector<Batch> batches_;
+    Surface window_;
+    std::vector<Surface> targets_;
+    BlendFunc appliedBlend_{};
+    bool blendKnown_ = false;
+    bool inFrame_ = false;
+    FrameStats current_;
+    FrameStats last_;
+};
+
+}  // namespace engine
