@@ -1,0 +1,32 @@
+// Steps every running action once per frame, in the order the actions were run.
+// Actions run during frame N wait for frame N+1. A node's actions end when it is removed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/actions/Action.h"
+
+namespace engine {
+
+class ActionManager {
+public:
+    Action* add(Node* target, ActionPtr action, uint64_t frame);
+    void removeAllFromTarget(const Node* target);
+    void remove(const Action* action);
+    int countForTarget(const Node* target) const;
+    void update(float dt, uint64_t frame);
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        Node* target;
+        ActionPtr action;
+        uint64_t addedFrame;
+        bool alive;
+    };
+    std::vector<Entry> entries_;
+    bool updating_ = false;
+};
+
+}  // namespace engine

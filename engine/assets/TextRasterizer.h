@@ -1,0 +1,33 @@
+// Renders a line of text with its effects (shadow, glow) into a picture for a Label.
+// Font names the platform lacks (system font names) fall back to the packaged rounded font.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/math/Geometry.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+struct LabelStyle {
+    std::string fontName = "Arial Rounded MT Bold";
+    float fontSize = 24;
+    Color4B textColor{255, 255, 255, 255};
+    bool shadow = false;
+    Color4B shadowColor{0, 0, 0, 255};
+    Vec2 shadowOffset{2, -2};
+    float shadowBlur = 0;
+    bool glow = false;
+    Color4B glowColor{255, 255, 255, 255};
+};
+
+// The packaged font used for every system font name.
+inline constexpr const char* kFallbackFontFile = "Comfortaa-Bold.ttf";
+
+// Returns a premultiplied picture of the text; its size is the label's content size.
+// An empty text gives a 0 x 0 texture; an unreadable font is reported once and gives a
+// placeholder box of a plausible size.
+std::shared_ptr<Texture> rasterizeText(const std::string& text, const LabelStyle& style);
+
+}  // namespace engine

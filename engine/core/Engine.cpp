@@ -1,0 +1,132 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+#include "engine/log/Log.h"
+#include "engine/nodes/Node.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+namespace {
+// Never destroyed at exit: nodes reach the engine from their destructors.
+Engine* g_engine = nullptr;
+}  // namespace
+
+Engine& engine() {
+    if (!g_engine) g_engine = new Engine();
+    return *g_engine;
+}
+
+void installEngine(std::unique_ptr<Engine> e) {
+    Engine* old = g_engine;
+    g_engine = e.release();
+    delete old;
+}
+
+Engine::Engine() = default;
+
+Engine::~Engine() {
+    director_.releaseScenes();
+    detached_.clear();
+}
+
+void Engine::keepUntilEndOfStep(std::shared_ptr<Node> node) {
+    if (node) detached_.push_back(std::move(node));
+}
+
+void Engine::releaseDetached() {
+    // Destroying nodes can detach more nodes; loop until nothing is left.
+    while (!detached_.empty()) {
+        std::vector<std::shared_ptr<Node>> batch;
+        batch.swap(detached_);
+        batch.clear();
+    }
+}
+
+void Engine::stepFrame(double dt) {
+    ++frame_;
+    time_ += dt;
+    lastDt_ = dt;
+    float step = static_cast<float>(dt);
+
+    dispatcher_.deliverQueued(director_.runningScene());
+    releaseDetached();
+    if (!paused_) {
+        scheduler_.update(step, frame_);
+        releaseDetached();
+        actions_.update(step, frame_);
+        releaseDetached();
+    }
+    director_.updateTransition(step);
+    releaseDetached();
+}
+
+void Engine::drawFrame() {
+    if (!renderer_) return;
+    Size px = director_.winSizeInPixels();
+    renderer_->beginFrame(static_cast<int>(px.width), static_cast<int>(px.height),
+                          director_.winSize(), {0, 0, 0, 1});
+    DrawContext ctx{renderer_, nullptr};
+    drawScenes(ctx);
+    renderer_->flush();
+    renderer_->endFrame();
+}
+
+namespace {
+
+void drawBlackOver(Renderer& r, Size area, float alpha) {
+    auto a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
+    Color4B black{0, 0, 0, a};
+    Quad q;
+    q.corners[0] = {0, 0, 0, 1, black};
+    q.corners[1] = {area.width, 0, 1, 1, black};
+    q.corners[2] = {0, area.height, 0, 0, black};
+    q.corners[3] = {area.width, area.height, 1, 0, black};
+    r.drawQuads(nullptr, blend::kPremultiplied, &q, 1);
+}
+
+}  // namespace
+
+// Fade: the old scene darkens over the first half, the new one brightens over the second.
+// Slide: the new scene comes in from one screen width to the left, over the old one.
+void Engine::drawScenes(DrawContext& ctx) {
+    Scene* incoming = director_.runningScene();
+    Scene* outgoing = director_.outgoingScene();
+    Size area = director_.winSize();
+    if (!director_.isTransitionRunning() || !outgoing) {
+        if (incoming) incoming->visit(ctx, Transform{});
+        return;
+    }
+    float p = director_.transitionProgress();
+    switch (director_.transition().kind) {
+        case TransitionKind::Fade:
+            if (p < 0.5f) {
+                outgoing->visit(ctx, Transform{});
+                drawBlackOver(*renderer_, area, p * 2);
+            } else if (incoming) {
+                incoming->visit(ctx, Transform{});
+                drawBlackOver(*renderer_, area, (1 - p) * 2);
+            }
+            break;
+        case TransitionKind::SlideInFromLeft:
+            outgoing->visit(ctx, Transform{});
+            if (incoming) incoming->visit(ctx, Transform::translation(-(1 - p) * area.width, 0));
+            break;
+        case TransitionKind::Direct:
+            if (incoming) incoming->visit(ctx, Transform{});
+            break;
+    }
+}
+
+[[noreturn]] void Engine::endAndExit(int status) {
+    events().emit("exit", format("%d", status));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (exitHandler_) exitHandler_(status);
+    _exit(status);
+}
+
+}  // namespace engine

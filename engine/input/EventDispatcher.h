@@ -1,0 +1,76 @@
+// Delivers queued touches and keys to listeners bound to nodes, top-most node first.
+// While delivery is off (as a whole or for one listener) events are dropped, never delivered
+// later. A touch whose began was not claimed yields no further events; a claimed touch loses
+// only the events that fall while delivery is off. The device state of every touch is tracked
+// whether or not delivery is on, so a listener can ask whether a touch it claimed is still down.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/input/Touch.h"
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+class EventDispatcher {
+public:
+    // Registration returns the listener so its flags can be switched later.
+    std::shared_ptr<TouchListener> addTouchListener(TouchListener listener, Node* node);
+    std::shared_ptr<KeyboardListener> addKeyboardListener(KeyboardListener listener, Node* node);
+    void removeListenersForNode(const Node* node);
+    void removeTouchListener(const TouchListener* listener);
+
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool isEnabled() const { return enabled_; }
+
+    // Platform side: events are queued and delivered at the start of the next frame.
+    void queueTouch(TouchPhase phase, int id, Vec2 viewPoint);
+    void queueKey(KeyCode key);
+    void deliverQueued(Node* runningScene);
+
+    bool isTouchDown(uint64_t serial) const;
+    size_t touchListenerCount() const { return touchListeners_.size(); }
+
+private:
+    struct TouchBinding {
+        std::shared_ptr<TouchListener> listener;
+        Node* node;
+        uint64_t order;
+    };
+    struct KeyBinding {
+        std::shared_ptr<KeyboardListener> listener;
+        Node* node;
+        uint64_t order;
+    };
+    struct QueuedEvent {
+        bool isKey;
+        TouchPhase phase;
+        int id;
+        Vec2 point;
+        KeyCode key;
+    };
+    struct ActiveTouch {
+        std::shared_ptr<Touch> touch;
+        std::vector<std::weak_ptr<TouchListener>> claimedBy;
+    };
+
+    void deliverTouch(const QueuedEvent& e, Node* scene);
+    void deliverBegan(const std::shared_ptr<Touch>& touch, Node* scene);
+    bool isRegistered(const TouchListener* listener) const;
+    void deliverKey(KeyCode key, Node* scene);
+    std::vector<TouchBinding> touchListenersTopFirst(Node* scene) const;
+
+    std::vector<TouchBinding> touchListeners_;
+    std::vector<KeyBinding> keyListeners_;
+    std::vector<QueuedEvent> queue_;
+    std::map<int, ActiveTouch> active_;
+    uint64_t nextSerial_ = 1;
+    uint64_t nextOrder_ = 1;
+    bool enabled_ = true;
+};
+
+}  // namespace engine

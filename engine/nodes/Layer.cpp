@@ -1,0 +1,34 @@
+#include "engine/nodes/Layer.h"
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+Layer::Layer() {
+    ignoreAnchorPointForPosition_ = true;
+    setAnchorPoint({0.5f, 0.5f});
+}
+
+bool Layer::init() {
+    setContentSize(engine().director().winSize());
+    return true;
+}
+
+std::shared_ptr<Layer> Layer::create() {
+    auto layer = std::make_shared<Layer>();
+    if (!layer->init()) return nullptr;
+    return layer;
+}
+
+Scene::Scene() {
+    ignoreAnchorPointForPosition_ = true;
+    setAnchorPoint({0.5f, 0.5f});
+}
+
+std::shared_ptr<Scene> Scene::create() {
+    auto scene = std::make_shared<Scene>();
+    scene->setContentSize(engine().director().winSize());
+    return scene;
+}
+
+}  // namespace engine

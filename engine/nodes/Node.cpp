@@ -1,0 +1,204 @@
+#include "engine/nodes/Node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/actions/Action.h"
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+static uint64_t nextArrival() {
+    static uint64_t counter = 0;
+    return ++counter;
+}
+
+Node::Node() : arrival_(nextArrival()) {}
+
+Node::~Node() {
+    for (auto& child : children_) child->parent_ = nullptr;
+    cleanup();
+}
+
+// --- hierarchy ---
+
+void Node::addChild(std::shared_ptr<Node> child) {
+    if (!child) return;
+    int z = child->zOrder_;
+    addChild(std::move(child), z);
+}
+
+void Node::addChild(std::shared_ptr<Node> child, int zOrder) {
+    if (!child) return;
+    int tag = child->tag_;
+    addChild(std::move(child), zOrder, tag);
+}
+
+void Node::addChild(std::shared_ptr<Node> child, int zOrder, int tag) {
+    if (!child || child.get() == this || child->parent_) return;
+    child->zOrder_ = zOrder;
+    child->tag_ = tag;
+    child->arrival_ = nextArrival();
+    child->parent_ = this;
+    child->removed_ = false;
+    children_.push_back(std::move(child));
+    childrenDirty_ = true;
+}
+
+void Node::removeFromParent() {
+    if (parent_) parent_->removeChild(this);
+}
+
+void Node::removeChild(Node* child) {
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [child](const auto& c) { return c.get() == child; });
+    if (it == children_.end()) return;
+    std::shared_ptr<Node> detached = std::move(*it);
+    children_.erase(it);
+    detached->parent_ = nullptr;
+    detached->markRemoved();
+    engine().keepUntilEndOfStep(std::move(detached));
+}
+
+void Node::removeAllChildren() {
+    while (!children_.empty()) removeChild(children_.back().get());
+}
+
+// Stops everything that runs on this node and its subtree; handles read null from now on.
+void Node::markRemoved() {
+    removed_ = true;
+    cleanup();
+    for (auto& child : children_) child->markRemoved();
+}
+
+void Node::cleanup() {
+    Engine& e = engine();
+    e.actions().removeAllFromTarget(this);
+    e.scheduler().unscheduleAll(this);
+    e.dispatcher().removeListenersForNode(this);
+}
+
+void Node::sortChildren() const {
+    if (!childrenDirty_) return;
+    std::stable_sort(children_.begin(), children_.end(), [](const auto& a, const auto& b) {
+        if (a->zOrder_ != b->zOrder_) return a->zOrder_ < b->zOrder_;
+        return a->arrival_ < b->arrival_;
+    });
+    childrenDirty_ = false;
+}
+
+const std::vector<std::shared_ptr<Node>>& Node::children() const {
+    sortChildren();
+    return children_;
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (const auto& c : children_) {
+        if (c->tag_ == tag) return c.get();
+    }
+    return nullptr;
+}
+
+Node* Node::root() {
+    Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return n;
+}
+
+// --- properties ---
+
+void Node::setPosition(Vec2 p) { position_ = p; }
+void Node::setAnchorPoint(Vec2 a) { anchor_ = a; }
+
+void Node::setLocalZOrder(int z) {
+    if (z == zOrder_) return;
+    zOrder_ = z;
+    if (parent_) parent_->childrenDirty_ = true;
+}
+
+void Node::setScale(float s) { scaleX_ = scaleY_ = s; }
+void Node::setScale(float sx, float sy) {
+    scaleX_ = sx;
+    scaleY_ = sy;
+}
+void Node::setScaleX(float s) { scaleX_ = s; }
+void Node::setScaleY(float s) { scaleY_ = s; }
+void Node::setRotation(float degrees) { rotation_ = degrees; }
+void Node::setContentSize(Size s) { contentSize_ = s; }
+
+// --- space conversion ---
+
+Transform Node::nodeToParentTransform() const {
+    Vec2 anchorInPoints{anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
+    Vec2 pivot = ignoreAnchorPointForPosition_ ? position_ + anchorInPoints : position_;
+    // Clockwise degrees, as on screen with y up.
+    float radians = -rotation_ * std::numbers::pi_v<float> / 180.0f;
+    float cs = std::cos(radians), sn = std::sin(radians);
+    Transform rotateScale{cs * scaleX_, sn * scaleX_, -sn * scaleY_, cs * scaleY_, 0, 0};
+    return Transform::translation(pivot.x, pivot.y) * rotateScale *
+           Transform::translation(-anchorInPoints.x, -anchorInPoints.y);
+}
+
+Transform Node::nodeToWorldTransform() const {
+    Transform t = nodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform() * t;
+    return t;
+}
+
+Transform Node::worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
+Vec2 Node::convertToNodeSpace(Vec2 world) const { return worldToNodeTransform().apply(world); }
+Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
+
+Rect Node::boundingBox() const {
+    return nodeToParentTransform().applyToRect({0, 0, contentSize_.width, contentSize_.height});
+}
+
+// --- actions ---
+
+Action* Node::runAction(std::unique_ptr<Action> action) {
+    if (!action || removed_) return nullptr;
+    Engine& e = engine();
+    return e.actions().add(this, std::move(action), e.frame());
+}
+
+void Node::stopAllActions() { engine().actions().removeAllFromTarget(this); }
+void Node::stopAction(Action* action) { engine().actions().remove(action); }
+int Node::numberOfRunningActions() const { return engine().actions().countForTarget(this); }
+
+// --- timers ---
+
+void Node::schedule(std::function<void()> callback, float interval, const std::string& key) {
+    if (removed_) return;
+    Engine& e = engine();
+    e.scheduler().schedule(this, std::move(callback), interval, true, key, e.frame());
+}
+
+void Node::scheduleOnce(std::function<void()> callback, float delay, const std::string& key) {
+    if (removed_) return;
+    Engine& e = engine();
+    e.scheduler().schedule(this, std::move(callback), delay, false, key, e.frame());
+}
+
+void Node::unschedule(const std::string& key) { engine().scheduler().unschedule(this, key); }
+void Node::unscheduleAllCallbacks() { engine().scheduler().unscheduleAll(this); }
+bool Node::isScheduled(const std::string& key) const {
+    return engine().scheduler().isScheduled(this, key);
+}
+
+// --- drawing ---
+
+// Children with negative z draw behind this node's own picture, the rest in front.
+void Node::visit(DrawContext& ctx, const Transform& parentToWorld) {
+    if (!visible_ || this == ctx.skip) return;
+    Transform toWorld = parentToWorld * nodeToParentTransform();
+    sortChildren();
+    // Copy: drawing must not be disturbed by a child list that changes under it.
+    auto kids = children_;
+    size_t i = 0;
+    for (; i < kids.size() && kids[i]->zOrder_ < 0; ++i) kids[i]->visit(ctx, toWorld);
+    draw(ctx, toWorld);
+    for (; i < kids.size(); ++i) kids[i]->visit(ctx, toWorld);
+}
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+// What the node tree needs from a renderer: textured quads in design units, grouped into
+// batches by texture and blend function, a stack of render targets, and read-back of pixels.
+// The OpenGL ES 2 implementation lives in render/gl; NullRenderer draws nothing (tests, bots).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/math/Geometry.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+struct QuadVertex {
+    float x = 0, y = 0;  // world position in design units
+    float u = 0, v = 0;  // texture coordinates, v = 0 at the top row
+    Color4B color;       // premultiplied tint (opacity folded in)
+};
+
+// Corners in the order bottom-left, bottom-right, top-left, top-right.
+struct Quad {
+    QuadVertex corners[4];
+};
+
+struct FrameStats {
+    int drawCalls = 0;
+    int quads = 0;
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    // Starts a frame on the window: viewport of the window's pixels, projection of the
+    // design area stretched to fill it (exact fit).
+    virtual void beginFrame(int pixelWidth, int pixelHeight, Size design, Color4F clear) = 0;
+    virtual void endFrame() = 0;
+
+    // Queues quads; consecutive quads with the same texture and blend go out in one draw call.
+    // A null texture draws solid colour.
+    virtual void drawQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
+                           size_t count) = 0;
+    // Sends what is queued to the GPU.
+    virtual void flush() = 0;
+
+    // Render targets: world coordinates (0..w, 0..h) map onto the target's pixels.
+    virtual void pushTarget(const Texture& target) = 0;
+    virtual void popTarget() = 0;
+    virtual void clearTarget(const Texture& target, Color4F color) = 0;
+
+    // Reads RGBA8 pixels (row 0 at the top) of a target, or of the window when target is null.
+    virtual bool readPixels(const Texture* target, std::vector<uint8_t>& rgba, int& width,
+                            int& height) = 0;
+
+    // Counts of the last finished frame (or of everything since beginFrame while drawing).
+    virtual FrameStats stats() const = 0;
+};
+
+class NullRenderer final : public Renderer {
+public:
+    void beginFrame(int, int, Size, Color4F) override { current_ = {}; }
+    void endFrame() override { last_ = current_; }
+    void drawQuads(const Texture*, BlendFunc, const Quad*, size_t count) override {
+        current_.quads += static_cast<int>(count);
+    }
+    void flush() override {}
+    void pushTarget(const Texture&) override {}
+    void popTarget() override {}
+    void clearTarget(const Texture&, Color4F) override {}
+    bool readPixels(const Texture*, std::vector<uint8_t>&, int&, int&) override { return false; }
+    FrameStats stats() const override { return last_; }
+
+private:
+    FrameStats current_;
+    FrameStats last_;
+};
+
+}  // namespace engine
