@@ -1,0 +1,193 @@
+#include "engine/platform/sdl/SdlAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assets/AssetLocator.h"
+#include "engine/log/Log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kChannels = 32;
+constexpr int kChunkSize = 1024;
+
+bool openMixer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, kChunkSize) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+void closeMixer() {
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool mixerIsOpen() {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&frequency, &format, &channels) != 0;
+}
+
+int toMixVolume(float level) {
+    return static_cast<int>(std::lround(std::clamp(level, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+// Full volume on the side the sound leans to, less on the other; centre resets the channel,
+// which matters because channels are reused by later effects.
+void applyPan(int channel, float pan) {
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    auto side = [](float level) { return static_cast<Uint8>(std::lround(level * 255.0f)); };
+    Uint8 left = pan > 0 ? side(1.0f - pan) : 255;
+    Uint8 right = pan < 0 ? side(1.0f + pan) : 255;
+    Mix_SetPanning(channel, left, right);
+}
+
+int freeChannel() {
+    for (int channel = 0; channel < kChannels; ++channel) {
+        if (!Mix_Playing(channel)) return channel;
+    }
+    return -1;
+}
+
+}  // namespace
+
+SdlAudio::SdlAudio() {
+    if (!openMixer()) {
+        warn("audio device unavailable, playing silently (%s)", SDL_GetError());
+        return;
+    }
+    open_ = true;
+    Mix_AllocateChannels(kChannels);
+    idOnChannel_.assign(kChannels, 0);
+}
+
+SdlAudio::~SdlAudio() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    if (music_) Mix_FreeMusic(music_);
+    for (auto& [name, chunk] : effects_) {
+        if (chunk) Mix_FreeChunk(chunk);
+    }
+    closeMixer();
+}
+
+void SdlAudio::playBackgroundMusic(const std::string& file, bool loop) {
+    if (!open_) return;
+    if (file != musicFile_) {
+        auto path = assets().resolve(file);
+        if (!path) return;
+        Mix_HaltMusic();
+        if (music_) Mix_FreeMusic(music_);
+        musicFile_ = file;
+        music_ = Mix_LoadMUS(path->c_str());
+        if (!music_) assets().reportBroken(file, Mix_GetError());
+    }
+    if (music_) Mix_PlayMusic(music_, loop ? -1 : 1);
+}
+
+void SdlAudio::setBackgroundMusicVolume(float volume) {
+    if (open_) Mix_VolumeMusic(toMixVolume(volume));
+}
+
+int SdlAudio::playEffect(const std::string& file, bool loop, float /*pitch*/, float pan,
+                         float gain) {
+    if (!open_) return 0;
+    Mix_Chunk* chunk = effect(file);
+    if (!chunk) return 0;
+    // Choosing the channel ourselves lets volume and pan be set before the first sample plays.
+    int channel = freeChannel();
+    if (channel < 0) return 0;
+    Mix_Volume(channel, toMixVolume(gain));
+    applyPan(channel, pan);
+    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) return 0;
+    int id = ++lastEffectId_;
+    claimChannel(channel, id);
+    return id;
+}
+
+void SdlAudio::stopEffect(int id) {
+    int channel = channelOf(id);
+    if (channel < 0) return;
+    Mix_HaltChannel(channel);
+    channelById_.erase(id);
+    idOnChannel_[static_cast<size_t>(channel)] = 0;
+}
+
+void SdlAudio::stopAllEffects() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    channelById_.clear();
+    std::fill(idOnChannel_.begin(), idOnChannel_.end(), 0);
+}
+
+void SdlAudio::pauseAll() {
+    if (!open_) return;
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+}
+
+void SdlAudio::resumeAll() {
+    if (!open_) return;
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
+}
+
+bool SdlAudio::isPlaying(int id) const {
+    int channel = channelOf(id);
+    return channel >= 0 && Mix_Playing(channel);
+}
+
+bool SdlAudio::canDecode(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    bool openedHere = false;
+    if (!mixerIsOpen()) {
+        // A probe must not need, or make a noise on, a real sound card.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        openedHere = openMixer();
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (!openedHere) return false;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    bool decoded = chunk != nullptr;
+    if (chunk) Mix_FreeChunk(chunk);
+    if (openedHere) closeMixer();
+    return decoded;
+}
+
+Mix_Chunk* SdlAudio::effect(const std::string& file) {
+    if (auto cached = effects_.find(file); cached != effects_.end()) return cached->second;
+    // A missing file is not remembered: the locator reports it once, and it may appear later.
+    auto path = assets().resolve(file);
+    if (!path) return nullptr;
+    Mix_Chunk* chunk = Mix_LoadWAV(path->c_str());
+    if (!chunk) assets().reportBroken(file, Mix_GetError());
+    effects_[file] = chunk;
+    return chunk;
+}
+
+// Ids are only ever mapped to the channel they were last given, so a stale id finds nothing
+// once its channel has been handed to a newer effect.
+int SdlAudio::channelOf(int id) const {
+    auto found = channelById_.find(id);
+    if (found == channelById_.end()) return -1;
+    return idOnChannel_[static_cast<size_t>(found->second)] == id ? found->second : -1;
+}
+
+void SdlAudio::claimChannel(int channel, int id) {
+    int& owner = idOnChannel_[static_cast<size_t>(channel)];
+    if (owner != 0) channelById_.erase(owner);
+    owner = id;
+    channelById_[id] = channel;
+}
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+// The player's saved switches (unlocked levels, view scale), as booleans by key.
+// Every change rewrites the whole file atomically, so a crash leaves the old file or the new one,
+// never half of one. The file is text: the first line is "# booboo-clinic settings 1", then one
+// "KEY=true" or "KEY=false" line per key. A key is everything before the last '=' and may hold
+// spaces or '='; it cannot hold a line break.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace engine {
+
+class SettingsStore {
+  public:
+    // Reads the file. A missing file means defaults; a damaged one is replaced by defaults,
+    // with one warning naming it.
+    explicit SettingsStore(std::filesystem::path file);
+
+    // Where a desktop player's settings live: $XDG_DATA_HOME (or ~/.local/share) /
+    // booboo-clinic/settings.txt.
+    static std::filesystem::path defaultPath();
+
+    // A key never set reads false.
+    bool getBool(const std::string& key) const;
+    // Takes effect at once; a file that cannot be written gives a warning and the value lives
+    // on in memory for this run.
+    void setBool(const std::string& key, bool value);
+
+    const std::filesystem::path& file() const { return file_; }
+    std::map<std::string, bool> all() const { return values_; }
+
+  private:
+    enum class LoadResult { Loaded, Missing, Damaged };
+
+    LoadResult load();
+    bool save();
+
+    std::filesystem::path file_;
+    std::map<std::string, bool> values_;
+    bool writeFailureReported_ = false;
+};
+
+}  // namespace engine
