@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -48,13 +49,20 @@ class CapturedLines {
     std::vector<std::string> lines_;
 };
 
+// The running test's full name, fit to be one path component.
+std::string uniqueTestName() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name =
+        std::to_string(::getpid()) + "-" + test->test_suite_name() + "." + test->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
 // A fresh asset folder for one test; the process-wide locator points back afterwards.
 class ScratchAssets {
   public:
     ScratchAssets() : previous_(engine::assets().root()) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() / ("booboo-audio-" + std::to_string(::getpid()) + "-" +
-                                               test->test_suite_name() + test->name());
+        folder_ = fs::temp_directory_path() / ("booboo-audio-" + uniqueTestName());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         engine::assets().setRoot(folder_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,8 +46,9 @@ class SettingsStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() /
-                  ("booboo-settings-" + std::to_string(::getpid()) + "-" + test->name());
+        std::string name = std::to_string(::getpid()) + "-" + test->name();
+        std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a '/'
+        folder_ = fs::temp_directory_path() / ("booboo-settings-" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         file_ = folder_ / "settings.txt";
