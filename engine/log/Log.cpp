@@ -31,8 +31,10 @@ void EventLog::emit(std::string_view kind, std::string_view text) {
     double t = clock_ ? clock_() : 0.0;
     std::string line = format("[%.3f] ", t);
     line.append(kind);
-    line.append(": ");
-    line.append(text);
+    if (!text.empty()) {
+        line.append(": ");
+        line.append(text);
+    }
     if (sink_) {
         sink_(line);
     } else {

@@ -24,7 +24,7 @@ public:
     void setSink(Sink sink);
     void setClock(Clock clock);
 
-    // Writes "[T] kind: text".
+    // Writes "[T] kind: text", or "[T] kind" when the text is empty.
     void emit(std::string_view kind, std::string_view text);
 
 private:
