@@ -9,7 +9,6 @@
 
 #include "engine/automation/Dump.h"
 #include "engine/core/Engine.h"
-#include "engine/log/Log.h"
 
 namespace engine {
 namespace {
@@ -247,7 +246,8 @@ std::string ScriptRunner::execute(const ScriptCommand& c) {
         case ScriptVerb::Dump:
             return dump(c);
         case ScriptVerb::Screenshot:
-            return screenshot(c);
+            backend_.screenshot(c.file);
+            return {};
         case ScriptVerb::Quit:
             return {};
     }
@@ -309,14 +309,6 @@ std::string ScriptRunner::dump(const ScriptCommand& c) {
     file << state << '\n';
     file.close();
     if (!file) return "cannot write " + quoted(c.file);
-    return {};
-}
-
-std::string ScriptRunner::screenshot(const ScriptCommand& c) {
-    std::string why;
-    if (!backend_.screenshot(c.file, why)) {
-        warn("screenshot %s not written: %s", c.file.c_str(), why.c_str());
-    }
     return {};
 }
 

@@ -74,8 +74,9 @@ class ScriptBackend {
     virtual void stepFrame() = 0;
     virtual void enterBackground() = 0;
     virtual void enterForeground() = 0;
-    // Renders the current frame into a PNG of the window's size; false with a reason.
-    virtual bool screenshot(const std::string& file, std::string& why) = 0;
+    // Renders the current frame into a PNG of the window's size. A screenshot that cannot be
+    // taken (no GL context, a file that cannot be written) is a warning line, not a script error.
+    virtual void screenshot(const std::string& file) = 0;
 };
 
 class ScriptRunner {
@@ -94,7 +95,6 @@ class ScriptRunner {
     std::string tap(const ScriptCommand& command);
     std::string drag(const ScriptCommand& command);
     std::string dump(const ScriptCommand& command);
-    std::string screenshot(const ScriptCommand& command);
     void stepFrames(int64_t count);
 
     ScriptBackend& backend_;

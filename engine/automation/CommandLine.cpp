@@ -1,0 +1,105 @@
+#include "engine/automation/CommandLine.h"
+
+#include <charconv>
+#include <set>
+#include <string_view>
+
+namespace engine {
+namespace {
+
+const std::set<std::string, std::less<>> kHostMethods = {"ShowFullScreenAd", "ShowRewardAd",
+                                                         "ViewScaleCheck"};
+
+template <class Int>
+bool parseInt(std::string_view text, Int& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parseWindow(std::string_view text, RunOptions& options) {
+    size_t x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    int w = 0, h = 0;
+    if (!parseInt(text.substr(0, x), w) || !parseInt(text.substr(x + 1), h)) return false;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    options.windowWidth = w;
+    options.windowHeight = h;
+    return true;
+}
+
+std::string parseHostMissing(std::string_view list, SimulatedHostOptions& host) {
+    while (!list.empty()) {
+        size_t comma = list.find(',');
+        std::string_view name = list.substr(0, comma);
+        if (!kHostMethods.count(name)) {
+            return "--host-missing: unknown host method '" + std::string(name) +
+                   "' (ShowFullScreenAd, ShowRewardAd, ViewScaleCheck)";
+        }
+        host.missing.insert(std::string(name));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return {};
+}
+
+// One option with its value; an empty string, or what is wrong.
+std::string applyOption(std::string_view name, std::string_view value, RunMode mode,
+                        RunOptions& options) {
+    auto bad = [&](const char* expected) {
+        return std::string(name) + ": expected " + expected + ", got '" + std::string(value) + "'";
+    };
+    if (name == "--window") return parseWindow(value, options) ? "" : bad("WIDTHxHEIGHT");
+    if (name == "--seed") return parseInt(value, options.seed) ? "" : bad("a whole number");
+    if (name == "--settings") {
+        if (value.empty()) return bad("a file");
+        options.settingsFile = std::filesystem::path(value);
+        return {};
+    }
+    if (name == "--assets") {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(std::filesystem::path(value), ec)) {
+            return bad("an asset folder");
+        }
+        options.assets = std::filesystem::path(value);
+        return {};
+    }
+    if (name == "--host-missing") return parseHostMissing(value, options.host);
+    if (mode == RunMode::Desktop) return std::string(name) + " works only with --headless";
+    if (name == "--fps") {
+        return parseInt(value, options.fps) && options.fps > 0 && options.fps <= 1000
+                   ? ""
+                   : bad("frames per second from 1 to 1000");
+    }
+    options.script = std::string(value);  // --script
+    return {};
+}
+
+bool takesValue(std::string_view name) {
+    return name == "--window" || name == "--seed" || name == "--settings" || name == "--assets" ||
+           name == "--host-missing" || name == "--fps" || name == "--script";
+}
+
+}  // namespace
+
+bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view name = argv[i];
+        if (name == "--headless") continue;
+        if (name == "--host-view-scale") {
+            options.host.viewScale = true;
+            continue;
+        }
+        if (!takesValue(name)) {
+            error = "unknown option '" + std::string(name) + "'";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = std::string(name) + " needs a value";
+            return false;
+        }
+        error = applyOption(name, argv[++i], mode, options);
+        if (!error.empty()) return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+// The options the game's command line takes, for the headless runner and the desktop window
+// alike (automation.md lists them). Parsing is platform-free so both backends share it and
+// tests can run it; each backend sets its own defaults before parsing.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/host/SimulatedHost.h"
+
+namespace engine {
+
+enum class RunMode { Headless, Desktop };
+
+struct RunOptions {
+    int windowWidth = 768;
+    int windowHeight = 1024;
+    uint64_t seed = 1;
+    int fps = 60;  // headless only
+    // Empty: the backend's default (a temporary file headless, the player's file on desktop).
+    std::optional<std::filesystem::path> settingsFile;
+    std::filesystem::path assets = BOOBOO_DEFAULT_ASSET_DIR;
+    SimulatedHostOptions host;
+    // Headless only: a script file, or "-" for standard input; none runs no commands.
+    std::optional<std::string> script;
+};
+
+// Reads argv[1..] into options. "--headless" is accepted and skipped (main chose the mode).
+// False with one line saying what is wrong.
+bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, std::string& error);
+
+}  // namespace engine

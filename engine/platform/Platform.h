@@ -1,0 +1,75 @@
+// The platform contract: what a backend (the desktop window in sdl/, the headless runner in
+// headless/, later the browser and Android) provides so that the engine and the game run on it,
+// and the steps every backend takes in the same order. Backends include this; the engine core
+// and the game never do.
+#pragma once
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+class AudioEngine;
+class JavaBridge;
+class Renderer;
+class SettingsStore;
+
+// What a backend owns for the whole run and plugs into the engine before the game starts.
+struct PlatformServices {
+    // GL context: made first, current on this thread for the whole run. The renderer draws
+    // into the window's framebuffer (a NullRenderer when there is no GL at all).
+    Renderer* renderer = nullptr;
+    // Audio device: SDL_mixer on the desktop, a recorder writing event lines headless.
+    AudioEngine* audio = nullptr;
+    // The player's saved switches.
+    SettingsStore* settings = nullptr;
+    // Host: the host application's methods (the Java native interface on Android, a simulated
+    // host elsewhere).
+    JavaBridge* host = nullptr;
+};
+
+// Step 1: install the services and tell the director the window's size in pixels.
+inline void installPlatform(const PlatformServices& services, Size windowPixels) {
+    Engine& e = engine();
+    e.setRenderer(services.renderer);
+    e.setAudio(services.audio);
+    e.setSettings(services.settings);
+    e.setJavaBridge(services.host);
+    e.director().setPlatformWindowSize(windowPixels);
+}
+
+// Step 2: launch the application at frame 0; false when it could not start.
+inline bool launchApplication(Application& app) {
+    return app.applicationDidFinishLaunching();
+}
+
+// Step 3, input events: the backend queues what the device reports, in window pixels with the
+// origin at the top left, as engine().dispatcher().queueTouch(phase, id, point) and
+// queueKey(KeyCode::Back) for the back or escape key. They are delivered in the next frame.
+
+// Step 4, the frame callback, once per frame: dt is 1/fps on the virtual clock headless, the
+// measured time clamped on a device. Drawing may be skipped when nothing is shown.
+inline void runFrame(double dt, bool draw) {
+    engine().stepFrame(dt);
+    if (draw) engine().drawFrame();
+}
+
+// Step 5, lifecycle: going to the background pauses timers and actions, coming back resumes
+// them; the application hears of both.
+inline void enterBackground(Application& app) {
+    engine().pause();
+    app.applicationDidEnterBackground();
+}
+inline void enterForeground(Application& app) {
+    app.applicationWillEnterForeground();
+    engine().resume();
+}
+
+// Step 6, the end: the backend installs engine().setExitHandler() to release what it must
+// (temporary files, the window) before the process leaves with the game's status. Before
+// destroying its services it releases the scenes, which hold textures of the renderer.
+inline void shutDownPlatform() {
+    engine().director().releaseScenes();
+    installPlatform({}, engine().director().winSizeInPixels());
+}
+
+}  // namespace engine

@@ -1,0 +1,162 @@
+#include "engine/platform/headless/HeadlessMain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "engine/assets/AssetLocator.h"
+#include "engine/audio/RecordingAudio.h"
+#include "engine/automation/CommandLine.h"
+#include "engine/automation/Script.h"
+#include "engine/host/SimulatedHost.h"
+#include "engine/log/Log.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/headless/EglContext.h"
+#include "engine/platform/headless/Screenshot.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/settings/SettingsStore.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A settings file in a fresh folder of its own, removed with the folder when the run ends.
+class TemporarySettingsFolder {
+  public:
+    TemporarySettingsFolder() {
+        std::string pattern = (fs::temp_directory_path() / "booboo-settings-XXXXXX").string();
+        if (mkdtemp(pattern.data())) folder_ = pattern;
+    }
+    ~TemporarySettingsFolder() { remove(); }
+    TemporarySettingsFolder(const TemporarySettingsFolder&) = delete;
+    TemporarySettingsFolder& operator=(const TemporarySettingsFolder&) = delete;
+
+    bool ok() const { return !folder_.empty(); }
+    fs::path file() const { return folder_ / "settings.txt"; }
+    void remove() {
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+        folder_.clear();
+    }
+
+  private:
+    fs::path folder_;
+};
+
+// The GL side: an offscreen context and its renderer, or a NullRenderer without one.
+struct HeadlessGraphics {
+    std::unique_ptr<EglContext> context;
+    std::unique_ptr<GlRenderer> glRenderer;
+    NullRenderer nullRenderer;
+
+    HeadlessGraphics(int width, int height) {
+        context = EglContext::create(width, height);
+        if (context) glRenderer = GlRenderer::create();
+        if (glRenderer) glRenderer->setDefaultFramebuffer(context->framebuffer());
+    }
+    Renderer* renderer() {
+        return glRenderer ? static_cast<Renderer*>(glRenderer.get()) : &nullRenderer;
+    }
+};
+
+class HeadlessBackend final : public ScriptBackend {
+  public:
+    HeadlessBackend(Application& app, HeadlessGraphics& graphics, int fps)
+        : app_(app), graphics_(graphics), fps_(fps) {}
+
+    int fps() const override { return fps_; }
+    void stepFrame() override { runFrame(1.0 / fps_, false); }
+    void enterBackground() override { engine::enterBackground(app_); }
+    void enterForeground() override { engine::enterForeground(app_); }
+
+    void screenshot(const std::string& file) override {
+        if (!graphics_.glRenderer) {
+            warn("screenshot not written: %s (no GL context)", file.c_str());
+            return;
+        }
+        engine().drawFrame();
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        graphics_.glRenderer->readPixels(nullptr, rgba, width, height);
+        writePng(file, rgba, width, height);
+    }
+
+  private:
+    Application& app_;
+    HeadlessGraphics& graphics_;
+    int fps_;
+};
+
+std::string programName(char* argv0) {
+    return argv0 ? fs::path(argv0).filename().string() : std::string("booboo");
+}
+
+int runScript(const RunOptions& options, ScriptBackend& backend) {
+    ScriptRunner runner(backend, std::cout, std::cerr);
+    if (!options.script) return 0;
+    if (*options.script == "-") return runner.run(std::cin);
+    std::ifstream file(*options.script);
+    if (!file) {
+        std::cerr << "script: cannot read '" << *options.script << "'" << std::endl;
+        return 2;
+    }
+    return runner.run(file);
+}
+
+int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
+                   const std::string& program) {
+    TemporarySettingsFolder temporary;
+    if (!options.settingsFile && !temporary.ok()) {
+        std::cerr << program << ": cannot make a temporary settings file" << std::endl;
+        return 2;
+    }
+    events().setClock([] { return engine().time(); });
+    events().setSink([](const std::string& line) { std::cout << line << '\n'; });
+    assets().setRoot(options.assets);
+    engine().random().reseed(options.seed);
+
+    HeadlessGraphics graphics(options.windowWidth, options.windowHeight);
+    RecordingAudio audio;
+    SettingsStore settings(options.settingsFile.value_or(temporary.file()));
+    SimulatedHost host(options.host);
+    installPlatform(
+        {graphics.renderer(), &audio, &settings, &host},
+        {static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)});
+    // The game ending the application leaves from inside a frame: tidy up first.
+    engine().setExitHandler([&temporary](int) {
+        std::cout.flush();
+        temporary.remove();
+    });
+
+    std::unique_ptr<Application> app = makeApp();
+    int status = 0;
+    if (!launchApplication(*app)) {
+        std::cerr << program << ": the application did not start" << std::endl;
+        status = 1;
+    } else {
+        HeadlessBackend backend(*app, graphics, options.fps);
+        status = runScript(options, backend);
+    }
+    std::cout.flush();
+    engine().setExitHandler({});
+    shutDownPlatform();
+    return status;
+}
+
+}  // namespace
+
+int runHeadless(int argc, char** argv, ApplicationFactory makeApp) {
+    std::string program = programName(argc > 0 ? argv[0] : nullptr);
+    RunOptions options;
+    std::string error;
+    if (!parseRunOptions(argc, argv, RunMode::Headless, options, error)) {
+        std::cerr << program << ": " << error << std::endl;
+        return 2;
+    }
+    return runWithOptions(options, makeApp, program);
+}
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+// The headless runner: the game on a virtual clock with no window, driven by an automation
+// script (a file, or standard input as it arrives), rendering offscreen through EGL for
+// screenshots, with recording audio and a simulated host. automation.md is its manual.
+// Depends on the engine, the GL renderer, EGL and the automation script runner.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
+
+// Runs the application as the options say and returns the exit status: 0 at the end of the
+// script or on quit, 2 for a bad option or script line. When the game ends the application
+// the process leaves from inside the frame with the game's status.
+int runHeadless(int argc, char** argv, ApplicationFactory makeApp);
+
+}  // namespace engine
