@@ -1,0 +1,87 @@
+#!/usr/bin/python3
+"""Builds every packaged art file of Boo-Boo Clinic into assets/game/.
+
+    python3 assets/generate.py            # everything
+    python3 assets/generate.py pictures   # only some parts: pictures sounds particles font sheet
+
+Pictures are drawn as SVG by the helpers in assets/src/ (the SVG text is
+written to assets/src/svg/ and rasterised with rsvg-convert), sounds are
+synthesised with sox and encoded with lame, particle files are written here.
+Everything is deterministic: running it twice gives identical files.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SRC = os.path.join(HERE, "src")
+OUT = os.path.join(HERE, "game")
+SVG_DIR = os.path.join(SRC, "svg")
+sys.path.insert(0, SRC)
+
+import pictures      # noqa: E402
+import particles     # noqa: E402
+import sounds        # noqa: E402
+import sheet         # noqa: E402
+
+FONT_SRC = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"
+FONT_LICENCE_SRC = "/usr/share/doc/fonts-comfortaa/copyright"
+
+
+def rasterise(item):
+    name, w, h, svg = item
+    svg_path = os.path.join(SVG_DIR, name[:-4] + ".svg")
+    with open(svg_path, "w", encoding="utf-8") as fh:
+        fh.write(svg)
+    out = os.path.join(OUT, name)
+    subprocess.run(["rsvg-convert", "-w", str(w), "-h", str(h), "-o", out, svg_path], check=True)
+    return name
+
+
+def build_pictures():
+    os.makedirs(SVG_DIR, exist_ok=True)
+    items = pictures.all_pictures()
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        list(pool.map(rasterise, items))
+    # particle textures that the particle files name
+    for name, w, h, svg in particles.textures():
+        rasterise((name, w, h, svg))
+    print("pictures: %d" % len(items))
+
+
+def build_font():
+    shutil.copyfile(FONT_SRC, os.path.join(OUT, "Comfortaa-Bold.ttf"))
+    shutil.copyfile(FONT_LICENCE_SRC, os.path.join(OUT, "Comfortaa-OFL.txt"))
+
+
+def write_manifest():
+    names = sorted(n for n in os.listdir(OUT) if not n.startswith("."))
+    with open(os.path.join(HERE, "manifest.txt"), "w", encoding="utf-8") as fh:
+        fh.write("".join(n + "\n" for n in names))
+    return names
+
+
+def main(argv):
+    parts = argv[1:] or ["pictures", "sounds", "particles", "font", "sheet"]
+    os.makedirs(OUT, exist_ok=True)
+    if "pictures" in parts:
+        build_pictures()
+    if "sounds" in parts:
+        sounds.build(OUT)
+    if "particles" in parts:
+        particles.build(OUT)
+    if "font" in parts:
+        build_font()
+    names = write_manifest()
+    if "sheet" in parts:
+        sheet.build(OUT, os.path.join(HERE, "contact-sheet.png"), SVG_DIR)
+        sheet.write_readme(OUT, os.path.join(HERE, "README.md"), names)
+    total = sum(os.path.getsize(os.path.join(OUT, n)) for n in names)
+    print("files: %d, total %.1f MB" % (len(names), total / 1e6))
+
+
+if __name__ == "__main__":
+    main(sys.argv)

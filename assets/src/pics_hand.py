@@ -1,0 +1,277 @@
+"""The hand, its nails, and everything that sits on the finger."""
+
+import math
+from artlib import (OUTLINE, WHITE, PALETTE, f, path, circle, ellipse, rect, g, gloss, blob, star, heart,
+                    rad_grad, lin_grad, blur_filter, Lcg, face, smooth_closed, poly)
+import hand
+from hand import W, H, Y, NAILS, NAIL_SIZE, FINGERS, finger_tilt
+
+
+def rot(deg, cx, cy):
+    return "rotate(%s %s %s)" % (f(deg), f(cx), f(cy))
+
+
+def leg(n):
+    def fn():
+        return hand.hand_body(hurt=n), hand.hand_defs()
+    return fn
+
+
+def shadow():
+    body = g(hand.silhouette("#5a3a50"), transform="translate(14 30)", filter="url(#sb)", opacity=0.35)
+    return body, blur_filter("sb", 14)
+
+
+def dust():
+    """Brown dirt on the skin only (clipped to the hand)."""
+    rnd = Lcg(7)
+    spots = []
+    for i in range(70):
+        x = rnd.uniform(60, 930)
+        y = rnd.uniform(40, 1040)
+        r = rnd.uniform(10, 34)
+        spots.append(blob(x, y, r, 7, 100 + i, 0.3, "#9c6b3f", None, 0))
+    for i in range(90):
+        x = rnd.uniform(60, 930)
+        y = rnd.uniform(40, 1040)
+        spots.append(circle(x, y, rnd.uniform(3, 8), "#7a4f2a", None, 0))
+    body = ('<clipPath id="hc">%s</clipPath>' % hand.silhouette()) + g(
+        g(spots, opacity=0.55), clip_path="url(#hc)")
+    return body, ""
+
+
+def nail(n):
+    def fn():
+        w, h = NAIL_SIZE[n]
+        return hand.nail_shape(55, 65, w, h, finger_tilt(n))
+    return fn
+
+
+def ms_leg():
+    # the upper-right part of the hand, in register with the treatment hand
+    body = g(hand.hand_body(hurt=1), transform="translate(-266 0)")
+    return body, hand.hand_defs()
+
+
+def ms_nail():
+    return g(hand.all_nails(skip=1), transform="translate(-266 0)"), ""
+
+
+# ---- injuries: each drawn upright at the canvas centre, then turned with the finger ----
+
+def bruise(n):
+    def fn():
+        w, h = NAIL_SIZE[n]
+        cx, cy = 65, 75
+        body = g([
+            ellipse(cx, cy, w * 0.78, h * 0.74, "url(#br)", None, 0),
+            # little "ouch" marks
+            path("M%s %s l-14 -10 M%s %s l-16 2 M%s %s l14 -10 M%s %s l16 2" % (
+                f(cx - w * 0.62), f(cy - h * 0.52), f(cx - w * 0.7), f(cy - h * 0.25),
+                f(cx + w * 0.62), f(cy - h * 0.52), f(cx + w * 0.7), f(cy - h * 0.25)), None, "#ff5a6e", 5),
+        ], transform=rot(finger_tilt(n), cx, cy))
+        defs = rad_grad("br", 0.5, 0.5, 0.5, [(0, "#ff6f7d", 0), (0.55, "#ff6f7d", 0.1), (0.75, "#ff5a6e", 0.55),
+                                               (1, "#ff5a6e", 0)])
+        return body, defs
+    return fn
+
+
+def smear(n):
+    def fn():
+        cx, cy = 65, 75
+        rnd = Lcg(30 + n)
+        parts = []
+        for i in range(6):
+            parts.append(blob(cx + rnd.uniform(-30, 30), cy + rnd.uniform(-40, 40), rnd.uniform(14, 24), 7,
+                              200 + n * 10 + i, 0.3, "#a47148", None, 0, ))
+        for i in range(3):
+            parts.append(blob(cx + rnd.uniform(-22, 22), cy + rnd.uniform(-30, 30), rnd.uniform(9, 14), 6,
+                              300 + n * 10 + i, 0.25, "#e2434f", None, 0))
+        for i in range(14):
+            parts.append(circle(cx + rnd.uniform(-45, 45), cy + rnd.uniform(-55, 55), rnd.uniform(2.5, 5),
+                                "#6e4a2c", None, 0))
+        return g(g(parts, opacity=0.85), transform=rot(finger_tilt(n), cx, cy)), ""
+    return fn
+
+
+def grit(n):
+    def fn():
+        rnd = Lcg(50 + n)
+        parts = []
+        for i in range(7):
+            x, y = rnd.uniform(14, 56), rnd.uniform(14, 56)
+            parts.append(blob(x, y, rnd.uniform(5, 9), 6, 400 + n * 10 + i, 0.3,
+                              ("#9a8a7a", "#b08a60", "#7f7468")[i % 3], OUTLINE, 2.5))
+        return "".join(parts), ""
+    return fn
+
+
+def cut_nail(n):
+    def fn():
+        w, h = NAIL_SIZE[n]
+        cx, cy = 65, 75
+        # the tidy stub of nail that stays at the base
+        x0, x1 = cx - w * 0.42, cx + w * 0.42
+        yb = cy + h * 0.44
+        yt = cy + h * 0.12
+        d = "M%s %s Q%s %s %s %s L%s %s Q%s %s %s %s Z" % (
+            f(x0), f(yt + 6), f(cx), f(yt - 8), f(x1), f(yt + 6),
+            f(x1 - 4), f(yb - 6), f(cx), f(yb + 6), f(x0 + 4), f(yb - 6))
+        body = g([path(d, "#ffd0d8", "#d77b8c", 4, opacity=0.9),
+                  path("M%s %s Q%s %s %s %s" % (f(x0 + 4), f(yt + 6), f(cx), f(yt - 6), f(x1 - 4), f(yt + 6)),
+                       None, WHITE, 4, opacity=0.9)],
+                 transform=rot(finger_tilt(n), cx, cy))
+        return body, ""
+    return fn
+
+
+def water_film():
+    body = [
+        path(smooth_closed([(25, 80), (50, 30), (110, 22), (158, 52), (165, 110), (120, 140), (60, 138), (28, 115)]),
+             "url(#wf)", "#4aa8e8", 4, opacity=0.9),
+        gloss(70, 55, 30, 10, -20, 0.8), gloss(125, 110, 14, 6, -20, 0.6),
+        circle(140, 45, 6, WHITE, None, 0, opacity=0.8),
+    ]
+    defs = lin_grad("wf", 0, 0, 0, 1, [(0, "#bfe9ff", 0.75), (1, "#6cc3ff", 0.55)])
+    return "".join(body), defs
+
+
+def ring():
+    # band across the finger (seen from above, slightly curved)
+    d = "M8 22 Q105 52 202 22 L202 44 Q105 74 8 44 Z"
+    return "".join([
+        path(d, "url(#rg)", "#a8741a", 5),
+        path("M20 31 Q105 58 190 31", None, "#fff6c8", 4, opacity=0.8),
+        # a little heart-shaped gem
+        heart(105, 40, 13, "#ff5fa2", "#a8741a", 4),
+        gloss(100, 34, 4, 3, 0, 0.9),
+    ]), lin_grad("rg", 0, 0, 0, 1, [(0, "#ffe680"), (0.5, "#ffc93c"), (1, "#e0a020")])
+
+
+def graze(fill_main="#ff7a7a", coat=False):
+    def fn():
+        rnd = Lcg(77)
+        parts = [blob(70, 55, 48, 10, 5, 0.15, ("url(#cg)" if coat else "url(#gz)"),
+                      ("#d9a400" if coat else "#e05563"), 4)]
+        if coat:
+            parts += [gloss(52, 38, 20, 8, -20, 0.8), gloss(92, 72, 10, 4, -20, 0.7),
+                      circle(100, 35, 4, WHITE, None, 0), circle(40, 70, 3, WHITE, None, 0)]
+        else:
+            for i in range(5):
+                y = 35 + i * 9
+                parts.append(path("M%s %s l%s %s" % (f(38 + rnd.uniform(0, 10)), f(y), f(rnd.uniform(40, 56)),
+                                                     f(rnd.uniform(-4, 4))), None, "#e2434f", 3.5, opacity=0.8))
+        defs = (rad_grad("gz", 0.5, 0.5, 0.55, [(0, "#ff8d8d"), (1, "#ffb3b3")]) +
+                rad_grad("cg", 0.5, 0.45, 0.6, [(0, "#fff4a8", 0.95), (1, "#ffd23f", 0.85)]))
+        return "".join(parts), defs
+    return fn
+
+
+def kato_mark():
+    return "".join([circle(30, 30, 16, "url(#km)", None, 0), circle(30, 30, 6, "#e2434f", None, 0)]), \
+        rad_grad("km", 0.5, 0.5, 0.5, [(0, "#ff6f7d", 0.9), (1, "#ff9aa2", 0)])
+
+
+def kato_piece():
+    # a little wooden splinter sticking out of the skin
+    return "".join([
+        path("M22 48 L38 10 L46 14 L32 50 Z", "#c98b4f", OUTLINE, 4),
+        path("M36 16 L40 18", None, "#f0c28b", 3),
+        circle(27, 48, 6, "#ff8a8a", None, 0, opacity=0.8),
+    ]), ""
+
+
+def bump(w, h, colors=("#b8a4ff", "#7f6cf0")):
+    def fn():
+        cx, cy = w / 2, h / 2 + 4
+        return "".join([
+            ellipse(cx, cy, w * 0.44, h * 0.38, "url(#bp)", "#6a55d8", 4),
+            gloss(cx - w * 0.12, cy - h * 0.14, w * 0.13, h * 0.07, -20, 0.7),
+            path("M%s %s l8 -6 M%s %s l-8 -6" % (f(cx + w * 0.3), f(cy - h * 0.38), f(cx - w * 0.3),
+                                                f(cy - h * 0.38)), None, "#8f7bff", 4),
+        ]), rad_grad("bp", 0.45, 0.4, 0.6, [(0, colors[0]), (1, colors[1])])
+    return fn
+
+
+def ms_injury():
+    rnd = Lcg(8)
+    parts = [blob(60, 50, 42, 9, 11, 0.18, "#ff9a9a", "#e05563", 4)]
+    for i in range(4):
+        y = 34 + i * 10
+        parts.append(path("M%s %s l%s %s" % (f(32 + rnd.uniform(0, 8)), f(y), f(rnd.uniform(40, 50)), f(-3)),
+                          None, "#e2434f", 3.5, opacity=0.8))
+    return "".join(parts)
+
+
+def dot():
+    return circle(10, 10, 7, "#ff5a6e", "#d9364e", 2.5) + circle(8, 8, 2, WHITE, None, 0, opacity=0.7)
+
+
+def blood():
+    return path("M15 4 C24 18 27 24 27 29 A12 12 0 0 1 3 29 C3 24 6 18 15 4 Z", "#f0455a", "#c22a44", 3) + \
+        gloss(11, 26, 3, 5, -20, 0.7)
+
+
+def drop():
+    return path("M18 3 C30 19 33 26 33 31 A15 12 0 0 1 3 31 C3 26 6 19 18 3 Z", "url(#dg)", "#3b95e0", 3) + \
+        gloss(12, 28, 4, 6, -20, 0.9), lin_grad("dg", 0, 0, 0, 1, [(0, "#d7f1ff", 0.9), (1, "#7cc8ff", 0.85)])
+
+
+def cream():
+    return "".join([
+        path("M10 58 C4 44 18 36 24 36 C22 24 36 14 46 20 C52 8 72 12 72 28 C84 28 88 44 80 58 Z",
+             WHITE, "#9fb4c8", 4),
+        path("M40 30 Q48 22 58 28", None, "#dbe6f0", 4), gloss(30, 46, 8, 4, -20, 0.9),
+    ])
+
+
+def patch_plain():
+    return circle(55, 55, 46, "url(#pp)", "#c98f5a", 4) + circle(55, 55, 22, "#f7e0c0", "#e0b98a", 3) + \
+        "".join(circle(55 + 34 * math.cos(a * math.pi / 4), 55 + 34 * math.sin(a * math.pi / 4), 2.5, "#d8a878",
+                       None, 0) for a in range(8)), \
+        rad_grad("pp", 0.5, 0.45, 0.6, [(0, "#ffe9cc"), (1, "#f5cfa0")])
+
+
+def patch_colour():
+    parts = [circle(55, 55, 46, "url(#pc)", "#d9488f", 4)]
+    parts.append(star(55, 56, 24, 11, PALETTE["yellow"], OUTLINE, 3.5))
+    for i, c in enumerate(("#3aa0ff", "#4cd35f", "#ff9f1c", "#a66cff", "#2ec4b6", "#ff5a5f")):
+        a = i * math.pi / 3 + 0.3
+        parts.append(circle(55 + 34 * math.cos(a), 55 + 34 * math.sin(a), 6, c, None, 0))
+    parts.append(gloss(38, 30, 12, 5, -30, 0.7))
+    return "".join(parts), rad_grad("pc", 0.5, 0.45, 0.6, [(0, "#ffd1ea"), (1, "#ff8fc6")])
+
+
+def register(pic):
+    for n in (1, 2, 3, 4):
+        pic("leg%d.png" % n, W, H)(leg(n))
+    pic("shadow.png", W, H)(shadow)
+    pic("dust.png", W, H)(dust)
+    for n in (1, 2, 3, 4, 5):
+        pic("finger_%d_nail.png" % n, 110, 130)(nail(n))
+    pic("MS_leg.png", 690, 788)(ms_leg)
+    pic("MS_nail.png", 690, 788)(ms_nail)
+    names = {1: ("finger_1_injury2", "finger_1_injury", "finger_1_injury3", "finger_1_cut-nail")}
+    for n in (2, 3, 4):
+        names[n] = ("finger_%d_injury1" % n, "finger_%d_injury" % n, "finger_%d_injury2" % n,
+                    "finger_%d_cut-nail" % n)
+    for n, (e0, e1, e2, e3) in names.items():
+        pic(e0 + ".png", 130, 150)(bruise(n))
+        pic(e1 + ".png", 130, 150)(smear(n))
+        pic(e2 + ".png", 70, 70)(grit(n))
+        pic(e3 + ".png", 130, 150)(cut_nail(n))
+    pic("water.png", 180, 160)(water_film)
+    pic("finerger-ring.png", 210, 80)(ring)
+    pic("sprey_injury.png", 140, 110)(graze())
+    pic("drug_spray3.png", 140, 110)(graze(coat=True))
+    pic("kato_2.png", 60, 60)(kato_mark)
+    pic("kato_1.png", 60, 60)(kato_piece)
+    pic("ice_injury.png", 100, 90)(bump(100, 90))
+    pic("MS_ice-injury.png", 100, 90)(bump(100, 90))
+    pic("MS_injury.png", 120, 100)(ms_injury)
+    pic("MS_dot.png", 20, 20)(dot)
+    pic("imgBlood.png", 30, 40)(blood)
+    pic("drop.png", 36, 44)(drop)
+    pic("cream.png", 90, 70)(cream)
+    pic("sprey_pato.png", 110, 110)(patch_plain)
+    pic("use_pato.png", 110, 110)(patch_colour)

@@ -1,0 +1,358 @@
+"""Menus, backgrounds, buttons, germs and monsters, and small scene items."""
+
+import math
+from artlib import (OUTLINE, WHITE, PALETTE, SKIN, f, path, circle, ellipse, rect, line, g, gloss, blob, star,
+                    heart, rad_grad, lin_grad, blur_filter, Lcg, poly, smooth_closed, face, text)
+import hand
+from pics_tools import bandage_h, clipper, place, split
+
+P = PALETTE
+
+
+# ---------------- germs and monsters ----------------
+
+def germ(cx, cy, r, col, seed, mood="happy", spikes=9):
+    parts = []
+    for i in range(spikes):
+        a = 2 * math.pi * (i + 0.5) / spikes
+        x, y = cx + r * 1.08 * math.cos(a), cy + r * 1.08 * math.sin(a)
+        parts.append(circle(x, y, r * 0.2, col, OUTLINE, max(2, r * 0.08)))
+    parts.append(blob(cx, cy, r, spikes, seed, 0.1, col, OUTLINE, max(2.5, r * 0.1)))
+    parts.append(gloss(cx - r * 0.45, cy - r * 0.5, r * 0.25, r * 0.12, -30, 0.6))
+    parts.append(face(cx, cy - r * 0.05, r * 0.9, mood))
+    return "".join(parts)
+
+
+GERM_COLS = {1: P["green"], 2: P["purple"], 3: P["orange"]}
+
+
+def germ_pic(n, size=50):
+    return lambda: germ(size / 2, size / 2, size * 0.36, GERM_COLS[n], n * 7)
+
+
+def splat(n):
+    def fn():
+        col = GERM_COLS[n]
+        parts = [blob(25, 27, 16, 12, 90 + n, 0.35, col, OUTLINE, 3)]
+        rnd = Lcg(n)
+        for i in range(5):
+            a = rnd.uniform(0, 2 * math.pi)
+            parts.append(circle(25 + 21 * math.cos(a), 27 + 19 * math.sin(a), rnd.uniform(2.5, 4.5), col, OUTLINE, 2))
+        parts.append(path("M17 24 l5 4 M22 24 l-5 4 M28 24 l5 4 M33 24 l-5 4", None, OUTLINE, 2.5))
+        return "".join(parts)
+    return fn
+
+
+MON_EYES = ((32, 66), (58, 66))
+
+
+def monster(squint=False):
+    col = "#6fd66a"
+    dark = "#3faa45"
+    parts = [
+        # antennae
+        path("M34 34 Q26 16 18 10", None, OUTLINE, 5), circle(18, 10, 7, P["yellow"], OUTLINE, 4),
+        path("M56 34 Q64 16 72 10", None, OUTLINE, 5), circle(72, 10, 7, P["yellow"], OUTLINE, 4),
+        # feet
+        ellipse(30, 150, 16, 9, dark, OUTLINE, 5), ellipse(60, 150, 16, 9, dark, OUTLINE, 5),
+        # arms
+        path("M12 92 Q2 104 8 118", None, OUTLINE, 12), path("M12 92 Q2 104 8 118", None, col, 6),
+        path("M78 92 Q88 104 82 118", None, OUTLINE, 12), path("M78 92 Q88 104 82 118", None, col, 6),
+        # body
+        path(smooth_closed([(45, 30), (72, 40), (82, 80), (78, 124), (60, 146), (30, 146), (12, 124), (8, 80),
+                            (18, 40)]), "url(#mb)", OUTLINE, 6),
+        ellipse(45, 116, 20, 18, "#b9f5a8", None, 0, opacity=0.8),
+        circle(26, 100, 4, dark, None, 0), circle(66, 92, 5, dark, None, 0), circle(60, 124, 3.5, dark, None, 0),
+        gloss(28, 48, 10, 5, -30, 0.6),
+    ]
+    if squint:
+        for x, y in MON_EYES:
+            parts.append(path("M%s %s Q%s %s %s %s" % (f(x - 10), f(y + 2), f(x), f(y - 9), f(x + 10), f(y + 2)),
+                              None, OUTLINE, 5))
+    else:
+        for x, y in MON_EYES:
+            parts.append(ellipse(x, y, 11, 13, WHITE, OUTLINE, 4))
+            parts.append(circle(x + 1, y + 2, 6, "#2d1b12", None, 0))
+            parts.append(circle(x + 3, y - 1, 2.4, WHITE, None, 0))
+    parts.append(path("M34 88 Q45 100 56 88", None, OUTLINE, 5))
+    parts.append(path("M41 92 l2 5 l3 -4", None, WHITE, 2.5))
+    return "".join(parts), rad_grad("mb", 0.4, 0.35, 0.7, [(0, "#a4ef8f"), (1, col)])
+
+
+def monster_eyes():
+    parts = []
+    for x, y in MON_EYES:
+        parts.append(circle(x, y, 16, "url(#eg)", None, 0))
+        parts.append(ellipse(x, y, 11, 13, "#fff9b0", "#ffcf3f", 3))
+        parts.append(circle(x + 1, y + 2, 5, "#ff8a00", None, 0))
+    return "".join(parts), rad_grad("eg", 0.5, 0.5, 0.5, [(0, "#fff3a0", 0.9), (1, "#ffe066", 0)])
+
+
+# ---------------- backgrounds ----------------
+
+def wall(top, bottom, floor, deco_seed, w=768, h=1280, deco="cross"):
+    parts = [rect(0, 0, w, h, 0, "url(#wall)", None, 0)]
+    rnd = Lcg(deco_seed)
+    for i in range(22):
+        x, y = rnd.uniform(20, w - 20), rnd.uniform(20, h * 0.74)
+        s = rnd.uniform(10, 22)
+        c = ("#ffffff", "#ffe3ef", "#e2f4ff", "#fff4c2")[i % 4]
+        if deco == "cross":
+            parts.append(path("M%s %s h%s M%s %s v%s" % (f(x - s), f(y), f(2 * s), f(x), f(y - s), f(2 * s)),
+                              None, c, s * 0.7, opacity=0.8))
+        elif deco == "star":
+            parts.append(star(x, y, s, s * 0.45, c, None, 0))
+        else:
+            parts.append(circle(x, y, s, c, None, 0, opacity=0.7))
+    parts.append(rect(0, h * 0.78, w, h * 0.22, 0, floor, None, 0))
+    parts.append(rect(0, h * 0.78 - 10, w, 20, 8, "#ffffff", None, 0, opacity=0.8))
+    return parts, lin_grad("wall", 0, 0, 0, 1, [(0, top), (1, bottom)])
+
+
+def ms_bg():
+    parts, defs = wall("#9fe3ff", "#e6f8ff", "#8fd6a8", 3, deco="cross")
+    # soft clouds
+    for x, y, s in ((140, 180, 1.0), (600, 120, 0.8), (520, 420, 0.6)):
+        parts.append(g(path(smooth_closed([(-60, 20), (-50, -10), (-20, -30), (20, -28), (50, -10), (62, 20)]),
+                            WHITE, None, 0, opacity=0.8), transform="translate(%s %s) scale(%s)" % (f(x), f(y), f(s))))
+    return "".join(parts), defs
+
+
+def ls_bg():
+    parts, defs = wall("#ffe1f0", "#fff6e0", "#ffcf8a", 5, deco="star")
+    # shelf with toys
+    parts.append(rect(60, 1010, 648, 16, 8, "#d89a5a", OUTLINE, 4))
+    for i, c in enumerate((P["red"], P["blue"], P["green"], P["yellow"], P["purple"])):
+        parts.append(rect(90 + i * 120, 970 - (i % 2) * 14, 44, 44 + (i % 2) * 14, 8, c, OUTLINE, 4))
+    return "".join(parts), defs
+
+
+def table_bg():
+    parts, defs = wall("#c9f2e8", "#eefcf8", "#ffe0b5", 11, deco="dot")
+    parts.append(rect(0, 1000, 768, 280, 0, "url(#tb)", None, 0))
+    parts.append(rect(0, 992, 768, 16, 0, "#e7b97a", None, 0))
+    for y in range(1040, 1280, 60):
+        parts.append(line(0, y, 768, y + 6, "#e7b97a", 3, opacity=0.5))
+    return "".join(parts), defs + lin_grad("tb", 0, 0, 0, 1, [(0, "#ffd9a6"), (1, "#f6c384")])
+
+
+def color_bg():
+    parts, defs = wall("#fff2c9", "#fffaf0", "#ffd9e8", 13, deco="star")
+    parts.append(rect(34, 150, 700, 980, 44, "#ffffff", OUTLINE, 8))
+    parts.append(rect(50, 166, 668, 948, 34, None, "#ffd0e4", 6, stroke_dasharray="16 14"))
+    return "".join(parts), defs
+
+
+# ---------------- title, buttons ----------------
+
+def title():
+    parts = []
+    cols = [P["pink"], P["orange"], P["yellow"], P["green"], P["teal"], P["blue"], P["purple"]]
+    word1 = "Boo-Boo"
+    word2 = "Clinic"
+    for j, (word, y, size) in enumerate(((word1, 108, 104), (word2, 222, 100))):
+        n = len(word)
+        step = size * 0.64
+        x0 = 300 - step * (n - 1) / 2
+        for i, ch in enumerate(word):
+            x = x0 + i * step
+            dy = -8 if i % 2 else 0
+            c = cols[(i + j * 3) % len(cols)]
+            parts.append(g(text(0, 0, ch, size, c, OUTLINE, 18),
+                           transform="translate(%s %s) rotate(%s)" % (f(x), f(y + dy), f(-6 + (i % 3) * 6))))
+    parts.append(heart(548, 160, 22, P["red"], OUTLINE, 5))
+    parts.append(star(50, 170, 24, 11, P["yellow"], OUTLINE, 5))
+    return "".join(parts)
+
+
+def round_button(w, h, col, dark, inner):
+    r = min(w, h) / 2 - 8
+    return "".join([ellipse(w / 2, h / 2 + 5, w / 2 - 8, h / 2 - 8, dark, OUTLINE, 6),
+                    ellipse(w / 2, h / 2, w / 2 - 8, h / 2 - 10, col, OUTLINE, 6),
+                    gloss(w * 0.35, h * 0.25, w * 0.18, h * 0.07, -15, 0.6), inner])
+
+
+def play_button():
+    tri = path("M104 58 L104 142 L176 100 Z", WHITE, OUTLINE, 7)
+    return round_button(260, 200, P["green"], "#2e9e44", tri)
+
+
+def sound_button(on):
+    spk = [path("M28 46 L42 46 L60 30 L60 80 L42 64 L28 64 Z", WHITE, OUTLINE, 5)]
+    if on:
+        spk += [path("M68 42 Q76 55 68 68", None, WHITE, 6), path("M76 34 Q90 55 76 76", None, WHITE, 6)]
+    else:
+        spk += [path("M68 40 L88 70 M88 40 L68 70", None, "#ff4d5e", 8)]
+    return round_button(110, 110, P["blue"] if on else "#9aa9bb", "#2272c4" if on else "#6d7a8c", "".join(spk))
+
+
+def home_button():
+    house = "".join([path("M55 26 L86 54 L78 54 L78 82 L32 82 L32 54 L24 54 Z", WHITE, OUTLINE, 5),
+                     rect(48, 60, 14, 22, 4, P["orange"], OUTLINE, 3)])
+    return round_button(110, 110, P["orange"], "#d9790b", house)
+
+
+def level_button():
+    sq = "".join(rect(32 + (i % 2) * 26, 32 + (i // 2) * 26, 20, 20, 6, c, OUTLINE, 3)
+                 for i, c in enumerate((P["red"], P["yellow"], P["green"], P["blue"])))
+    return round_button(110, 110, P["purple"], "#7a45d6", sq)
+
+
+def next_button():
+    arr = path("M52 46 L98 46 L98 28 L132 60 L98 92 L98 74 L52 74 Z", WHITE, OUTLINE, 6)
+    return round_button(170, 120, P["green"], "#2e9e44", arr)
+
+
+def page_button():
+    arr = path("M30 38 L56 38 L56 24 L80 50 L56 76 L56 62 L30 62 Z", WHITE, OUTLINE, 5)
+    return round_button(100, 100, P["pink"], "#d94f8e", arr)
+
+
+def panel_slot():
+    return rect(6, 6, 118, 118, 30, "#fff8ea", "#d9c4a4", 6) + \
+        rect(18, 18, 94, 94, 22, None, "#ecdcc2", 4, stroke_dasharray="10 9")
+
+
+def indication():
+    return circle(25, 25, 21, "url(#ig)", None, 0) + \
+        circle(25, 25, 19, None, "#ffe14d", 4, stroke_dasharray="6 5") + circle(25, 25, 4, WHITE, None, 0), \
+        rad_grad("ig", 0.5, 0.5, 0.5, [(0, "#ffffff", 0.7), (0.6, "#fff5a8", 0.5), (1, "#ffe14d", 0.1)])
+
+
+def pointing_hand():
+    """120 x 90, pointing left; the fingertip is the middle of the left edge."""
+    return "".join([
+        # index finger
+        path("M4 45 Q4 36 14 36 L64 34 L66 56 L14 54 Q4 54 4 45 Z", SKIN, OUTLINE, 5),
+        # fist
+        path(smooth_closed([(58, 30), (92, 18), (114, 34), (116, 62), (98, 82), (62, 80), (54, 58)]), SKIN, OUTLINE, 5),
+        path("M66 58 Q80 62 92 58 M66 70 Q80 74 94 70", None, "#c97d5d", 4),
+        path("M70 30 Q78 22 92 24", None, "#c97d5d", 4),
+        rect(6, 39, 12, 12, 5, "#ffc4cf", "#d77b8c", 2),
+        rect(96, 28, 26, 50, 8, P["blue"], OUTLINE, 5),
+    ])
+
+
+def plate():
+    return "".join([ellipse(110, 66, 102, 48, "#e7eef7", OUTLINE, 6),
+                    ellipse(110, 60, 100, 44, WHITE, OUTLINE, 6),
+                    ellipse(110, 62, 66, 26, "#f2f6fb", "#c9d6e6", 4),
+                    gloss(70, 40, 22, 6, -8, 0.9)])
+
+
+def upper_shower():
+    """140 x 200 hand shower head, the sprinkler face at the bottom (stream leaves at (70, 180))."""
+    return "".join([
+        path("M56 0 L84 0 L80 96 L60 96 Z", P["teal"], OUTLINE, 6),
+        rect(58, 20, 24, 10, 4, "#1f9e93", None, 0),
+        path("M24 150 Q24 96 70 96 Q116 96 116 150 Z", "#e9f6ff", OUTLINE, 6),
+        ellipse(70, 162, 58, 22, "#bfe6ff", OUTLINE, 6),
+    ] + [circle(70 + dx, 162 + dy, 3.5, "#3aa0ff", None, 0)
+         for dx, dy in ((-36, 0), (-18, -8), (0, -10), (18, -8), (36, 0), (-18, 8), (0, 9), (18, 8), (0, 0))] +
+        [gloss(48, 116, 10, 5, -30, 0.7)])
+
+
+def napkin():
+    return "".join([
+        path("M20 40 L150 18 L184 118 L48 142 Z", "#f0f7ff", OUTLINE, 6),
+        path("M20 40 L100 50 L150 18", None, "#c8d8ea", 4),
+        path("M100 50 L118 130", None, "#c8d8ea", 4),
+        "".join(circle(60 + i * 22, 96 - i * 4, 4, "#b6d8ff", None, 0) for i in range(5)),
+        path("M40 60 Q52 54 62 60 Q72 66 84 60", None, "#ff9cc9", 4),
+    ])
+
+
+def cutter_big():
+    body, defs = split(clipper(True))
+    return g(body, transform="translate(100 55) rotate(-42) scale(1.15) translate(-95 -88)"), defs
+
+
+def side_bandage(n, col_override=None):
+    def fn():
+        return g(bandage_h(n, 180, 80), transform="")
+    return fn
+
+
+def stickers():
+    return g(bandage_h(4, 120, 70), transform="")
+
+
+def splash():
+    parts = [rect(0, 0, 768, 1024, 0, "url(#sp)", None, 0)]
+    rnd = Lcg(21)
+    for i in range(26):
+        x, y = rnd.uniform(20, 748), rnd.uniform(20, 1004)
+        parts.append(star(x, y, rnd.uniform(8, 18), None, ("#ffffff", "#fff3a8", "#ffd1ea")[i % 3], None, 0))
+    # big friendly hand with a plaster, scaled from the game hand
+    hand_g = g(hand.hand_body(None, prefix="s") + hand.all_nails(),
+               transform="translate(130 380) scale(0.56)")
+    parts.append(hand_g)
+    # plaster across finger 1 of the small hand
+    parts.append(g(bandage_h(1), transform="translate(%s %s) scale(0.62) translate(-100 -50)" % (
+        f(130 + 806 * 0.56), f(380 + hand.Y(680) * 0.56))))
+    parts.append(g(face(0, 0, 60, "happy"), transform="translate(%s %s)" % (f(130 + 560 * 0.56),
+                                                                         f(380 + hand.Y(250) * 0.56))))
+    parts.append(g(title(), transform="translate(84 90)"))
+    parts.append(heart(660, 420, 30, P["red"], OUTLINE, 6))
+    return "".join(parts), lin_grad("sp", 0, 0, 0, 1, [(0, "#7fd4ff"), (1, "#ffe2f0")]) + hand.hand_defs("s")
+
+
+def ls_leg(n):
+    def fn():
+        cols = {1: ("#ffd6e8", P["pink"]), 2: ("#d6f2ff", P["blue"]), 3: ("#dff7d6", P["green"]),
+                4: ("#fff1b8", P["orange"])}[n]
+        parts = [rect(6, 6, 278, 388, 40, cols[0], OUTLINE, 7),
+                 rect(18, 18, 254, 364, 30, None, WHITE, 5, stroke_dasharray="12 12", opacity=0.8)]
+        s = 0.27
+        ox, oy = 16, 60
+        parts.append(g(hand.hand_body(hurt=n, prefix="l%d" % n, outline_w=14) + hand.all_nails(skip=n),
+                       transform="translate(%s %s) scale(%s)" % (f(ox), f(oy), f(s))))
+        # a red "ouch" glow and sad little face on the hurt finger
+        x, y = hand.NAILS[n]
+        px, py = ox + x * s, oy + hand.Y(y) * s
+        parts.append(circle(px, py, 30, "url(#ouch)", None, 0))
+        for a in (-2.6, -1.57, -0.55):
+            parts.append(path("M%s %s l%s %s" % (f(px + 30 * math.cos(a)), f(py + 30 * math.sin(a)),
+                                                 f(12 * math.cos(a)), f(12 * math.sin(a))), None, "#ff4d5e", 5))
+        # level number as dots
+        parts.append(circle(145, 350, 30, cols[1], OUTLINE, 5))
+        parts.append(text(145, 366, str(n), 44, WHITE, OUTLINE, 8))
+        defs = hand.hand_defs("l%d" % n) + rad_grad("ouch", 0.5, 0.5, 0.5, [(0, "#ff4d5e", 0.55), (1, "#ff4d5e", 0)])
+        return "".join(parts), defs
+    return fn
+
+
+def register(pic):
+    pic("Splash.png", 768, 1024)(splash)
+    pic("MS_BG.png", 768, 1280)(ms_bg)
+    for n in (1, 2, 3):
+        pic("MS_G_%d.png" % n, 50, 50)(germ_pic(n))
+        pic("Germ_%d.png" % n, 50, 50)(germ_pic(n))
+        pic("Germ_%d%d.png" % (n, n), 50, 50)(splat(n))
+    pic("full-demo2.png", 90, 160)(lambda: monster(False))
+    pic("full-demo.png", 90, 160)(lambda: monster(True))
+    pic("gurms_EB.png", 90, 160)(monster_eyes)
+    pic("MS_nail-cutter.png", 200, 110)(cutter_big)
+    pic("MS_blue-bandage.png", 180, 80)(lambda: bandage_h(2, 180, 80))
+    pic("MS_pink-bandage.png", 180, 80)(lambda: bandage_h(1, 180, 80))
+    pic("MS_stikers.png", 120, 70)(stickers)
+    pic("MS_title.png", 600, 240)(title)
+    pic("MS_play-button.png", 260, 200)(play_button)
+    pic("MS_sound-on.png", 110, 110)(lambda: sound_button(True))
+    pic("MS_sound-off.png", 110, 110)(lambda: sound_button(False))
+    pic("LS_background.png", 768, 1280)(ls_bg)
+    pic("Setting_home-button.png", 110, 110)(home_button)
+    for n in (1, 2, 3, 4):
+        pic("LS_leg%d.png" % n, 290, 400)(ls_leg(n))
+    pic("background.png", 768, 1280)(table_bg)
+    pic("Setting_level-button.png", 110, 110)(level_button)
+    pic("next_btn.png", 170, 120)(next_button)
+    pic("Panel_Thumb_0.png", 100, 100)(page_button)
+    pic("panel-button.png", 130, 130)(panel_slot)
+    pic("CloseNormal.png", 50, 50)(lambda: rect(0, 0, 50, 50, 0, "#ff7eb6", None, 0))
+    pic("UseTool_1_indication.png", 50, 50)(indication)
+    pic("hand-3.png", 120, 90)(pointing_hand)
+    pic("plate.png", 220, 120)(plate)
+    pic("upper_shower.png", 140, 200)(upper_shower)
+    pic("napkin.png", 200, 160)(napkin)
+    pic("Color_popup.png", 768, 1280)(color_bg)

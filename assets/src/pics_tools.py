@@ -1,0 +1,471 @@
+"""The treatment tools, their panel thumbs and the hint cards."""
+
+import math
+from artlib import (OUTLINE, WHITE, PALETTE, SKIN, f, path, circle, ellipse, rect, line, g, gloss, blob,
+                    star, heart, rad_grad, lin_grad, Lcg, poly, smooth_closed, face)
+
+P = PALETTE
+METAL = "#cfd8e3"
+METAL_D = "#8e9bb0"
+
+
+def place(body, w, h, box_x, box_y, box_w, box_h):
+    """Fit a (w x h) drawing into a box, keeping proportions and centring."""
+    s = min(box_w / w, box_h / h)
+    x = box_x + (box_w - w * s) / 2
+    y = box_y + (box_h - h * s) / 2
+    return g(body, transform="translate(%s %s) scale(%s)" % (f(x), f(y), f(s)))
+
+
+# ---------------- tools, each for its own canvas ----------------
+
+def clipper(open_=True):
+    """190 x 176: nail clipper; its jaws are at the bottom-right corner."""
+    # drawn pointing right along x, then turned so the jaw tip lands at (184, 170)
+    lever_a = -16 if open_ else -4
+    body = [
+        # lower arm
+        path("M8 58 Q8 44 22 44 L170 50 Q186 52 186 62 L186 66 Q186 74 172 72 L22 72 Q8 72 8 58 Z",
+             METAL, OUTLINE, 5),
+        # upper arm
+        path("M8 40 Q8 28 22 30 L172 44 Q186 46 184 54 L24 52 Q8 52 8 40 Z", "#e6edf5", OUTLINE, 5),
+        circle(30, 46, 7, METAL_D, OUTLINE, 3),
+        # lever (the part you press), colourful
+        g([path("M30 38 L150 8 Q164 4 166 14 Q168 22 154 26 L36 48 Z", P["pink"], OUTLINE, 5),
+           gloss(100, 20, 34, 4, -13, 0.6)], transform="rotate(%s 30 42)" % lever_a),
+        # jaws
+        path("M176 %s L190 56 L176 %s" % ("40" if open_ else "48", "74" if open_ else "66"),
+             METAL_D, OUTLINE, 4),
+        gloss(70, 62, 30, 3, 2, 0.7),
+    ]
+    ang = math.degrees(math.atan2(170 - 22, 184 - 20))
+    return g(body, transform="translate(8 18) rotate(%s 0 0) translate(-6 -56)" % f(ang * 0.98))
+
+
+def shower_tool():
+    """280 x 200: hand shower; the rose is at the upper left and faces down-right."""
+    return "".join([
+        # handle running right
+        path("M70 38 L262 30 Q276 30 276 46 Q276 62 262 62 L76 72 Z", P["teal"], OUTLINE, 6),
+        rect(236, 34, 12, 24, 5, "#1f9e93", None, 0),
+        gloss(170, 42, 70, 5, -3, 0.55),
+        # the rose
+        g([ellipse(0, 0, 58, 40, "#e9f6ff", OUTLINE, 6),
+           ellipse(0, 8, 44, 26, "#bfe6ff", OUTLINE, 4)] +
+          [circle(dx, 8 + dy, 4, "#3aa0ff", None, 0) for dx, dy in
+           ((-24, 0), (-12, -10), (0, -14), (12, -10), (24, 0), (-12, 10), (0, 14), (12, 10), (0, 0))],
+          transform="translate(58 64) rotate(-40)"),
+    ])
+
+
+def dryer():
+    """240 x 200: hair dryer blowing to the left; the air leaves at (150, 90)."""
+    return "".join([
+        # handle
+        path("M176 140 L168 194 Q168 198 176 198 L206 198 Q214 198 212 190 L214 140 Z", P["purple"], OUTLINE, 6),
+        rect(176, 160, 30, 8, 4, "#8451e0", None, 0),
+        # barrel to the outlet
+        path("M152 64 L200 58 L200 126 L152 120 Z", P["pink"], OUTLINE, 6),
+        rect(142, 58, 16, 68, 6, "#ff5a9a", OUTLINE, 6),
+        # round back with vents
+        circle(196, 92, 40, P["pink"], OUTLINE, 6),
+        circle(196, 92, 22, "#ffd1ea", OUTLINE, 4),
+        line(186, 86, 206, 86, OUTLINE, 3), line(184, 94, 208, 94, OUTLINE, 3), line(186, 102, 206, 102, OUTLINE, 3),
+        gloss(178, 68, 16, 6, -30, 0.6),
+        # puffs of air
+        path("M120 76 Q104 70 92 78 M124 94 Q100 90 84 98 M120 112 Q104 108 92 116", None, "#9fd8ff", 5),
+    ])
+
+
+def zapper():
+    """150 x 150: germ-zapper wand pointing up-right."""
+    return "".join([
+        g([rect(-9, -70, 18, 120, 9, P["blue"], OUTLINE, 6),
+           rect(-13, 18, 26, 44, 10, "#2b6fd6", OUTLINE, 5),
+           gloss(-3, -30, 3, 30, 0, 0.6)], transform="translate(64 86) rotate(45)"),
+        star(114, 38, 34, 15, P["yellow"], OUTLINE, 5, 5, -45),
+        circle(114, 38, 8, WHITE, None, 0, opacity=0.9),
+        path("M138 6 L130 16 L140 16 L132 28", None, "#ffb703", 4),
+        path("M84 10 L92 18 M142 64 L134 58", None, "#ffb703", 4),
+    ])
+
+
+def brush(frame=1):
+    """290 x 312: little brush; the bristles are at the bottom-right corner."""
+    bend = {1: 0, 2: 8, 3: -8}[frame]
+    ang = {1: 0, 2: 6, 3: -6}[frame]
+    body = [
+        # handle from the upper left
+        path("M30 40 Q20 30 32 20 Q42 12 52 22 L200 196 L180 214 Z", P["orange"], OUTLINE, 7),
+        circle(42, 32, 8, "#ffd9a0", OUTLINE, 4),
+        gloss(110, 110, 70, 6, 48, 0.5),
+        # head
+        path("M170 200 L214 160 L262 214 L218 254 Z", P["yellow"], OUTLINE, 7),
+    ]
+    # bristles
+    for i in range(6):
+        t = i / 5.0
+        x0 = 222 + (262 - 222) * t + 0 * bend
+        y0 = 252 + (214 - 252) * t
+        x1 = x0 + 26 + bend
+        y1 = y0 + 44 - bend
+        body.append(line(x0, y0, x1, y1, "#8b5a2b", 9))
+    body.append(path("M244 290 L286 306", None, OUTLINE, 0))
+    return g(body, transform="rotate(%s 60 60)" % f(ang))
+
+
+def cotton(bloody=False):
+    """110 x 90: fluffy cotton ball."""
+    parts = [path(smooth_closed([(14, 52), (20, 30), (40, 18), (60, 14), (82, 22), (98, 40), (98, 62), (80, 78),
+                                 (56, 82), (30, 78)]), WHITE, "#9aa9bb", 5)]
+    parts += [path("M34 40 Q44 30 56 36", None, "#dbe4ee", 4), path("M58 58 Q70 50 80 58", None, "#dbe4ee", 4)]
+    if bloody:
+        rnd = Lcg(3)
+        for i in range(5):
+            parts.append(blob(rnd.uniform(30, 80), rnd.uniform(34, 70), rnd.uniform(5, 9), 6, 60 + i, 0.3,
+                              "#f0455a", None, 0))
+    return "".join(parts)
+
+
+def ice_cube():
+    """110 x 110: ice cube with a smile."""
+    return "".join([
+        path("M18 38 L58 20 L96 36 L92 84 L54 102 L16 84 Z", "url(#ic)", "#3b8fd9", 5),
+        path("M18 38 L56 56 L96 36 M56 56 L54 102", None, "#7ec4f5", 4),
+        gloss(40, 38, 14, 5, -25, 0.8), gloss(30, 66, 4, 10, 0, 0.5),
+        face(76, 64, 26, "happy"),
+    ]), lin_grad("ic", 0, 0, 1, 1, [(0, "#e4f6ff"), (1, "#9ed8ff")])
+
+
+def xray(mended):
+    """220 x 260: x-ray film of a finger."""
+    bones = []
+    segs = [(110, 48, 20, 34), (110, 118, 24, 40), (110, 196, 28, 46)]
+    for i, (cx, cy, rx, ry) in enumerate(segs):
+        bones.append(rect(cx - rx, cy - ry, rx * 2, ry * 2, rx, "#f4fbff", "#bcd6ee", 4))
+        bones.append(ellipse(cx, cy - ry + 6, rx + 6, 9, "#f4fbff", "#bcd6ee", 4))
+        bones.append(ellipse(cx, cy + ry - 6, rx + 6, 9, "#f4fbff", "#bcd6ee", 4))
+    parts = [rect(6, 6, 208, 248, 22, "url(#xf)", OUTLINE, 6),
+             path(smooth_closed([(70, 250), (66, 120), (78, 30), (110, 14), (142, 30), (154, 120), (150, 250)]),
+                  "#4a79b8", None, 0, opacity=0.6)] + bones
+    if mended:
+        parts += [g([rect(-38, -16, 76, 32, 12, "#ffcf9e", OUTLINE, 4),
+                     rect(-14, -12, 28, 24, 6, "#ffe7cc", None, 0)], transform="translate(110 118) rotate(-8)"),
+                  star(182, 40, 16, 7, P["yellow"], OUTLINE, 3), star(40, 220, 12, 5, P["yellow"], OUTLINE, 3)]
+    else:
+        parts.append(path("M84 112 L100 124 L108 108 L122 126 L138 116", None, "#ff4d5e", 6))
+    parts.append(gloss(50, 40, 26, 8, -30, 0.25))
+    return "".join(parts), lin_grad("xf", 0, 0, 0, 1, [(0, "#2b4f86"), (1, "#173560")])
+
+
+def spray_can():
+    """90 x 170: spray bottle, nozzle at the top right."""
+    return "".join([
+        rect(14, 50, 62, 114, 20, "url(#sc)", OUTLINE, 6),
+        rect(14, 84, 62, 44, 0, WHITE, None, 0, opacity=0.85),
+        path("M34 106 h22 M45 95 v22", None, "#ff4d5e", 7),
+        rect(24, 30, 42, 24, 6, "#e6edf5", OUTLINE, 5),
+        path("M36 30 L36 12 L70 8 L80 14 L70 22 L50 22 L50 30 Z", P["blue"], OUTLINE, 5),
+        gloss(26, 80, 5, 20, 0, 0.6),
+    ]), lin_grad("sc", 0, 0, 1, 0, [(0, "#7fe0a0"), (1, "#3fbf6f")])
+
+
+def mist():
+    """90 x 60: mist cone blowing right from the left middle."""
+    parts = [path("M2 30 L86 4 Q90 30 86 56 Z", "url(#mc)", None, 0)]
+    rnd = Lcg(9)
+    for i in range(9):
+        x = rnd.uniform(20, 84)
+        spread = (x / 86.0) * 24
+        parts.append(circle(x, 30 + rnd.uniform(-spread, spread), rnd.uniform(2.5, 5), WHITE, None, 0,
+                            opacity=0.9))
+    return "".join(parts), lin_grad("mc", 0, 0, 1, 0, [(0, "#fff7b0", 0.9), (1, "#fff7b0", 0.1)])
+
+
+def tube():
+    """200 x 195: cream tube, nozzle at the bottom right."""
+    return "".join([
+        g([path("M-70 -34 L50 -26 Q62 -24 62 -12 L62 12 Q62 24 50 26 L-70 34 Z", "url(#tb)", OUTLINE, 6),
+           rect(-84, -38, 18, 76, 4, "#e6edf5", OUTLINE, 5),
+           path("M-84 -24 h18 M-84 -12 h18 M-84 0 h18 M-84 12 h18 M-84 24 h18", None, METAL_D, 2),
+           rect(-40, -18, 64, 36, 12, WHITE, None, 0, opacity=0.9),
+           heart(-8, 0, 12, P["red"], None, 0),
+           rect(60, -14, 22, 28, 6, P["blue"], OUTLINE, 5),
+           path("M82 -6 L96 -4 L96 4 L82 6 Z", "#e6edf5", OUTLINE, 4),
+           gloss(-10, -22, 46, 4, 0, 0.6)],
+          transform="translate(94 94) rotate(42)"),
+        blob(186, 180, 8, 6, 3, 0.2, WHITE, "#9fb4c8", 3),
+    ]), lin_grad("tb", 0, 0, 0, 1, [(0, "#a8e8ff"), (1, "#58b8ec")])
+
+
+def bandage_h(n, w=200, h=100, tall=False):
+    """Plaster design n (0..9), lying across (tall=False) or standing (tall=True)."""
+    designs = [
+        ("#ffcf9e", "stars"), ("#ff9cc9", "hearts"), ("#9fd8ff", "dots"), ("#b6f0a8", "stripes"),
+        ("#ffe27a", "smile"), ("#d4b8ff", "moons"), ("#ffb38a", "flowers"), ("#8ff0e0", "fish"),
+        ("#ff8a8a", "rainbow"), ("#c9f0ff", "clouds"),
+    ]
+    col, kind = designs[n]
+    L, S = (w, h) if not tall else (h, w)   # long and short side in the lying frame
+    pad = 6
+    parts = [rect(pad, pad + S * 0.12, L - 2 * pad, S * 0.76 - 2 * pad * 0 - 2, S * 0.36, col, OUTLINE, 5)]
+    cx, cy = L / 2, S / 2
+    pw, ph = L * 0.3, S * 0.46
+    parts.append(rect(cx - pw / 2, cy - ph / 2, pw, ph, 10, "#fff4e6", "#e3b98e", 3))
+    # air holes
+    for x in (L * 0.14, L * 0.22, L * 0.78, L * 0.86):
+        for y in (cy - S * 0.12, cy + S * 0.12):
+            parts.append(circle(x, y, 2.6, OUTLINE, None, 0, opacity=0.25))
+    parts.append(gloss(L * 0.25, S * 0.3, L * 0.12, S * 0.05, 0, 0.55))
+    strip = "".join(parts)
+    if tall:
+        strip = g(strip, transform="translate(%s 0) rotate(90)" % f(w))
+        cx, cy = w / 2, h / 2
+    parts = [strip]
+    r = ph * 0.3
+    if kind == "stars":
+        parts.append(star(cx, cy, r * 1.3, r * 0.6, P["yellow"], OUTLINE, 3))
+    elif kind == "hearts":
+        parts.append(heart(cx, cy, r * 1.1, P["red"], OUTLINE, 3))
+    elif kind == "dots":
+        for dx, dy, c in ((-10, -8, P["blue"]), (10, -6, P["pink"]), (-6, 10, P["green"]), (10, 10, P["orange"])):
+            parts.append(circle(cx + dx * r / 14, cy + dy * r / 14, r * 0.38, c, None, 0))
+    elif kind == "stripes":
+        for i, c in enumerate((P["green"], P["blue"], P["pink"])):
+            parts.append(rect(cx - pw * 0.35, cy - ph * 0.3 + i * ph * 0.22, pw * 0.7, ph * 0.14, 4, c, None, 0))
+    elif kind == "smile":
+        parts.append(circle(cx, cy, r * 1.2, P["yellow"], OUTLINE, 3))
+        parts.append(face(cx, cy - r * 0.2, r * 1.2, "happy"))
+    elif kind == "moons":
+        parts.append(path("M%s %s A%s %s 0 1 0 %s %s A%s %s 0 1 1 %s %s Z" % (
+            f(cx + r * 0.3), f(cy - r), f(r), f(r), f(cx + r * 0.3), f(cy + r), f(r * 0.75), f(r * 0.75),
+            f(cx + r * 0.3), f(cy - r)), P["purple"], OUTLINE, 3))
+    elif kind == "flowers":
+        for a in range(5):
+            ang = a * 2 * math.pi / 5
+            parts.append(circle(cx + r * 0.7 * math.cos(ang), cy + r * 0.7 * math.sin(ang), r * 0.5, P["pink"],
+                                OUTLINE, 2.5))
+        parts.append(circle(cx, cy, r * 0.45, P["yellow"], OUTLINE, 2.5))
+    elif kind == "fish":
+        parts.append(ellipse(cx - r * 0.2, cy, r * 1.0, r * 0.65, P["orange"], OUTLINE, 3))
+        parts.append(path("M%s %s l%s %s l0 %s Z" % (f(cx + r * 0.7), f(cy), f(r * 0.6), f(-r * 0.5), f(r)),
+                          P["orange"], OUTLINE, 3))
+        parts.append(circle(cx - r * 0.7, cy - r * 0.1, r * 0.14, OUTLINE, None, 0))
+    elif kind == "rainbow":
+        for i, c in enumerate((P["red"], P["yellow"], P["blue"])):
+            rr = r * (1.3 - i * 0.35)
+            parts.append(path("M%s %s A%s %s 0 0 1 %s %s" % (f(cx - rr), f(cy + r * 0.6), f(rr), f(rr),
+                                                             f(cx + rr), f(cy + r * 0.6)), None, c, r * 0.3))
+    elif kind == "clouds":
+        parts.append(path(smooth_closed([(cx - r * 1.2, cy + r * 0.5), (cx - r, cy - r * 0.1),
+                                         (cx - r * 0.3, cy - r * 0.7), (cx + r * 0.5, cy - r * 0.5),
+                                         (cx + r * 1.2, cy + r * 0.1), (cx + r * 0.9, cy + r * 0.6)]),
+                          WHITE, "#7ab8e8", 3))
+    return "".join(parts)
+
+
+def patch_icon():
+    return "".join([circle(55, 55, 46, "#ffe9cc", "#c98f5a", 5), circle(55, 55, 22, "#f7e0c0", "#e0b98a", 3)])
+
+
+def color_patch_icon():
+    return "".join([circle(55, 55, 46, WHITE, OUTLINE, 5), star(55, 56, 24, 11, "#ffffff", OUTLINE, 4),
+                    circle(24, 30, 8, P["pink"], None, 0), circle(88, 34, 8, P["blue"], None, 0),
+                    circle(86, 84, 8, P["green"], None, 0), circle(26, 82, 8, P["yellow"], None, 0)])
+
+
+# name -> (drawer returning body or (body, defs), w, h)
+def tool_art():
+    return {
+        "clipper": (lambda: clipper(True), 190, 176),
+        "shower": (shower_tool, 280, 200),
+        "dryer": (dryer, 240, 200),
+        "zapper": (zapper, 150, 150),
+        "brush": (lambda: brush(1), 290, 312),
+        "cotton": (lambda: cotton(False), 110, 90),
+        "ice": (ice_cube, 110, 110),
+        "xray": (lambda: xray(False), 220, 260),
+        "spray": (spray_can, 90, 170),
+        "plaster": (lambda: bandage_h(2), 200, 100),
+        "tube": (tube, 200, 195),
+        "patch": (patch_icon, 110, 110),
+        "cpatch": (color_patch_icon, 110, 110),
+    }
+
+
+def split(res):
+    return res if isinstance(res, tuple) else (res, "")
+
+
+THUMB_COLORS = [None, "#ffd6e8", "#c9f0ff", "#e8dcff", "#fff1b8", "#ffe0c2", "#e6f7ff", "#d6f5ff",
+                "#dfe9ff", "#d9f7e0", "#ffe4d6", "#d6f2ff", "#ffe0f0"]
+THUMB_TOOLS = [None, "clipper", "shower", "dryer", "zapper", "brush", "cotton", "ice", "xray", "spray",
+               "plaster", "tube", "patch"]
+
+
+def thumb(i):
+    def fn():
+        art = tool_art()
+        name = THUMB_TOOLS[i]
+        draw, w, h = art[name]
+        body, defs = split(draw())
+        out = [rect(6, 6, 118, 118, 30, THUMB_COLORS[i], OUTLINE, 6),
+               gloss(40, 24, 26, 8, -10, 0.6),
+               place(body, w, h, 16, 16, 98, 98)]
+        return "".join(out), defs
+    return fn
+
+
+# ---------------- hint cards ----------------
+
+def mini_finger(x, y, s=1.0, wound=True, color="#ff9aa2"):
+    """A finger standing up, tip at the top, centred on x, tip top at y."""
+    w = 70 * s
+    d = "M%s %s L%s %s A%s %s 0 0 1 %s %s L%s %s Z" % (
+        f(x - w / 2), f(y + 200 * s), f(x - w / 2), f(y + w / 2), f(w / 2), f(w / 2), f(x + w / 2), f(y + w / 2),
+        f(x + w / 2), f(y + 200 * s))
+    parts = [path(d, SKIN, "#6b3f2e", 6 * s)]
+    nail_c = color if wound else "#ffc4cf"
+    parts.append(rect(x - w * 0.3, y + w * 0.16, w * 0.6, w * 0.7, w * 0.26, nail_c, "#d77b8c", 4 * s))
+    parts.append(path("M%s %s Q%s %s %s %s" % (f(x - w * 0.3), f(y + 120 * s), f(x), f(y + 130 * s),
+                                               f(x + w * 0.3), f(y + 120 * s)), None, "#c97d5d", 4 * s))
+    return "".join(parts)
+
+
+def hint(stage):
+    def fn():
+        art = tool_art()
+        defs = ""
+        parts = [rect(8, 8, 284, 224, 40, "#fffbe6", OUTLINE, 7),
+                 rect(20, 20, 260, 200, 30, None, "#ffe08a", 4, stroke_dasharray="10 12")]
+        fx, fy = 92, 60        # finger tip
+        bits = []
+
+        def tool(name, bx, by, bw, bh, rot_=0, img=None):
+            nonlocal defs
+            if img is not None:
+                body, d2, w, h = img
+            else:
+                draw, w, h = art[name]
+                body, d2 = split(draw())
+            defs += d2
+            s = min(bw / w, bh / h)
+            return g(body, transform="translate(%s %s) rotate(%s) scale(%s) translate(%s %s)" % (
+                f(bx), f(by), f(rot_), f(s), f(-w / 2), f(-h / 2)))
+
+        finger = mini_finger(fx, fy, 0.9, wound=stage < 9)
+        extras = []
+        if stage == 0:
+            bits.append(tool("clipper", 190, 112, 130, 130, -10))
+            extras.append(arrow(150, 70, 120, 60))
+        elif stage == 1:
+            bits.append(tool("shower", 200, 80, 170, 120, 0))
+            for i in range(6):
+                extras.append(circle(130 + i * 10, 110 + (i % 2) * 14 + i * 6, 6, "#6cc3ff", "#3b95e0", 2))
+        elif stage == 2:
+            bits.append(tool("dryer", 215, 110, 150, 130, 0))
+            extras.append(path("M150 80 Q135 74 125 82 M152 100 Q130 96 118 104", None, "#9fd8ff", 6))
+        elif stage == 3:
+            extras.append(germ_mini(fx + 2, fy + 40, 22, P["green"]))
+            bits.append(tool("zapper", 190, 120, 110, 110, 180 + 0))
+            extras.append(star(130, 70, 14, 6, P["yellow"], OUTLINE, 3))
+        elif stage == 4:
+            for dx, dy in ((-10, 40), (8, 52), (-4, 62)):
+                extras.append(circle(fx + dx, fy + dy, 5, "#9a8a7a", OUTLINE, 2))
+            bits.append(tool("brush", 200, 120, 120, 130, 0))
+            extras.append(arrow(140, 150, 180, 175))
+        elif stage == 5:
+            for dx, dy in ((16, 90), (-14, 110)):
+                extras.append(path("M%s %s c6 9 8 12 8 15 a8 8 0 0 1 -16 0 c0 -3 2 -6 8 -15 z" % (f(fx + dx), f(fy + dy)),
+                                   "#f0455a", "#c22a44", 2))
+            bits.append(tool("cotton", 190, 100, 110, 90, 0))
+        elif stage == 6:
+            extras.append(ellipse(fx + 20, fy + 22, 22, 18, "#a894ff", "#6a55d8", 3))
+            bits.append(tool("ice", 200, 100, 100, 100, 10))
+            extras.append(path("M140 60 l10 -10 M150 80 l14 0", None, "#7ec4f5", 5))
+        elif stage == 7:
+            bits.append(tool("xray", 200, 122, 120, 150, 8))
+            extras.append(tap_mark(200, 122))
+        elif stage == 8:
+            extras.append(ellipse(fx, fy + 110, 26, 20, "#ff9a9a", "#e05563", 3))
+            bits.append(tool("spray", 200, 130, 70, 150, -20))
+            mb, md = mist()
+            defs += md
+            extras.append(g(mb, transform="translate(170 70) scale(-1 1) rotate(-20)"))
+        elif stage == 9:
+            bits.append(g(bandage_h(4), transform="translate(%s %s) rotate(-90) scale(0.7) translate(-100 -50)" % (
+                f(fx), f(fy + 110))))
+            extras.append(arrow(200, 120, 140, 140))
+            extras.append(g(bandage_h(4), transform="translate(230 110) scale(0.45) translate(-100 -50)"))
+        elif stage == 10:
+            extras.append(blob(fx + 4, fy + 40, 16, 6, 4, 0.2, WHITE, "#9fb4c8", 3))
+            bits.append(tool("tube", 190, 120, 130, 130, 0))
+        elif stage == 11:
+            extras.append(circle(fx, fy + 42, 30, "#ffe9cc", "#c98f5a", 4))
+            bits.append(tool("patch", 215, 110, 90, 90, 0))
+            extras.append(arrow(180, 100, 140, 80))
+        elif stage == 12:
+            bits.append(tool("cpatch", 215, 110, 100, 100, 0))
+            extras.append(g(pencil_body("#ff5a5f"), transform="translate(150 150) rotate(-30) scale(0.7) "
+                                                                      "translate(-60 -45)"))
+            extras.append(circle(fx, fy + 42, 30, "#ffd1ea", "#d9488f", 4))
+            extras.append(star(fx, fy + 42, 16, 7, P["yellow"], OUTLINE, 3))
+        parts += [g([finger] + extras, clip_path="url(#cardclip)")] + bits
+        defs += '<clipPath id="cardclip"><rect x="11" y="11" width="278" height="218" rx="37"/></clipPath>'
+        return "".join(parts), defs
+    return fn
+
+
+def arrow(x1, y1, x2, y2, color="#ff7eb6"):
+    a = math.atan2(y2 - y1, x2 - x1)
+    hx1 = x2 - 16 * math.cos(a - 0.6)
+    hy1 = y2 - 16 * math.sin(a - 0.6)
+    hx2 = x2 - 16 * math.cos(a + 0.6)
+    hy2 = y2 - 16 * math.sin(a + 0.6)
+    return path("M%s %s L%s %s M%s %s L%s %s L%s %s" % (f(x1), f(y1), f(x2), f(y2), f(hx1), f(hy1), f(x2), f(y2),
+                                                        f(hx2), f(hy2)), None, color, 8)
+
+
+def tap_mark(x, y):
+    return "".join(path("M%s %s l%s %s" % (f(x + 60 * math.cos(a)), f(y + 70 * math.sin(a)), f(14 * math.cos(a)),
+                                            f(14 * math.sin(a))), None, "#ff7eb6", 6)
+                   for a in (-2.4, -1.57, -0.7))
+
+
+def germ_mini(cx, cy, r, col):
+    return blob(cx, cy, r, 9, int(cx + cy), 0.12, col, OUTLINE, 3) + face(cx, cy - r * 0.1, r * 0.9, "happy")
+
+
+def pencil_body(col):
+    """120 x 90 pencil lying diagonally, tip at the upper right."""
+    return g([
+        path("M-46 -12 L30 -12 L54 0 L30 12 L-46 12 Q-54 12 -54 0 Q-54 -12 -46 -12 Z", col, OUTLINE, 5),
+        path("M30 -12 L54 0 L30 12 Z", "#ffe0b2", OUTLINE, 4),
+        path("M46 -4 L54 0 L46 4 Z", col, None, 0),
+        rect(-42, -4, 64, 4, 2, WHITE, None, 0, opacity=0.45),
+    ], transform="translate(60 45) rotate(-28)")
+
+
+def register(pic):
+    pic("UsedTool_1_1.png", 190, 176)(lambda: clipper(True))
+    pic("UsedTool_1_2.png", 190, 176)(lambda: clipper(False))
+    pic("shower.png", 280, 200)(shower_tool)
+    pic("user_Dyer_1.png", 240, 200)(dryer)
+    pic("jurms-remove-tool.png", 150, 150)(zapper)
+    for i in (1, 2, 3):
+        pic("dustRemover_%d.png" % i, 290, 312)((lambda k: lambda: brush(k))(i))
+    pic("cottan.png", 110, 90)(lambda: cotton(False))
+    pic("cottan blood.png", 110, 90)(lambda: cotton(True))
+    pic("used_ice.png", 110, 110)(ice_cube)
+    pic("crack-born.png", 220, 260)(lambda: xray(False))
+    pic("xray.png", 220, 260)(lambda: xray(True))
+    pic("drug_spray1.png", 90, 170)(spray_can)
+    pic("drug_spray2.png", 90, 60)(mist)
+    pic("tube.png", 200, 195)(tube)
+    for n in range(10):
+        pic("Use_Bandage_%d.png" % n, 200, 100)((lambda k: lambda: bandage_h(k))(n))
+        pic("bandage_popup_%d.png" % n, 88, 170)((lambda k: lambda: bandage_h(k, 88, 170, tall=True))(n))
+    for i in range(1, 13):
+        pic("Panel_Thumb_%d.png" % i, 130, 130)(thumb(i))
+    for s in range(13):
+        pic("imgHint_%d.png" % s, 300, 240)(hint(s))

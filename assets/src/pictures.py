@@ -1,0 +1,36 @@
+"""Every picture of the game, drawn with the shared helpers.
+
+Each picture function returns (body, defs) for an SVG canvas of the size
+it is registered with.  all_pictures() lists them as (file, w, h, svg).
+"""
+
+from artlib import svg_doc
+from pics_hand import register as reg_hand
+from pics_tools import register as reg_tools
+from pics_menus import register as reg_menus
+from pics_popups import register as reg_popups
+
+REGISTRY = []
+
+
+def pic(name, w, h):
+    def deco(fn):
+        REGISTRY.append((name, w, h, fn))
+        return fn
+    return deco
+
+
+for r in (reg_hand, reg_tools, reg_menus, reg_popups):
+    r(pic)
+
+
+def all_pictures():
+    out = []
+    seen = set()
+    for name, w, h, fn in REGISTRY:
+        assert name not in seen, name
+        seen.add(name)
+        res = fn()
+        body, defs = res if isinstance(res, tuple) else (res, "")
+        out.append((name, w, h, svg_doc(w, h, body, defs)))
+    return out
