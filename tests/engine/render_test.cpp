@@ -1,0 +1,343 @@
+// The GL ES 2 renderer on a headless EGL context: pixels read back after drawing quads,
+// batching counted in draw calls, blend functions checked in render targets.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/platform/headless/EglContext.h"
+#include "engine/render/gl/GlRenderer.h"
+
+namespace engine {
+namespace {
+
+constexpr Color4B kRed{255, 0, 0, 255};
+constexpr Color4B kGreen{0, 255, 0, 255};
+constexpr Color4B kBlue{0, 0, 255, 255};
+constexpr Color4B kWhite{255, 255, 255, 255};
+constexpr Color4B kTransparent{0, 0, 0, 0};
+
+// Corners bottom-left, bottom-right, top-left, top-right; v = 0 at the top of the picture.
+Quad rectQuad(Rect r, Color4B color, bool flipV = false) {
+    float top = flipV ? 1.f : 0.f, bottom = flipV ? 0.f : 1.f;
+    Quad q;
+    q.corners[0] = {r.minX(), r.minY(), 0, bottom, color};
+    q.corners[1] = {r.maxX(), r.minY(), 1, bottom, color};
+    q.corners[2] = {r.minX(), r.maxY(), 0, top, color};
+    q.corners[3] = {r.maxX(), r.maxY(), 1, top, color};
+    return q;
+}
+
+std::shared_ptr<Texture> solidTexture(int w, int h, Color4B c) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {c.r, c.g, c.b, c.a});
+    return std::make_shared<Texture>("solid", w, h, std::move(pixels));
+}
+
+Color4F toF(Color4B c) {
+    return {c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f};
+}
+
+struct Picture {
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    // Row 0 at the top.
+    Color4B at(int x, int y) const {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+::testing::AssertionResult near(Color4B actual, Color4B expected, int tolerance = 1) {
+    auto close = [&](int a, int b) { return std::abs(a - b) <= tolerance; };
+    if (close(actual.r, expected.r) && close(actual.g, expected.g) && close(actual.b, expected.b) &&
+        close(actual.a, expected.a)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "got (" << int(actual.r) << "," << int(actual.g) << "," << int(actual.b) << ","
+           << int(actual.a) << ") expected (" << int(expected.r) << "," << int(expected.g) << ","
+           << int(expected.b) << "," << int(expected.a) << ")";
+}
+
+class GlRendererTest : public ::testing::Test {
+  protected:
+    static constexpr int kWindowWidth = 200;
+    static constexpr int kWindowHeight = 100;
+    static constexpr Size kDesign{100, 100};
+
+    void SetUp() override {
+        context_ = EglContext::create(kWindowWidth, kWindowHeight);
+        if (!context_) GTEST_SKIP() << "no headless OpenGL ES 2 context (EGL surfaceless)";
+        renderer_ = GlRenderer::create();
+        ASSERT_NE(renderer_, nullptr);
+        renderer_->setDefaultFramebuffer(context_->framebuffer());
+    }
+    void TearDown() override {
+        renderer_.reset();
+        context_.reset();
+    }
+
+    void begin(Color4B clear = kTransparent) {
+        renderer_->beginFrame(kWindowWidth, kWindowHeight, kDesign, toF(clear));
+    }
+    void draw(const Texture* texture, Rect r, Color4B color,
+              BlendFunc blend = blend::kPremultiplied) {
+        Quad q = rectQuad(r, color);
+        renderer_->drawQuads(texture, blend, &q, 1);
+    }
+    Picture read(const Texture* target = nullptr) {
+        Picture p;
+        EXPECT_TRUE(renderer_->readPixels(target, p.rgba, p.width, p.height));
+        return p;
+    }
+
+    std::unique_ptr<EglContext> context_;
+    std::unique_ptr<GlRenderer> renderer_;
+};
+
+TEST_F(GlRendererTest, ExactFitStretchesTheDesignAreaOverANonSquareWindow) {
+    begin(kBlue);
+    draw(nullptr, Rect(10, 20, 20, 20), kRed);
+    renderer_->endFrame();
+    Picture p = read();
+    ASSERT_EQ(p.width, kWindowWidth);
+    ASSERT_EQ(p.height, kWindowHeight);
+    // Design x 10..30 -> pixels 20..59; design y 20..40 (up) -> rows 60..79 (down).
+    struct Probe {
+        int x, y;
+        Color4B expected;
+    };
+    for (const Probe& probe :
+         {Probe{40, 70, kRed}, Probe{20, 60, kRed}, Probe{59, 79, kRed}, Probe{19, 70, kBlue},
+          Probe{60, 70, kBlue}, Probe{40, 59, kBlue}, Probe{40, 80, kBlue}, Probe{0, 0, kBlue}}) {
+        EXPECT_TRUE(near(p.at(probe.x, probe.y), probe.expected)) << probe.x << "," << probe.y;
+    }
+}
+
+TEST_F(GlRendererTest, PictureRowZeroIsDrawnAtTheTop) {
+    std::vector<uint8_t> pixels = {255, 0, 0,   255, 0,   255, 0,   255,   // top: red, green
+                                   0,   0, 255, 255, 255, 255, 255, 255};  // bottom: blue, white
+    Texture texture("quadrants", 2, 2, pixels);
+    begin();
+    draw(&texture, Rect(0, 0, 100, 100), kWhite);
+    renderer_->endFrame();
+    Picture p = read();
+    EXPECT_TRUE(near(p.at(5, 5), kRed));
+    EXPECT_TRUE(near(p.at(194, 5), kGreen));
+    EXPECT_TRUE(near(p.at(5, 94), kBlue));
+    EXPECT_TRUE(near(p.at(194, 94), kWhite));
+}
+
+TEST_F(GlRendererTest, VertexColourTintsPremultipliedPictures) {
+    auto texture = solidTexture(4, 4, {100, 50, 0, 200});
+    begin(kTransparent);
+    draw(nullptr, Rect(0, 0, 50, 100), {128, 0, 0, 128});             // half-transparent red
+    draw(texture.get(), Rect(50, 0, 50, 100), {128, 128, 128, 128});  // half opacity
+    renderer_->endFrame();
+    Picture p = read();
+    EXPECT_TRUE(near(p.at(50, 50), {128, 0, 0, 128}));
+    EXPECT_TRUE(near(p.at(150, 50), {50, 25, 0, 100}));
+}
+
+TEST_F(GlRendererTest, TranslucentQuadBlendsOverTheClearColour) {
+    begin(kBlue);
+    draw(nullptr, Rect(0, 0, 100, 100), {128, 0, 0, 128});
+    renderer_->endFrame();
+    EXPECT_TRUE(near(read().at(100, 50), {128, 0, 127, 255}));
+}
+
+struct BatchCase {
+    const char* name;
+    int quads;
+    // Which texture (0 = null, 1 or 2) and blend (0 premultiplied, 1 additive) quad i uses.
+    int (*textureOf)(int i);
+    int (*blendOf)(int i);
+    int expectedDrawCalls;
+};
+
+class BatchingTest : public GlRendererTest, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(BatchingTest, DrawCallsBreakOnlyOnTextureOrBlendChanges) {
+    const BatchCase& c = GetParam();
+    auto a = solidTexture(2, 2, kRed);
+    auto b = solidTexture(2, 2, kGreen);
+    const Texture* textures[] = {nullptr, a.get(), b.get()};
+    const BlendFunc blends[] = {blend::kPremultiplied, blend::kAdditive};
+    begin();
+    for (int i = 0; i < c.quads; ++i) {
+        draw(textures[c.textureOf(i)], Rect(float(i % 100), 0, 1, 1), kWhite, blends[c.blendOf(i)]);
+    }
+    renderer_->endFrame();
+    EXPECT_EQ(renderer_->stats().drawCalls, c.expectedDrawCalls);
+    EXPECT_EQ(renderer_->stats().quads, c.quads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, BatchingTest,
+    ::testing::Values(
+        BatchCase{"SameTexture", 500, [](int) { return 1; }, [](int) { return 0; }, 1},
+        BatchCase{"NullTexture", 50, [](int) { return 0; }, [](int) { return 0; }, 1},
+        BatchCase{"AlternatingTextures", 40, [](int i) { return 1 + i % 2; }, [](int) { return 0; },
+                  40},
+        BatchCase{"AlternatingBlend", 30, [](int) { return 1; }, [](int i) { return i % 2; }, 30},
+        BatchCase{"TwoRuns", 20, [](int i) { return i < 10 ? 1 : 2; }, [](int) { return 0; }, 2},
+        BatchCase{"MoreThanOneUpload", int(GlRenderer::kMaxQuadsPerUpload) + 1,
+                  [](int) { return 1; }, [](int) { return 0; }, 2}),
+    [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GlRendererTest, StatsCountTheFrameSoFarWhileDrawing) {
+    begin();
+    draw(nullptr, Rect(0, 0, 1, 1), kWhite);
+    renderer_->flush();
+    draw(nullptr, Rect(0, 0, 1, 1), kWhite);
+    renderer_->flush();
+    EXPECT_EQ(renderer_->stats().drawCalls, 2);
+    renderer_->endFrame();
+    begin();
+    renderer_->endFrame();
+    EXPECT_EQ(renderer_->stats().drawCalls, 0);
+    EXPECT_EQ(renderer_->stats().quads, 0);
+}
+
+// Blend functions the painting and hole-cutting code uses, on an opaque capture.
+class TargetBlendTest : public GlRendererTest {
+  protected:
+    void SetUp() override {
+        GlRendererTest::SetUp();
+        if (IsSkipped()) return;
+        target_ = Texture::makeTarget(8, 8);
+        begin();
+    }
+    // The brush covers the left half of the target.
+    Picture brush(Color4B existing, Color4B brush, BlendFunc blend) {
+        renderer_->clearTarget(*target_, toF(existing));
+        renderer_->pushTarget(*target_);
+        draw(nullptr, Rect(0, 0, 4, 8), brush, blend);
+        renderer_->popTarget();
+        return read(target_.get());
+    }
+    std::shared_ptr<Texture> target_;
+};
+
+TEST_F(TargetBlendTest, PaintingAddsOverExistingPaint) {
+    Picture p = brush(kBlue, {128, 0, 0, 128}, {blend::kOne, blend::kOneMinusSrcAlpha});
+    EXPECT_TRUE(near(p.at(1, 3), {128, 0, 127, 255}));
+    EXPECT_TRUE(near(p.at(6, 3), kBlue));
+}
+
+TEST_F(TargetBlendTest, ErasingClearsWhereTheBrushIsOpaque) {
+    BlendFunc erase{blend::kZero, blend::kOneMinusSrcAlpha};
+    Picture opaque = brush(kBlue, kWhite, erase);
+    EXPECT_TRUE(near(opaque.at(1, 3), kTransparent));
+    EXPECT_TRUE(near(opaque.at(6, 3), kBlue));
+    Picture half = brush(kBlue, {128, 128, 128, 128}, erase);
+    EXPECT_TRUE(near(half.at(1, 3), {0, 0, 127, 127}));
+}
+
+TEST_F(TargetBlendTest, WhiteShapeCutsATransparentHoleInAnOpaqueCapture) {
+    Picture p = brush({200, 100, 50, 255}, kWhite, {blend::kZero, blend::kOneMinusSrcColor});
+    EXPECT_TRUE(near(p.at(1, 3), kTransparent, 0));
+    EXPECT_TRUE(near(p.at(6, 3), {200, 100, 50, 255}, 0));
+}
+
+TEST_F(GlRendererTest, TargetMapsWorldUnitsOntoItsPixelsRowZeroAtTheTop) {
+    auto target = Texture::makeTarget(8, 8);
+    begin();
+    renderer_->pushTarget(*target);
+    draw(nullptr, Rect(0, 0, 4, 4), kRed);  // bottom-left quarter
+    renderer_->popTarget();
+    Picture p = read(target.get());
+    ASSERT_EQ(p.width, 8);
+    ASSERT_EQ(p.height, 8);
+    EXPECT_TRUE(near(p.at(0, 7), kRed));
+    EXPECT_TRUE(near(p.at(3, 4), kRed));
+    EXPECT_TRUE(near(p.at(4, 4), kTransparent));
+    EXPECT_TRUE(near(p.at(3, 3), kTransparent));
+}
+
+TEST_F(GlRendererTest, NewTargetStartsTransparent) {
+    auto target = Texture::makeTarget(4, 4);
+    begin(kWhite);
+    Picture p = read(target.get());
+    EXPECT_TRUE(near(p.at(2, 2), kTransparent, 0));
+}
+
+TEST_F(GlRendererTest, PoppingATargetRestoresTheOuterOne) {
+    auto outer = Texture::makeTarget(8, 8);
+    auto inner = Texture::makeTarget(4, 4);
+    begin(kGreen);
+    renderer_->pushTarget(*outer);
+    renderer_->pushTarget(*inner);
+    draw(nullptr, Rect(0, 0, 4, 4), kBlue);
+    renderer_->popTarget();
+    draw(nullptr, Rect(0, 0, 8, 8), kRed);  // into the outer target, at its own size
+    renderer_->popTarget();
+    draw(nullptr, Rect(0, 0, 50, 100), kWhite);  // into the window, design units again
+    renderer_->endFrame();
+
+    EXPECT_TRUE(near(read(inner.get()).at(3, 3), kBlue));
+    Picture outerPixels = read(outer.get());
+    EXPECT_TRUE(near(outerPixels.at(0, 0), kRed));
+    EXPECT_TRUE(near(outerPixels.at(7, 7), kRed));
+    Picture window = read();
+    EXPECT_TRUE(near(window.at(99, 50), kWhite));
+    EXPECT_TRUE(near(window.at(100, 50), kGreen));
+}
+
+TEST_F(GlRendererTest, ClearTargetLeavesTheCurrentTargetInPlace) {
+    auto drawing = Texture::makeTarget(4, 4);
+    auto other = Texture::makeTarget(4, 4);
+    begin();
+    renderer_->pushTarget(*drawing);
+    renderer_->clearTarget(*other, toF({10, 20, 30, 40}));
+    draw(nullptr, Rect(0, 0, 4, 4), kRed);
+    renderer_->popTarget();
+    EXPECT_TRUE(near(read(other.get()).at(1, 1), {10, 20, 30, 40}));
+    EXPECT_TRUE(near(read(drawing.get()).at(1, 1), kRed));
+}
+
+TEST_F(GlRendererTest, TargetPictureIsStoredBottomRowFirstForSprites) {
+    auto target = Texture::makeTarget(8, 8);
+    begin(kTransparent);
+    renderer_->pushTarget(*target);
+    draw(nullptr, Rect(0, 4, 8, 4), kRed);  // top half
+    renderer_->popTarget();
+    Quad q = rectQuad(Rect(0, 0, 100, 100), kWhite, /*flipV=*/true);
+    renderer_->drawQuads(target.get(), blend::kPremultiplied, &q, 1);
+    renderer_->endFrame();
+    Picture p = read();
+    EXPECT_TRUE(near(p.at(100, 10), kRed));
+    EXPECT_TRUE(near(p.at(100, 90), kTransparent));
+}
+
+TEST_F(GlRendererTest, TextureOutlivingARendererIsUploadedAgainByTheNextOne) {
+    auto texture = solidTexture(2, 2, kGreen);
+    begin();
+    draw(texture.get(), Rect(0, 0, 100, 100), kWhite);
+    renderer_->endFrame();
+    EXPECT_NE(texture->gpu, nullptr);
+    renderer_ = GlRenderer::create();
+    renderer_->setDefaultFramebuffer(context_->framebuffer());
+    auto other = solidTexture(2, 2, kRed);  // may reuse the old GL name
+    begin();
+    draw(other.get(), Rect(0, 0, 50, 100), kWhite);
+    draw(texture.get(), Rect(50, 0, 50, 100), kWhite);
+    renderer_->endFrame();
+    Picture p = read();
+    EXPECT_TRUE(near(p.at(50, 50), kRed));
+    EXPECT_TRUE(near(p.at(150, 50), kGreen));
+    renderer_.reset();
+    texture.reset();  // its slot no longer deletes through the dead renderer
+}
+
+TEST_F(GlRendererTest, ReadingTheWindowBeforeAnyFrameFails) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_FALSE(renderer_->readPixels(nullptr, rgba, w, h));
+}
+
+}  // namespace
+}  // namespace engine
