@@ -1,0 +1,22 @@
+#include "app/TallScreen.h"
+
+#include "app/Globals.h"
+#include "engine/core/Engine.h"
+
+bool isLandscapeDesign() {
+    engine::Size win = engine::engine().director().winSize();
+    return win.width > win.height;
+}
+
+void applyTallScreenScale(engine::Node& node, float factor) {
+    if (!isIphone5) return;
+    if (isLandscapeDesign()) {
+        node.setScaleX(factor);
+    } else {
+        node.setScaleY(factor);
+    }
+}
+
+float tallScreenOffset() {
+    return isIphone5 ? 130.0f : 0.0f;
+}
