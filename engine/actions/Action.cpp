@@ -43,11 +43,19 @@ float InstantAction::step(float dt) {
 
 // --- absolute and relative changes ---
 
-void MoveTo::onStart() { from_ = target_->position(); }
-void MoveTo::update(float t) { target_->setPosition(from_ + (to_ - from_) * t); }
+void MoveTo::onStart() {
+    from_ = target_->position();
+}
+void MoveTo::update(float t) {
+    target_->setPosition(from_ + (to_ - from_) * t);
+}
 
-void MoveBy::onStart() { from_ = target_->position(); }
-void MoveBy::update(float t) { target_->setPosition(from_ + by_ * t); }
+void MoveBy::onStart() {
+    from_ = target_->position();
+}
+void MoveBy::update(float t) {
+    target_->setPosition(from_ + by_ * t);
+}
 
 void ScaleTo::onStart() {
     fromX_ = target_->scaleX();
@@ -66,15 +74,21 @@ void RotateTo::onStart() {
     from_ = start;
     delta_ = diff;
 }
-void RotateTo::update(float t) { target_->setRotation(from_ + delta_ * t); }
+void RotateTo::update(float t) {
+    target_->setRotation(from_ + delta_ * t);
+}
 
-void FadeTo::onStart() { from_ = target_->opacity(); }
+void FadeTo::onStart() {
+    from_ = target_->opacity();
+}
 void FadeTo::update(float t) {
     float v = static_cast<float>(from_) + (static_cast<float>(to_) - static_cast<float>(from_)) * t;
     target_->setOpacity(static_cast<uint8_t>(std::lround(v)));
 }
 
-void Blink::onStart() { originalVisible_ = target_->isVisible(); }
+void Blink::onStart() {
+    originalVisible_ = target_->isVisible();
+}
 void Blink::update(float t) {
     if (t >= 1.0f) {
         target_->setVisible(originalVisible_);
@@ -89,14 +103,22 @@ void Blink::stop() {
     Action::stop();
 }
 
-void Show::fire() { target_->setVisible(true); }
-void Hide::fire() { target_->setVisible(false); }
+void Show::fire() {
+    target_->setVisible(true);
+}
+void Hide::fire() {
+    target_->setVisible(false);
+}
 void CallFunc::fire() {
     if (fn_) fn_();
 }
-void RemoveSelf::fire() { target_->removeFromParent(); }
+void RemoveSelf::fire() {
+    target_->removeFromParent();
+}
 
-void Animate::onStart() { shown_ = -1; }
+void Animate::onStart() {
+    shown_ = -1;
+}
 void Animate::update(float t) {
     if (frames_.empty()) return;
     int n = static_cast<int>(frames_.size());

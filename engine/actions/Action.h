@@ -19,7 +19,7 @@ class Action;
 using ActionPtr = std::unique_ptr<Action>;
 
 class Action {
-public:
+  public:
     virtual ~Action() = default;
     // Total length in seconds; endless actions report 0 (inside a sequence they count as zero).
     virtual float duration() const { return 0; }
@@ -35,34 +35,34 @@ public:
 
     Node* target() const { return target_; }
 
-protected:
+  protected:
     Node* target_ = nullptr;
     bool done_ = false;
 };
 
 // An action over time: update(t) with t going from 0 to 1.
 class IntervalAction : public Action {
-public:
+  public:
     explicit IntervalAction(float duration) : duration_(duration < 0 ? 0 : duration) {}
     float duration() const override { return duration_; }
     void start(Node* target) override;
     float step(float dt) override;
 
-protected:
+  protected:
     virtual void onStart() {}
     virtual void update(float t) = 0;
     float elapsed_ = 0;
 
-private:
+  private:
     float duration_;
 };
 
 // An action that happens in one go.
 class InstantAction : public Action {
-public:
+  public:
     float step(float dt) override;
 
-protected:
+  protected:
     virtual void fire() = 0;
 };
 
@@ -95,7 +95,9 @@ struct ScaleTo : IntervalAction {
 
 // Turns the short way round: from 0 to 355 degrees it turns by -5.
 struct RotateTo : IntervalAction {
-    static ActionPtr create(float d, float degrees) { return std::make_unique<RotateTo>(d, degrees); }
+    static ActionPtr create(float d, float degrees) {
+        return std::make_unique<RotateTo>(d, degrees);
+    }
     RotateTo(float d, float degrees) : IntervalAction(d), to_(degrees) {}
     void onStart() override;
     void update(float t) override;
@@ -103,7 +105,9 @@ struct RotateTo : IntervalAction {
 };
 
 struct FadeTo : IntervalAction {
-    static ActionPtr create(float d, uint8_t opacity) { return std::make_unique<FadeTo>(d, opacity); }
+    static ActionPtr create(float d, uint8_t opacity) {
+        return std::make_unique<FadeTo>(d, opacity);
+    }
     FadeTo(float d, uint8_t opacity) : IntervalAction(d), to_(opacity) {}
     void onStart() override;
     void update(float t) override;
@@ -147,7 +151,9 @@ struct Hide : InstantAction {
 };
 
 struct CallFunc : InstantAction {
-    static ActionPtr create(std::function<void()> fn) { return std::make_unique<CallFunc>(std::move(fn)); }
+    static ActionPtr create(std::function<void()> fn) {
+        return std::make_unique<CallFunc>(std::move(fn));
+    }
     explicit CallFunc(std::function<void()> fn) : fn_(std::move(fn)) {}
     void fire() override;
     std::function<void()> fn_;
@@ -173,7 +179,7 @@ struct Animate : IntervalAction {
 };
 
 class Sequence : public Action {
-public:
+  public:
     template <class... A>
     static ActionPtr create(A&&... actions) {
         std::vector<ActionPtr> list;
@@ -186,7 +192,7 @@ public:
     float step(float dt) override;
     void stop() override;
 
-private:
+  private:
     std::vector<ActionPtr> actions_;
     size_t current_ = 0;
     bool currentStarted_ = false;
@@ -194,7 +200,7 @@ private:
 
 // Runs its actions side by side; ends when the longest ends.
 class Spawn : public Action {
-public:
+  public:
     template <class... A>
     static ActionPtr create(A&&... actions) {
         std::vector<ActionPtr> list;
@@ -207,12 +213,12 @@ public:
     float step(float dt) override;
     void stop() override;
 
-private:
+  private:
     std::vector<ActionPtr> actions_;
 };
 
 class Repeat : public Action {
-public:
+  public:
     static ActionPtr create(ActionPtr inner, int times) {
         return std::make_unique<Repeat>(std::move(inner), times);
     }
@@ -222,7 +228,7 @@ public:
     float step(float dt) override;
     void stop() override;
 
-private:
+  private:
     ActionPtr inner_;
     int times_;
     int done_count_ = 0;
@@ -231,14 +237,16 @@ private:
 // Repeats its action forever. Placed inside a sequence it counts as zero duration: it is
 // started and stopped at once, and does nothing.
 class RepeatForever : public Action {
-public:
-    static ActionPtr create(ActionPtr inner) { return std::make_unique<RepeatForever>(std::move(inner)); }
+  public:
+    static ActionPtr create(ActionPtr inner) {
+        return std::make_unique<RepeatForever>(std::move(inner));
+    }
     explicit RepeatForever(ActionPtr inner) : inner_(std::move(inner)) {}
     bool isEndless() const override { return true; }
     void start(Node* target) override;
     float step(float dt) override;
 
-private:
+  private:
     ActionPtr inner_;
 };
 

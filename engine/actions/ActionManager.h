@@ -10,7 +10,7 @@
 namespace engine {
 
 class ActionManager {
-public:
+  public:
     Action* add(Node* target, ActionPtr action, uint64_t frame);
     void removeAllFromTarget(const Node* target);
     void remove(const Action* action);
@@ -18,7 +18,7 @@ public:
     void update(float dt, uint64_t frame);
     size_t size() const { return entries_.size(); }
 
-private:
+  private:
     struct Entry {
         Node* target;
         ActionPtr action;

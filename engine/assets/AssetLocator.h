@@ -12,7 +12,7 @@
 namespace engine {
 
 class AssetLocator {
-public:
+  public:
     explicit AssetLocator(std::filesystem::path root = BOOBOO_DEFAULT_ASSET_DIR);
 
     const std::filesystem::path& root() const { return root_; }
@@ -28,7 +28,7 @@ public:
     // Reports a file that exists but cannot be decoded; once per name and problem.
     void reportBroken(const std::string& name, const std::string& why);
 
-private:
+  private:
     void reportOnce(const std::string& key, const std::string& line);
 
     std::filesystem::path root_;

@@ -1,8 +1,9 @@
 #include "engine/core/Engine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 #include "engine/log/Log.h"
 #include "engine/nodes/Node.h"

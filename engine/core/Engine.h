@@ -24,7 +24,7 @@ class SettingsStore;
 class JavaBridge;
 
 class Application {
-public:
+  public:
     virtual ~Application() = default;
     virtual GLContextAttrs glContextAttrs() { return {}; }
     virtual bool applicationDidFinishLaunching() = 0;
@@ -33,7 +33,7 @@ public:
 };
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
 
@@ -78,7 +78,7 @@ public:
     void keepUntilEndOfStep(std::shared_ptr<Node> node);
     void releaseDetached();
 
-private:
+  private:
     void drawScenes(struct DrawContext& ctx);
 
     Director director_;

@@ -3,7 +3,9 @@
 namespace engine {
 
 // splitmix64 seeding into a PCG-style xorshift-multiply output; small, fast, portable.
-void Random::reseed(uint64_t seed) { state_ = seed; }
+void Random::reseed(uint64_t seed) {
+    state_ = seed;
+}
 
 uint32_t Random::next() {
     state_ += 0x9E3779B97F4A7C15ull;

@@ -7,13 +7,13 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 1) { reseed(seed); }
     void reseed(uint64_t seed);
     // Uniform over the full 32-bit range [0, 4294967295].
     uint32_t next();
 
-private:
+  private:
     uint64_t state_ = 0;
 };
 

@@ -61,17 +61,20 @@ void EventDispatcher::deliverQueued(Node* runningScene) {
 namespace {
 
 // Draw order of every node in the tree: children with negative z, the node, the rest.
-void numberInDrawOrder(Node* node, uint64_t& counter, std::unordered_map<const Node*, uint64_t>& out) {
+void numberInDrawOrder(Node* node, uint64_t& counter,
+                       std::unordered_map<const Node*, uint64_t>& out) {
     const auto& kids = node->children();
     size_t i = 0;
-    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) numberInDrawOrder(kids[i].get(), counter, out);
+    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i)
+        numberInDrawOrder(kids[i].get(), counter, out);
     out[node] = counter++;
     for (; i < kids.size(); ++i) numberInDrawOrder(kids[i].get(), counter, out);
 }
 
 }  // namespace
 
-std::vector<EventDispatcher::TouchBinding> EventDispatcher::touchListenersTopFirst(Node* scene) const {
+std::vector<EventDispatcher::TouchBinding> EventDispatcher::touchListenersTopFirst(
+    Node* scene) const {
     std::unordered_map<const Node*, uint64_t> drawIndex;
     uint64_t counter = 0;
     if (scene) numberInDrawOrder(scene, counter, drawIndex);
@@ -123,7 +126,8 @@ bool EventDispatcher::isRegistered(const TouchListener* listener) const {
 void EventDispatcher::deliverBegan(const std::shared_ptr<Touch>& touch, Node* scene) {
     std::vector<std::weak_ptr<TouchListener>> claimed;
     for (const auto& b : touchListenersTopFirst(scene)) {
-        if (!b.listener->enabled || !b.listener->onBegan || !isRegistered(b.listener.get())) continue;
+        if (!b.listener->enabled || !b.listener->onBegan || !isRegistered(b.listener.get()))
+            continue;
         if (!b.listener->onBegan(*touch)) continue;
         claimed.push_back(b.listener);
         if (b.listener->swallow) break;

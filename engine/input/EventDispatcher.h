@@ -17,7 +17,7 @@ namespace engine {
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 class EventDispatcher {
-public:
+  public:
     // Registration returns the listener so its flags can be switched later.
     std::shared_ptr<TouchListener> addTouchListener(TouchListener listener, Node* node);
     std::shared_ptr<KeyboardListener> addKeyboardListener(KeyboardListener listener, Node* node);
@@ -35,7 +35,7 @@ public:
     bool isTouchDown(uint64_t serial) const;
     size_t touchListenerCount() const { return touchListeners_.size(); }
 
-private:
+  private:
     struct TouchBinding {
         std::shared_ptr<TouchListener> listener;
         Node* node;

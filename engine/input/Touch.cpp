@@ -4,6 +4,8 @@
 
 namespace engine {
 
-Vec2 Touch::location() const { return engine().director().convertToGL(view_); }
+Vec2 Touch::location() const {
+    return engine().director().convertToGL(view_);
+}
 
 }  // namespace engine

@@ -10,7 +10,7 @@
 namespace engine {
 
 class Touch {
-public:
+  public:
     Touch(int id, uint64_t serial, Vec2 viewPoint) : id_(id), serial_(serial), view_(viewPoint) {}
     // The device's finger id; reused after the finger lifts.
     int id() const { return id_; }
@@ -22,7 +22,7 @@ public:
     Vec2 location() const;
     void setViewPoint(Vec2 p) { view_ = p; }
 
-private:
+  private:
     int id_;
     uint64_t serial_;
     Vec2 view_;

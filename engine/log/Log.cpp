@@ -24,8 +24,12 @@ std::string format(const char* fmt, ...) {
     return out;
 }
 
-void EventLog::setSink(Sink sink) { sink_ = std::move(sink); }
-void EventLog::setClock(Clock clock) { clock_ = std::move(clock); }
+void EventLog::setSink(Sink sink) {
+    sink_ = std::move(sink);
+}
+void EventLog::setClock(Clock clock) {
+    clock_ = std::move(clock);
+}
 
 void EventLog::emit(std::string_view kind, std::string_view text) {
     double t = clock_ ? clock_() : 0.0;

@@ -16,7 +16,7 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string vformat(const char* fmt, va_list args);
 
 class EventLog {
-public:
+  public:
     using Sink = std::function<void(const std::string& line)>;
     using Clock = std::function<double()>;
 
@@ -27,7 +27,7 @@ public:
     // Writes "[T] kind: text", or "[T] kind" when the text is empty.
     void emit(std::string_view kind, std::string_view text);
 
-private:
+  private:
     Sink sink_;
     Clock clock_;
 };

@@ -37,6 +37,8 @@ void Label::enableGlow(Color4B color) {
     refresh();
 }
 
-void Label::refresh() { setTexture(rasterizeText(text_, style_)); }
+void Label::refresh() {
+    setTexture(rasterizeText(text_, style_));
+}
 
 }  // namespace engine

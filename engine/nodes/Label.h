@@ -7,7 +7,7 @@
 namespace engine {
 
 class Label : public Sprite {
-public:
+  public:
     static std::shared_ptr<Label> createWithSystemFont(const std::string& text,
                                                        const std::string& font, float size);
     const char* nodeClass() const override { return "Label"; }
@@ -19,7 +19,7 @@ public:
     void enableGlow(Color4B color);
     const LabelStyle& style() const { return style_; }
 
-private:
+  private:
     void refresh();
 
     std::string text_;

@@ -18,7 +18,7 @@ struct Member {
 using MemberList = std::vector<Member>;
 
 class Layer : public Node {
-public:
+  public:
     static std::shared_ptr<Layer> create();
     Layer();
     const char* nodeClass() const override { return "Layer"; }
@@ -33,7 +33,7 @@ public:
 };
 
 class Scene : public Node {
-public:
+  public:
     static std::shared_ptr<Scene> create();
     Scene();
     const char* nodeClass() const override { return "Scene"; }

@@ -108,8 +108,12 @@ Node* Node::root() {
 
 // --- properties ---
 
-void Node::setPosition(Vec2 p) { position_ = p; }
-void Node::setAnchorPoint(Vec2 a) { anchor_ = a; }
+void Node::setPosition(Vec2 p) {
+    position_ = p;
+}
+void Node::setAnchorPoint(Vec2 a) {
+    anchor_ = a;
+}
 
 void Node::setLocalZOrder(int z) {
     if (z == zOrder_) return;
@@ -117,15 +121,25 @@ void Node::setLocalZOrder(int z) {
     if (parent_) parent_->childrenDirty_ = true;
 }
 
-void Node::setScale(float s) { scaleX_ = scaleY_ = s; }
+void Node::setScale(float s) {
+    scaleX_ = scaleY_ = s;
+}
 void Node::setScale(float sx, float sy) {
     scaleX_ = sx;
     scaleY_ = sy;
 }
-void Node::setScaleX(float s) { scaleX_ = s; }
-void Node::setScaleY(float s) { scaleY_ = s; }
-void Node::setRotation(float degrees) { rotation_ = degrees; }
-void Node::setContentSize(Size s) { contentSize_ = s; }
+void Node::setScaleX(float s) {
+    scaleX_ = s;
+}
+void Node::setScaleY(float s) {
+    scaleY_ = s;
+}
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+}
+void Node::setContentSize(Size s) {
+    contentSize_ = s;
+}
 
 // --- space conversion ---
 
@@ -146,9 +160,15 @@ Transform Node::nodeToWorldTransform() const {
     return t;
 }
 
-Transform Node::worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
-Vec2 Node::convertToNodeSpace(Vec2 world) const { return worldToNodeTransform().apply(world); }
-Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
+Transform Node::worldToNodeTransform() const {
+    return nodeToWorldTransform().inverse();
+}
+Vec2 Node::convertToNodeSpace(Vec2 world) const {
+    return worldToNodeTransform().apply(world);
+}
+Vec2 Node::convertToWorldSpace(Vec2 local) const {
+    return nodeToWorldTransform().apply(local);
+}
 
 Rect Node::boundingBox() const {
     return nodeToParentTransform().applyToRect({0, 0, contentSize_.width, contentSize_.height});
@@ -162,9 +182,15 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
     return e.actions().add(this, std::move(action), e.frame());
 }
 
-void Node::stopAllActions() { engine().actions().removeAllFromTarget(this); }
-void Node::stopAction(Action* action) { engine().actions().remove(action); }
-int Node::numberOfRunningActions() const { return engine().actions().countForTarget(this); }
+void Node::stopAllActions() {
+    engine().actions().removeAllFromTarget(this);
+}
+void Node::stopAction(Action* action) {
+    engine().actions().remove(action);
+}
+int Node::numberOfRunningActions() const {
+    return engine().actions().countForTarget(this);
+}
 
 // --- timers ---
 
@@ -180,8 +206,12 @@ void Node::scheduleOnce(std::function<void()> callback, float delay, const std::
     e.scheduler().schedule(this, std::move(callback), delay, false, key, e.frame());
 }
 
-void Node::unschedule(const std::string& key) { engine().scheduler().unschedule(this, key); }
-void Node::unscheduleAllCallbacks() { engine().scheduler().unscheduleAll(this); }
+void Node::unschedule(const std::string& key) {
+    engine().scheduler().unschedule(this, key);
+}
+void Node::unscheduleAllCallbacks() {
+    engine().scheduler().unscheduleAll(this);
+}
 bool Node::isScheduled(const std::string& key) const {
     return engine().scheduler().isScheduled(this, key);
 }

@@ -24,7 +24,7 @@ struct DrawContext {
 };
 
 class Node : public std::enable_shared_from_this<Node> {
-public:
+  public:
     static std::shared_ptr<Node> create() { return std::make_shared<Node>(); }
     Node();
     virtual ~Node();
@@ -110,11 +110,11 @@ public:
     void visit(DrawContext& ctx, const Transform& parentToWorld);
     virtual void draw(DrawContext& ctx, const Transform& nodeToWorld) {}
 
-protected:
+  protected:
     // Layers and scenes place their bottom-left corner at the position; sprites their anchor.
     bool ignoreAnchorPointForPosition_ = false;
 
-private:
+  private:
     void cleanup();
     void sortChildren() const;
     void markRemoved();
@@ -141,7 +141,7 @@ private:
 // A non-owning reference to a node that reads as null once the node is gone.
 template <class T>
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(const std::shared_ptr<T>& node) : node_(node) {}
@@ -164,7 +164,7 @@ public:
     void reset() { node_.reset(); }
     const std::weak_ptr<T>& weak() const { return node_; }
 
-private:
+  private:
     std::weak_ptr<T> node_;
 };
 

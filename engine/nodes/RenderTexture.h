@@ -8,7 +8,7 @@
 namespace engine {
 
 class RenderTexture : public Node {
-public:
+  public:
     // Size in design units (one pixel per unit).
     static std::shared_ptr<RenderTexture> create(int width, int height);
     const char* nodeClass() const override { return "RenderTexture"; }
@@ -27,7 +27,7 @@ public:
     // Pixels for tests and screenshots (RGBA8, row 0 at the top); false without a renderer.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
 
-private:
+  private:
     std::shared_ptr<Texture> texture_;
     std::shared_ptr<Sprite> sprite_;
     bool drawing_ = false;

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Sprite::Sprite() { setAnchorPoint({0.5f, 0.5f}); }
+Sprite::Sprite() {
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 std::shared_ptr<Sprite> Sprite::create(const std::string& file) {
     auto sprite = std::make_shared<Sprite>();
@@ -28,8 +30,8 @@ void Sprite::setTexture(std::shared_ptr<Texture> texture) {
     texture_ = std::move(texture);
     textureFile_.clear();
     if (texture_) {
-        setContentSize({static_cast<float>(texture_->width()),
-                        static_cast<float>(texture_->height())});
+        setContentSize(
+            {static_cast<float>(texture_->width()), static_cast<float>(texture_->height())});
     }
 }
 

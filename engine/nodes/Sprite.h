@@ -7,7 +7,7 @@
 namespace engine {
 
 class Sprite : public Node {
-public:
+  public:
     // A sprite of a packaged picture (a placeholder when it is missing).
     static std::shared_ptr<Sprite> create(const std::string& file);
     static std::shared_ptr<Sprite> createWithTexture(std::shared_ptr<Texture> texture);
@@ -35,7 +35,7 @@ public:
     // The quad this sprite would draw with the given transform.
     Quad makeQuad(const Transform& nodeToWorld) const;
 
-private:
+  private:
     std::shared_ptr<Texture> texture_;
     std::string textureFile_;
     bool flippedX_ = false;

@@ -29,7 +29,7 @@ struct FrameStats {
 };
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
 
     // Starts a frame on the window: viewport of the window's pixels, projection of the
@@ -58,7 +58,7 @@ public:
 };
 
 class NullRenderer final : public Renderer {
-public:
+  public:
     void beginFrame(int, int, Size, Color4F) override { current_ = {}; }
     void endFrame() override { last_ = current_; }
     void drawQuads(const Texture*, BlendFunc, const Quad*, size_t count) override {
@@ -71,7 +71,7 @@ public:
     bool readPixels(const Texture*, std::vector<uint8_t>&, int&, int&) override { return false; }
     FrameStats stats() const override { return last_; }
 
-private:
+  private:
     FrameStats current_;
     FrameStats last_;
 };

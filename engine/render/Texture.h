@@ -43,7 +43,7 @@ inline constexpr BlendFunc kAdditive{kSrcAlpha, kOne};
 }  // namespace blend
 
 class Texture {
-public:
+  public:
     Texture(std::string name, int width, int height, std::vector<uint8_t> pixels,
             bool placeholder = false);
     // An empty texture for drawing into (render textures).
@@ -61,7 +61,7 @@ public:
     // The renderer's own object for this texture (uploaded picture or framebuffer).
     mutable std::shared_ptr<void> gpu;
 
-private:
+  private:
     std::string name_;
     int width_ = 0;
     int height_ = 0;

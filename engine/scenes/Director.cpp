@@ -7,13 +7,17 @@
 
 namespace engine {
 
-void View::setDesignResolutionSize(float width, float height) { design_ = {width, height}; }
+void View::setDesignResolutionSize(float width, float height) {
+    design_ = {width, height};
+}
 
 std::shared_ptr<View> Director::createView(const std::string& name) const {
     return std::make_shared<View>(name, platformWindow_);
 }
 
-Size Director::winSizeInPixels() const { return view_ ? view_->frameSize() : platformWindow_; }
+Size Director::winSizeInPixels() const {
+    return view_ ? view_->frameSize() : platformWindow_;
+}
 
 Size Director::winSize() const {
     if (view_ && view_->designResolutionSize().width > 0) return view_->designResolutionSize();
@@ -51,9 +55,12 @@ void Director::runWithScene(std::shared_ptr<Scene> scene) {
 
 static const char* transitionName(TransitionKind kind) {
     switch (kind) {
-        case TransitionKind::Fade: return "fade";
-        case TransitionKind::SlideInFromLeft: return "slide";
-        case TransitionKind::Direct: break;
+        case TransitionKind::Fade:
+            return "fade";
+        case TransitionKind::SlideInFromLeft:
+            return "slide";
+        case TransitionKind::Direct:
+            break;
     }
     return "direct";
 }

@@ -26,7 +26,7 @@ struct GLContextAttrs {
 
 // The window as the engine sees it.
 class View {
-public:
+  public:
     View(std::string name, Size framePixels) : name_(std::move(name)), frame_(framePixels) {}
     const std::string& name() const { return name_; }
     Size frameSize() const { return frame_; }
@@ -35,14 +35,14 @@ public:
     void setDesignResolutionSize(float width, float height);
     Size designResolutionSize() const { return design_; }
 
-private:
+  private:
     std::string name_;
     Size frame_;
     Size design_;
 };
 
 class Director {
-public:
+  public:
     // The view the platform made, or null before the game creates one.
     View* openGLView() const { return view_.get(); }
     void setOpenGLView(std::shared_ptr<View> view) { view_ = std::move(view); }
@@ -80,7 +80,7 @@ public:
     // Frees the scenes; called when the engine ends.
     void releaseScenes();
 
-private:
+  private:
     void finishTransition();
 
     std::shared_ptr<View> view_;

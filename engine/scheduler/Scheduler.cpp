@@ -8,8 +8,8 @@ namespace {
 constexpr double kTolerance = 1e-6;
 }
 
-void Scheduler::schedule(Node* owner, std::function<void()> callback, float interval,
-                         bool repeat, const std::string& key, uint64_t frame) {
+void Scheduler::schedule(Node* owner, std::function<void()> callback, float interval, bool repeat,
+                         const std::string& key, uint64_t frame) {
     unschedule(owner, key);
     timers_.push_back({owner, std::move(callback), interval, repeat, key, frame, 0.0, true});
 }
@@ -27,9 +27,8 @@ void Scheduler::unscheduleAll(const Node* owner) {
 }
 
 bool Scheduler::isScheduled(const Node* owner, const std::string& key) const {
-    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) {
-        return t.alive && t.owner == owner && t.key == key;
-    });
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [&](const Timer& t) { return t.alive && t.owner == owner && t.key == key; });
 }
 
 void Scheduler::update(float dt, uint64_t frame) {

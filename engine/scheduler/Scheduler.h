@@ -14,7 +14,7 @@ namespace engine {
 class Node;
 
 class Scheduler {
-public:
+  public:
     void schedule(Node* owner, std::function<void()> callback, float interval, bool repeat,
                   const std::string& key, uint64_t frame);
     void unschedule(const Node* owner, const std::string& key);
@@ -23,7 +23,7 @@ public:
     void update(float dt, uint64_t frame);
     size_t size() const { return timers_.size(); }
 
-private:
+  private:
     struct Timer {
         Node* owner;
         std::function<void()> callback;
