@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test twice: as a release build,
+# and under AddressSanitizer + UndefinedBehaviorSanitizer (any report fails the run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup.sh
+jobs=$(nproc)
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBOOBOO_WERROR=ON
+ninja -C build/release
+ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBOOBOO_SANITIZE=ON -DBOOBOO_WERROR=ON
+ninja -C build/sanitize
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:handle_segv=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
