@@ -1,0 +1,544 @@
+// Particle systems: the property-list reader, every key of a particle file, damaged files,
+// embedded pictures, and emitters running on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/AssetLocator.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/core/Engine.h"
+#include "engine/log/Log.h"
+#include "engine/nodes/Layer.h"
+#include "engine/particles/EmbeddedImage.h"
+#include "engine/particles/EmitterTexture.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/PlistParser.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+const std::string kDataDir = BOOBOO_TEST_DATA "/particles";
+
+std::vector<uint8_t> readFixture(const std::string& name) {
+    std::ifstream in(kDataDir + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// --- the property-list reader ---
+
+TEST(PlistParser, ReadsEveryKindOfValue) {
+    auto parsed = plist::parse(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//X//DTD PLIST 1.0//EN" "x.dtd" [ <!ENTITY a "b>"> ]>
+<!-- a comment with <dict> inside -->
+<plist version="1.0">
+<dict>
+    <key>text</key><string>a &lt;b&gt; &amp; &quot;c&quot; &apos;d&apos; &#65;&#x42;</string>
+    <key>empty</key><string/>
+    <key>cdata</key><string><![CDATA[<raw & kept>]]></string>
+    <key>real</key><real> -2.5e1 </real>
+    <key>int</key><integer>-7</integer>
+    <key>yes</key><true/>
+    <key>no</key><false></false>
+    <key>data</key><data>
+        aGVs
+        bG8=
+    </data>
+    <key>list</key><array><integer>1</integer><!-- skipped --><array/><dict/></array>
+</dict>
+</plist>)");
+    ASSERT_TRUE(parsed.root) << parsed.error;
+    const plist::Value& root = *parsed.root;
+    EXPECT_EQ(root.find("text")->text, "a <b> & \"c\" 'd' AB");
+    EXPECT_EQ(root.find("empty")->text, "");
+    EXPECT_EQ(root.find("cdata")->text, "<raw & kept>");
+    EXPECT_EQ(root.find("real")->asNumber(), -25.0);
+    EXPECT_EQ(root.find("int")->asNumber(), -7.0);
+    EXPECT_EQ(root.find("yes")->asNumber(), 1.0);
+    EXPECT_EQ(root.find("no")->asNumber(), 0.0);
+    EXPECT_EQ(root.find("data")->type, plist::Value::Type::Data);
+    EXPECT_EQ(root.find("data")->text, "aGVsbG8=");
+    const plist::Value* list = root.find("list");
+    ASSERT_EQ(list->items.size(), 3u);
+    EXPECT_EQ(list->items[1].type, plist::Value::Type::Array);
+    EXPECT_EQ(list->items[2].type, plist::Value::Type::Dict);
+    EXPECT_FALSE(root.find("text")->asNumber());
+    EXPECT_EQ(root.find("missing"), nullptr);
+}
+
+TEST(PlistParser, MalformedInputNamesTheLine) {
+    const struct {
+        const char* xml;
+        int line;
+    } cases[] = {
+        {"", 1},
+        {"<plist>\n<dict>\n<key>a</key>\n</plist>", 4},
+        {"<dict>\n<key>a</key><real>x</real>\n</dict>", 2},
+        {"<dict>\n<key>a</key><real>1</integer>\n</dict>", 2},
+        {"<dict><key>a</key>\n<string>&bogus;</string></dict>", 2},
+        {"<dict><key>a</key>\n\n<colour/></dict>", 3},
+        {"<dict><string>no key</string></dict>", 1},
+        {"<!-- never closed\n\n<dict/>", 1},
+        {"<dict/>\n<dict/>", 2},
+        {"<dict>\n<key>a</key><string>cut off", 2},
+    };
+    for (const auto& c : cases) {
+        auto parsed = plist::parse(c.xml);
+        EXPECT_FALSE(parsed.root) << c.xml;
+        EXPECT_EQ(parsed.error.rfind("line " + std::to_string(c.line) + ": ", 0), 0u)
+            << c.xml << " -> " << parsed.error;
+    }
+}
+
+std::string nestedArrays(int depth) {
+    std::string xml;
+    for (int i = 0; i < depth; ++i) xml += "<array>";
+    for (int i = 0; i < depth; ++i) xml += "</array>";
+    return xml;
+}
+
+TEST(PlistParser, NestingIsLimited) {
+    EXPECT_TRUE(plist::parse(nestedArrays(plist::kMaxDepth)).root);
+    EXPECT_FALSE(plist::parse(nestedArrays(plist::kMaxDepth + 1)).root);
+    // Deep enough to overflow the stack if the limit were missing.
+    auto deep = plist::parse(nestedArrays(1'000'000));
+    EXPECT_FALSE(deep.root);
+    EXPECT_NE(deep.error.find("deep"), std::string::npos) << deep.error;
+}
+
+// --- embedded pictures ---
+
+TEST(EmbeddedImage, Base64) {
+    const struct {
+        const char* text;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"aGk=", "hi"},         {"aGk", "hi"},           {"aG\n k=", "hi"},       {"", ""},
+        {"a*Gk", std::nullopt}, {"aGk=x", std::nullopt}, {"aGkhi", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto decoded = particles::decodeBase64(c.text);
+        ASSERT_EQ(decoded.has_value(), c.bytes.has_value()) << c.text;
+        if (decoded) {
+            EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *c.bytes) << c.text;
+        }
+    }
+}
+
+TEST(EmbeddedImage, DamagedOrOversizedStreamIsRefused) {
+    std::vector<uint8_t> file = readFixture("embedded_texture.plist");
+    auto root = plist::parse({reinterpret_cast<const char*>(file.data()), file.size()}).root;
+    ASSERT_TRUE(root);
+    auto packed = particles::decodeBase64(root->find("textureImageData")->text);
+    ASSERT_TRUE(packed);
+    auto png = particles::inflateCompressed(*packed);
+    ASSERT_TRUE(png);
+    EXPECT_FALSE(particles::inflateCompressed(*packed, png->size() - 1));
+    packed->resize(packed->size() / 2);
+    EXPECT_FALSE(particles::inflateCompressed(*packed));
+}
+
+// --- particle files and systems on the virtual clock ---
+
+class ParticlesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        installEngine(std::make_unique<Engine>());
+        // A new root also forgets what was reported, so each test sees its own warnings.
+        assets().setRoot(kDataDir);
+        textures().clear();
+        events().setSink([this](const std::string& line) { lines.push_back(line); });
+        scene = Scene::create();
+        engine::engine().director().runWithScene(scene);
+    }
+    void TearDown() override {
+        events().setSink(nullptr);
+        assets().setRoot(BOOBOO_DEFAULT_ASSET_DIR);
+        textures().clear();
+        installEngine(std::make_unique<Engine>());
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine::engine().stepFrame(kDt);
+    }
+    std::shared_ptr<ParticleSystem> add(std::shared_ptr<ParticleSystem> system) {
+        scene->addChild(system);
+        return system;
+    }
+    EmitterConfig parseFixture(const std::string& name) {
+        return parseEmitterConfig(name, readFixture(name));
+    }
+    // The warnings seen, without their time stamps.
+    std::vector<std::string> warnings() const {
+        std::vector<std::string> found;
+        for (const auto& line : lines) {
+            auto at = line.find("] warning: ");
+            if (at != std::string::npos) found.push_back(line.substr(at + 11));
+        }
+        return found;
+    }
+
+    std::shared_ptr<Scene> scene;
+    std::vector<std::string> lines;
+};
+
+TEST_F(ParticlesTest, ReadsEveryKey) {
+    EmitterConfig c = parseFixture("all_keys.plist");
+    EXPECT_EQ(c.maxParticles, 123);
+    EXPECT_FLOAT_EQ(c.duration, 2.5f);
+    EXPECT_EQ(c.emitterType, EmitterType::Radial);
+    const struct {
+        const char* key;
+        float actual;
+        float expected;
+    } floats[] = {
+        {"angle", c.angle, 11},
+        {"angleVariance", c.angleVariance, 12},
+        {"speed", c.speed, 13},
+        {"speedVariance", c.speedVariance, 14},
+        {"gravityx", c.gravityx, -15},
+        {"gravityy", c.gravityy, 16},
+        {"radialAcceleration", c.radialAcceleration, 17},
+        {"radialAccelVariance", c.radialAccelerationVariance, 18},
+        {"tangentialAcceleration", c.tangentialAcceleration, -19},
+        {"tangentialAccelVariance", c.tangentialAccelerationVariance, 20},
+        {"particleLifespan", c.particleLifespan, 2.25f},
+        {"particleLifespanVariance", c.particleLifespanVariance, 0.5f},
+        {"startParticleSize", c.startParticleSize, 21},
+        {"startParticleSizeVariance", c.startParticleSizeVariance, 22},
+        {"finishParticleSize", c.finishParticleSize, 23},
+        {"finishParticleSizeVariance", c.finishParticleSizeVariance, 24},
+        {"startColorRed", c.startColor.r, 0.1f},
+        {"startColorGreen", c.startColor.g, 0.2f},
+        {"startColorBlue", c.startColor.b, 0.3f},
+        {"startColorAlpha", c.startColor.a, 0.4f},
+        {"startColorVarianceRed", c.startColorVariance.r, 0.01f},
+        {"startColorVarianceGreen", c.startColorVariance.g, 0.02f},
+        {"startColorVarianceBlue", c.startColorVariance.b, 0.03f},
+        {"startColorVarianceAlpha", c.startColorVariance.a, 0.04f},
+        {"finishColorRed", c.finishColor.r, 0.5f},
+        {"finishColorGreen", c.finishColor.g, 0.6f},
+        {"finishColorBlue", c.finishColor.b, 0.7f},
+        {"finishColorAlpha", c.finishColor.a, 0.8f},
+        {"finishColorVarianceRed", c.finishColorVariance.r, 0.05f},
+        {"finishColorVarianceGreen", c.finishColorVariance.g, 0.06f},
+        {"finishColorVarianceBlue", c.finishColorVariance.b, 0.07f},
+        {"finishColorVarianceAlpha", c.finishColorVariance.a, 0.08f},
+        {"sourcePositionVariancex", c.sourcePositionVariancex, 25},
+        {"sourcePositionVariancey", c.sourcePositionVariancey, 26},
+        {"rotationStart", c.rotationStart, 27},
+        {"rotationStartVariance", c.rotationStartVariance, 28},
+        {"rotationEnd", c.rotationEnd, 29},
+        {"rotationEndVariance", c.rotationEndVariance, 30},
+        {"maxRadius", c.maxRadius, 31},
+        {"maxRadiusVariance", c.maxRadiusVariance, 32},
+        {"minRadius", c.minRadius, 33},
+        {"minRadiusVariance", c.minRadiusVariance, 34},
+        {"rotatePerSecond", c.rotatePerSecond, 35},
+        {"rotatePerSecondVariance", c.rotatePerSecondVariance, 36},
+    };
+    for (const auto& f : floats) EXPECT_FLOAT_EQ(f.actual, f.expected) << f.key;
+    EXPECT_EQ(c.blendFunc, (BlendFunc{blend::kSrcAlpha, blend::kOne}));
+    EXPECT_EQ(c.textureFileName, "spark & glow <1>.png");
+    // The only warning is the picture that is not packaged.
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings()[0].find("spark & glow <1>.png"), std::string::npos);
+}
+
+TEST_F(ParticlesTest, MissingKeysKeepDefaultsQuietly) {
+    EmitterConfig c = parseFixture("missing_keys.plist");
+    EmitterConfig d;
+    EXPECT_EQ(c.maxParticles, 7);
+    EXPECT_EQ(c.speed, 42);
+    EXPECT_EQ(c.duration, d.duration);
+    EXPECT_EQ(c.particleLifespan, d.particleLifespan);
+    EXPECT_EQ(c.finishParticleSize, -1);
+    EXPECT_EQ(c.blendFunc, d.blendFunc);
+    EXPECT_EQ(c.texture, softDotTexture());
+    EXPECT_TRUE(warnings().empty());
+}
+
+// Both damaged files name maxParticles 7 and speed 42 before the damage: neither may survive.
+TEST_F(ParticlesTest, DamagedFilesFallBackWithOneWarning) {
+    const struct {
+        const char* file;
+        int maxParticles;
+        float speed;
+        const char* why;
+    } cases[] = {
+        {"malformed_xml.plist", 50, 0, "line 7"},
+        {"truncated.plist", 50, 0, "end of file"},
+        {"negative_count.plist", 50, 42, "maxParticles"},
+        {"nan_value.plist", 7, 0, "speed"},
+    };
+    for (const auto& c : cases) {
+        lines.clear();
+        auto system = add(ParticleSystem::create(c.file));
+        EXPECT_EQ(system->config().maxParticles, c.maxParticles) << c.file;
+        EXPECT_EQ(system->config().speed, c.speed) << c.file;
+        auto seen = warnings();
+        ASSERT_EQ(seen.size(), 1u) << c.file;
+        EXPECT_NE(seen[0].find(c.file), std::string::npos) << seen[0];
+        EXPECT_NE(seen[0].find(c.why), std::string::npos) << seen[0];
+        frames(30);
+        EXPECT_GT(system->particleCount(), 0u) << c.file;
+    }
+}
+
+TEST_F(ParticlesTest, MissingFileGivesAWorkingDefaultEmitter) {
+    auto system = add(ParticleSystem::create("no_such_file.plist"));
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings()[0].find("no_such_file.plist"), std::string::npos);
+    EXPECT_STREQ(system->nodeClass(), "Particles");
+    frames(30);
+    EXPECT_EQ(system->particleCount(), 25u);  // 50 per second for half a second
+}
+
+TEST_F(ParticlesTest, PictureChoice) {
+    const struct {
+        const char* file;
+        int width, height;
+        bool placeholder;
+        const char* warningNames;  // null: no warning
+    } cases[] = {
+        {"embedded_texture.plist", 8, 4, false, nullptr},
+        {"embedded_texture_zlib.plist", 8, 4, false, nullptr},
+        {"missing_texture_file.plist", 64, 64, true, "no_such_picture.png"},
+        {"broken_embedded_texture.plist", 32, 32, false, "broken_embedded_texture.plist"},
+        {"missing_keys.plist", 32, 32, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        lines.clear();
+        auto texture = parseFixture(c.file).texture;
+        ASSERT_TRUE(texture) << c.file;
+        EXPECT_EQ(texture->width(), c.width) << c.file;
+        EXPECT_EQ(texture->height(), c.height) << c.file;
+        EXPECT_EQ(texture->isPlaceholder(), c.placeholder) << c.file;
+        auto seen = warnings();
+        ASSERT_EQ(seen.size(), c.warningNames ? 1u : 0u) << c.file;
+        if (c.warningNames) {
+            EXPECT_NE(seen[0].find(c.warningNames), std::string::npos) << seen[0];
+        }
+    }
+}
+
+TEST_F(ParticlesTest, EmbeddedPictureIsThePicture) {
+    auto texture = parseFixture("embedded_texture.plist").texture;
+    ASSERT_EQ(texture->pixels().size(), 8u * 4u * 4u);
+    const uint8_t* left = &texture->pixels()[0];
+    const uint8_t* right = &texture->pixels()[7 * 4];
+    EXPECT_EQ(std::vector<int>(left, left + 4), (std::vector<int>{255, 128, 0, 255}));
+    // Half-transparent white, premultiplied like every picture.
+    EXPECT_EQ(std::vector<int>(right, right + 4), (std::vector<int>{128, 128, 128, 128}));
+}
+
+// One particle is born each frame; the first has moved for 30 frames after 31.
+TEST_F(ParticlesTest, GravityParticleFlies) {
+    auto system = add(ParticleSystem::create("gravity_basic.plist"));
+    frames(31);
+    ASSERT_EQ(system->particleCount(), 31u);
+    Vec2 p = system->particles().front().position;
+    float t = 0.5f;
+    EXPECT_NEAR(p.x, 100 * t, 1e-3);
+    // Stepping by frames lands within a frame's worth of the exact fall.
+    EXPECT_NEAR(p.y, -0.5f * 100 * t * t, 100 * kDt * t);
+    EXPECT_LT(p.y, 0);
+}
+
+TEST_F(ParticlesTest, RadialParticleCirclesInwards) {
+    auto system = add(ParticleSystem::create("radial_basic.plist"));
+    frames(1);
+    EXPECT_NEAR(system->particles().front().position.x, 100, 1e-3);
+    frames(30);
+    Vec2 p = system->particles().front().position;
+    // Half its life: 45° round at 90°/s, the radius halved.
+    float expected = 50 * std::sqrt(0.5f);
+    EXPECT_NEAR(p.x, expected, 1e-2);
+    EXPECT_NEAR(p.y, expected, 1e-2);
+}
+
+TEST_F(ParticlesTest, RadialAndTangentialAccelerationPushOutAndAround) {
+    EmitterConfig c;
+    c.maxParticles = 1;
+    c.sourcePositionVariancex = 10;  // born on the x axis, off the origin
+    c.radialAcceleration = 100;
+    c.tangentialAcceleration = 100;
+    auto system = add(ParticleSystem::createWithConfig(c));
+    frames(60);
+    ASSERT_EQ(system->particleCount(), 1u);
+    Vec2 born = system->particles().front().position;
+    ASSERT_NE(born.x, 0);
+    frames(10);
+    Vec2 later = system->particles().front().position;
+    EXPECT_GT(std::abs(later.x), std::abs(born.x));
+    // Counter-clockwise: right of the origin it is pushed up, left of it down.
+    EXPECT_GT(later.y * born.x, 0);
+}
+
+TEST_F(ParticlesTest, EmissionFollowsTheRate) {
+    const struct {
+        int maxParticles;
+        float lifespan;
+        int frames;
+        size_t alive;
+    } cases[] = {
+        {30, 1, 10, 5},    // 30 per second
+        {30, 1, 60, 30},   // full
+        {30, 1, 120, 30},  // as many born as die
+        {10, 2, 60, 5},    // 5 per second
+        {10, 0, 60, 0},    // no lifespan, nothing shown
+        {0, 1, 60, 0},
+    };
+    for (const auto& c : cases) {
+        installEngine(std::make_unique<Engine>());
+        EmitterConfig config;
+        config.maxParticles = c.maxParticles;
+        config.particleLifespan = c.lifespan;
+        auto system = ParticleSystem::createWithConfig(config);
+        frames(c.frames);
+        EXPECT_EQ(system->particleCount(), c.alive)
+            << c.maxParticles << " over " << c.lifespan << " s, " << c.frames << " frames";
+    }
+}
+
+TEST_F(ParticlesTest, DurationEndsEmissionAndParticlesRunOut) {
+    EmitterConfig c;
+    c.maxParticles = 60;
+    c.duration = 0.5f;
+    auto system = add(ParticleSystem::createWithConfig(c));
+    frames(29);
+    EXPECT_TRUE(system->isActive());
+    frames(1);
+    EXPECT_FALSE(system->isActive());
+    EXPECT_EQ(system->particleCount(), 30u);
+    frames(45);
+    EXPECT_EQ(system->particleCount(), 15u);
+    frames(15);
+    EXPECT_EQ(system->particleCount(), 0u);
+    EXPECT_EQ(system->parent(), scene.get());
+}
+
+TEST_F(ParticlesTest, ForeverRunsUntilStopped) {
+    auto system = add(ParticleSystem::create("gravity_basic.plist"));
+    frames(600);
+    EXPECT_TRUE(system->isActive());
+    EXPECT_EQ(system->particleCount(), 60u);
+    system->stopSystem();
+    EXPECT_FALSE(system->isActive());
+    frames(30);
+    EXPECT_EQ(system->particleCount(), 30u);
+    frames(30);
+    EXPECT_EQ(system->particleCount(), 0u);
+    EXPECT_EQ(system->parent(), scene.get());
+}
+
+std::vector<Vec2> positionsAfterOneSecond(uint64_t seed) {
+    installEngine(std::make_unique<Engine>());
+    engine::engine().random().reseed(seed);
+    EmitterConfig c;
+    c.angleVariance = 180;
+    c.speed = 50;
+    c.speedVariance = 40;
+    c.sourcePositionVariancex = 20;
+    auto system = ParticleSystem::createWithConfig(c);
+    for (int i = 0; i < 60; ++i) engine::engine().stepFrame(kDt);
+    std::vector<Vec2> positions;
+    for (const Particle& p : system->particles()) positions.push_back(p.position);
+    return positions;
+}
+
+TEST_F(ParticlesTest, SameSeedSamePositions) {
+    auto first = positionsAfterOneSecond(7);
+    EXPECT_EQ(first.size(), 50u);
+    EXPECT_EQ(positionsAfterOneSecond(7), first);
+    EXPECT_NE(positionsAfterOneSecond(8), first);
+}
+
+// Keeps every batch it is given.
+class RecordingRenderer : public Renderer {
+  public:
+    void beginFrame(int, int, Size, Color4F) override {}
+    void endFrame() override {}
+    void flush() override {}
+    void pushTarget(const Texture&) override {}
+    void popTarget() override {}
+    void clearTarget(const Texture&, Color4F) override {}
+    bool readPixels(const Texture*, std::vector<uint8_t>&, int&, int&) override { return false; }
+    FrameStats stats() const override { return {}; }
+
+    struct Batch {
+        const Texture* texture;
+        BlendFunc blend;
+        std::vector<Quad> quads;
+    };
+    void drawQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
+                   size_t count) override {
+        batches.push_back({texture, blend, {quads, quads + count}});
+    }
+    std::vector<Batch> batches;
+};
+
+TEST_F(ParticlesTest, DrawsOneBatchOfPremultipliedQuads) {
+    EmitterConfig c;
+    c.maxParticles = 60;
+    c.startParticleSize = 10;
+    c.startColor = c.finishColor = {1, 0.5f, 0, 0.5f};
+    auto system = add(ParticleSystem::createWithConfig(c));
+    system->setPosition(100, 50);
+    frames(3);
+    RecordingRenderer renderer;
+    DrawContext ctx{&renderer, nullptr};
+    scene->visit(ctx, Transform{});
+    ASSERT_EQ(renderer.batches.size(), 1u);
+    const auto& batch = renderer.batches[0];
+    EXPECT_EQ(batch.texture, softDotTexture().get());
+    EXPECT_EQ(batch.blend, blend::kPremultiplied);
+    ASSERT_EQ(batch.quads.size(), 3u);
+    const Quad& q = batch.quads[0];
+    // The particles move with the node: the emitter's origin is the node's position.
+    EXPECT_FLOAT_EQ(q.corners[0].x, 95);
+    EXPECT_FLOAT_EQ(q.corners[0].y, 45);
+    EXPECT_FLOAT_EQ(q.corners[3].x, 105);
+    EXPECT_FLOAT_EQ(q.corners[3].y, 55);
+    EXPECT_EQ(q.corners[0].color, (Color4B{128, 64, 0, 128}));
+}
+
+TEST_F(ParticlesTest, RotationTurnsTheQuadClockwise) {
+    EmitterConfig c;
+    c.maxParticles = 60;
+    c.startParticleSize = 10;
+    c.rotationStart = c.rotationEnd = 90;
+    auto system = add(ParticleSystem::createWithConfig(c));
+    frames(1);
+    RecordingRenderer renderer;
+    DrawContext ctx{&renderer, nullptr};
+    system->draw(ctx, Transform{});
+    ASSERT_EQ(renderer.batches.size(), 1u);
+    // A quarter turn clockwise takes the bottom-left corner to the top-left.
+    const QuadVertex& bottomLeft = renderer.batches[0].quads[0].corners[0];
+    EXPECT_NEAR(bottomLeft.x, -5, 1e-4);
+    EXPECT_NEAR(bottomLeft.y, 5, 1e-4);
+}
+
+TEST(ParticleBlend, StraightAlphaFactorsBecomePremultiplied) {
+    const struct {
+        BlendFunc file;
+        BlendFunc drawn;
+    } cases[] = {
+        {{blend::kSrcAlpha, blend::kOneMinusSrcAlpha}, {blend::kOne, blend::kOneMinusSrcAlpha}},
+        {{blend::kSrcAlpha, blend::kOne}, {blend::kOne, blend::kOne}},
+        {{blend::kOne, blend::kOneMinusSrcAlpha}, {blend::kOne, blend::kOneMinusSrcAlpha}},
+        {{blend::kDstColor, blend::kZero}, {blend::kDstColor, blend::kZero}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(drawBlendFor(c.file), c.drawn) << c.file.src << " " << c.file.dst;
+    }
+}
+
+}  // namespace
