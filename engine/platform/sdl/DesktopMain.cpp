@@ -1,0 +1,108 @@
+#include "engine/platform/sdl/DesktopMain.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "engine/assets/AssetLocator.h"
+#include "engine/automation/CommandLine.h"
+#include "engine/host/SimulatedHost.h"
+#include "engine/log/Log.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/sdl/SdlAudio.h"
+#include "engine/platform/sdl/SdlInput.h"
+#include "engine/platform/sdl/SdlWindow.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/settings/SettingsStore.h"
+
+namespace engine {
+namespace {
+
+// A long stall (a dragged window, a debugger) must not turn into one giant step.
+constexpr double kMaxFrameSeconds = 1.0 / 15.0;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+double secondsBetween(uint64_t from, uint64_t to) {
+    return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void resizeWindow(int pixelWidth, int pixelHeight) {
+    Size pixels{static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)};
+    engine().director().setPlatformWindowSize(pixels);
+    if (View* view = engine().director().openGLView()) view->setFrameSize(pixels);
+}
+
+void runLoop(SdlWindow& window, SdlInput& input) {
+    uint64_t previous = SDL_GetPerformanceCounter();
+    while (input.pollEvents()) {
+        uint64_t start = SDL_GetPerformanceCounter();
+        double dt = std::min(secondsBetween(previous, start), kMaxFrameSeconds);
+        previous = start;
+        if (input.inBackground()) {
+            SDL_Delay(50);  // nothing is shown; don't spin
+            continue;
+        }
+        runFrame(dt, true);
+        window.swap();
+        double spent = secondsBetween(start, SDL_GetPerformanceCounter());
+        if (!window.hasVsync() && spent < kFrameSeconds) {
+            SDL_Delay(static_cast<uint32_t>((kFrameSeconds - spent) * 1000));
+        }
+    }
+}
+
+int runWithOptions(const RunOptions& options,
+                   const std::function<std::unique_ptr<Application>()>& makeApp) {
+    events().setClock([] { return engine().time(); });
+    events().setSink([](const std::string& line) { std::cout << line << std::endl; });
+    assets().setRoot(options.assets);
+    engine().random().reseed(options.seed);
+
+    std::unique_ptr<Application> app = makeApp();
+    auto window =
+        SdlWindow::create(options.windowWidth, options.windowHeight, app->glContextAttrs());
+    if (!window) return 1;
+    auto renderer = GlRenderer::create();
+    if (!renderer) return 1;
+    SdlAudio audio;
+    SettingsStore settings(options.settingsFile.value_or(SettingsStore::defaultPath()));
+    SimulatedHost host(options.host);
+    int pixelWidth = 0, pixelHeight = 0;
+    window->drawableSize(pixelWidth, pixelHeight);
+    installPlatform({renderer.get(), &audio, &settings, &host},
+                    {static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)});
+    engine().setExitHandler([](int) { SDL_Quit(); });
+
+    SdlInput input(
+        window.get(),
+        {[&] { enterBackground(*app); }, [&] { enterForeground(*app); }, resizeWindow, {}});
+    int status = 0;
+    if (launchApplication(*app)) {
+        runLoop(*window, input);
+    } else {
+        std::cerr << "the application did not start" << std::endl;
+        status = 1;
+    }
+    engine().setExitHandler({});
+    shutDownPlatform();
+    return status;
+}
+
+}  // namespace
+
+int runDesktop(int argc, char** argv, std::function<std::unique_ptr<Application>()> makeApp) {
+    RunOptions options;
+    options.windowWidth = 576;
+    options.windowHeight = 1024;
+    std::string error;
+    if (!parseRunOptions(argc, argv, RunMode::Desktop, options, error)) {
+        std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
+        std::cerr << program << ": " << error << std::endl;
+        return 2;
+    }
+    return runWithOptions(options, makeApp);
+}
+
+}  // namespace engine

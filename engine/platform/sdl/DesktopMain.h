@@ -1,0 +1,18 @@
+// The desktop game: a resizable SDL2 window with a GL ES 2 context, SDL_mixer sound, the
+// simulated host and the player's settings file, run in real time. Minimising the window
+// sends the application to the background; closing it (or SIGTERM) ends the run cleanly.
+// Depends on SDL2, SDL_mixer, the GL renderer and the engine.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+// Returns the exit status: 0 when the window is closed, 1 when no window could be made,
+// 2 for a bad option.
+int runDesktop(int argc, char** argv, std::function<std::unique_ptr<Application>()> makeApp);
+
+}  // namespace engine
