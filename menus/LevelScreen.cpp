@@ -1,0 +1,128 @@
+#include "menus/LevelScreen.h"
+
+#include "app/BridgeClass.h"
+#include "app/Globals.h"
+#include "engine/actions/Action.h"
+#include "engine/core/Engine.h"
+#include "engine/log/Log.h"
+#include "engine/settings/SettingsStore.h"
+#include "menus/MainScreen.h"
+#include "scenekit/SceneKit.h"
+#include "treatment/TreatmentScenes.h"
+
+using namespace engine;
+
+namespace {
+
+struct LegPlace {
+    const char* picture;
+    Vec2 position;
+};
+
+// By finger number; element 0 is unused.
+constexpr std::array<LegPlace, 5> kLegs{{
+    {"", {0, 0}},
+    {"LS_leg1.png", {230, 730}},
+    {"LS_leg2.png", {564, 730}},
+    {"LS_leg3.png", {230, 270}},
+    {"LS_leg4.png", {564, 270}},
+}};
+
+// The run flag whose first entry asks for a rewarded advertisement; fingers 3 and 4 share one.
+const char* rewardFlagFor(int finger) {
+    switch (finger) {
+        case 2:
+            return "Level2";
+        case 3:
+        case 4:
+            return "Level3";
+        default:
+            return nullptr;
+    }
+}
+
+void requestRewardOnce(const char* flag) {
+    SettingsStore* settings = engine::engine().settings();
+    if (settings && settings->getBool(flag)) return;
+    log("Reward");
+    if (settings) settings->setBool(flag, true);
+    BridgeClass::ShowRewardAd();
+}
+
+ActionPtr legPulse() {
+    return RepeatForever::create(Sequence::create(
+        DelayTime::create(1.0f), ScaleTo::create(0.2f, 1.1f), ScaleTo::create(0.2f, 1.0f)));
+}
+
+}  // namespace
+
+bool LevelScreen::init() {
+    if (!SceneFrame::init()) return false;
+    const bool landscape = isLandscape();
+    _background = createSprite(this, "LS_background.png",
+                               landscape ? Vec2{512, 384} : Vec2{384, 512}, 0, 1, 1);
+    _background->setName("background");
+    _homeButton = createSprite(this, "Setting_home-button.png",
+                               {70, (landscape ? 698.0f : 954.0f) + _screenOffset}, 0, 1, 1);
+    _homeButton->setName("homeButton");
+    for (int i = 1; i <= 4; ++i) {
+        _legs[i] = createSprite(this, kLegs[i].picture, kLegs[i].position, 0, 1, 1);
+        _legs[i]->setName(format("legs[%d]", i));
+    }
+    for (int i = 1; i <= 4; ++i) _legs[i]->runAction(legPulse());
+    scheduleOnce([this] { ShowFullAd(); }, 1.0f, "ShowFullAd");
+    return true;
+}
+
+void LevelScreen::ShowFullAd() {
+    BridgeClass::ShowFullScreenAd();
+}
+
+bool LevelScreen::onTouchBegan(Touch&) {
+    // Every leg is tested, without stopping at the first hit.
+    for (int i = 1; i <= 4; ++i) {
+        if (_legs[i] && _legs[i]->boundingBox().containsPoint(_touchPoint)) chooseLeg(i);
+    }
+    if (_homeButton && _homeButton->boundingBox().containsPoint(_touchPoint)) pressHome();
+    return true;
+}
+
+void LevelScreen::chooseLeg(int finger) {
+    Handle<Sprite> leg = _legs[finger];
+    HoldTouchOFF(1.5f);
+    TapEffect(leg.get());
+    SelectedLeg = finger;
+    TapItem();
+    setParticle(this, leg->position(), false);
+    leg->runAction(
+        Sequence::create(DelayTime::create(0.5f), CallFunc::create([this] { Navigate(); })));
+}
+
+void LevelScreen::pressHome() {
+    HoldTouchOFF(1.5f);
+    TapEffect(_homeButton.get());
+    TapItem();
+    _homeButton->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([] {
+                                                engine::engine().director().replaceScene(
+                                                    SceneFrame::createScene<MainScreen>(),
+                                                    {TransitionKind::Fade, 0.5f});
+                                            })));
+}
+
+void LevelScreen::Navigate() {
+    const int finger = SelectedLeg;
+    if (finger < 1 || finger > 4) return;
+    if (const char* flag = rewardFlagFor(finger)) {
+        requestRewardOnce(flag);
+        log("View");
+    }
+    // Until a treatment scene can be built the level screen simply stays.
+    std::shared_ptr<Scene> scene = createTreatmentScene(finger);
+    if (!scene) return;
+    engine::engine().director().replaceScene(std::move(scene),
+                                             {TransitionKind::SlideInFromLeft, 0.5f});
+}
+
+void LevelScreen::onBackKey() {
+    leaveTo(SceneFrame::createScene<MainScreen>());
+}

@@ -1,0 +1,234 @@
+#include "menus/MainScreen.h"
+
+#include <array>
+
+#include "app/BridgeClass.h"
+#include "app/Globals.h"
+#include "engine/actions/Action.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/core/Engine.h"
+#include "engine/log/Log.h"
+#include "menus/LevelScreen.h"
+#include "scenekit/SceneKit.h"
+
+using namespace engine;
+
+namespace {
+
+// Behind the leg's own picture: the all-ones z-order reaches the engine as -1.
+constexpr uint32_t kBehindParent = 0xFFFFFFFFu;
+
+struct Decoration {
+    const char* picture;
+    Vec2 position;
+    float scale;
+    float rotation;
+};
+
+// Drawn on the leg, never referred to again.
+constexpr std::array<Decoration, 10> kLegDecorations{{
+    {"MS_G_1.png", {538, 697}, 1, 0},
+    {"MS_G_2.png", {549, 655}, 1, 0},
+    {"MS_G_3.png", {558, 621}, 1, 0},
+    {"MS_dot.png", {554, 577}, 1, 0},
+    {"MS_dot.png", {488, 566}, 1, 0},
+    {"MS_ice-injury.png", {601, 697}, 1, 0},
+    {"MS_injury.png", {390, 407}, 1, 0},
+    {"MS_stikers.png", {482, 354}, 1, 0},
+    {"MS_stikers.png", {454, 299}, 0.7f, -10},
+    {"MS_stikers.png", {394, 278}, 0.54f, -15},
+}};
+
+constexpr std::array<Decoration, 3> kLayerDecorations{{
+    {"MS_nail-cutter.png", {41, 191}, 1, 0},
+    {"MS_blue-bandage.png", {746, 802}, 1, 0},
+    {"MS_pink-bandage.png", {71, 596}, 1, 0},
+}};
+
+void addDecorations(Node* parent, const auto& decorations) {
+    for (const Decoration& d : decorations) {
+        auto sprite = createSprite(parent, d.picture, d.position, 0, 1, 1);
+        if (d.scale != 1) sprite->setScale(d.scale);
+        if (d.rotation != 0) sprite->setRotation(d.rotation);
+    }
+}
+
+Vec2 centreOf(const Node& node) {
+    return {node.contentSize().width / 2, node.contentSize().height / 2};
+}
+
+// The germ monster shuts its eyes for 0.1 s after every `firstDelay`.
+ActionPtr blinking(Handle<Sprite> monster, float firstDelay) {
+    return RepeatForever::create(
+        Sequence::create(DelayTime::create(firstDelay), CallFunc::create([monster] {
+                             if (monster) monster->setTexture("full-demo.png");
+                         }),
+                         DelayTime::create(0.1f), CallFunc::create([monster] {
+                             if (monster) monster->setTexture("full-demo2.png");
+                         })));
+}
+
+// The buttons' idle pulse: a rest, then two small beats.
+ActionPtr buttonPulse(float rest) {
+    return RepeatForever::create(Sequence::create(
+        DelayTime::create(rest), ScaleTo::create(0.1f, 1.1f), ScaleTo::create(0.1f, 1.0f),
+        ScaleTo::create(0.1f, 1.1f), ScaleTo::create(0.1f, 1.0f)));
+}
+
+// Slides the button in after `delay`, then starts its pulse.
+void bringIn(Handle<Sprite> button, float delay, Vec2 to, float pulseRest) {
+    button->runAction(Sequence::create(DelayTime::create(delay), MoveTo::create(0.2f, to),
+                                       CallFunc::create([button, pulseRest] {
+                                           if (button) button->runAction(buttonPulse(pulseRest));
+                                       })));
+}
+
+void flashOnce(Sprite& overlay) {
+    const uint32_t u = engine::engine().random().next();
+    const float delay = static_cast<float>(u * 0.9 / 4294967295.0 + 0.1);
+    overlay.runAction(Sequence::create(DelayTime::create(delay), Show::create(),
+                                       DelayTime::create(0.05f), Hide::create()));
+}
+
+void setMusicVolume(float volume) {
+    if (auto* audio = engine::engine().audio()) audio->setBackgroundMusicVolume(volume);
+}
+
+}  // namespace
+
+bool MainScreen::init() {
+    if (!SceneFrame::init()) return false;
+    if (isIphone5) log("Iphone 555550");
+    const Vec2 centre = isLandscape() ? Vec2{512, 384} : Vec2{384, 512};
+    _background = createSprite(this, "MS_BG.png", centre, 0, 1, 1);
+    _background->setName("background");
+    buildLeg();
+    buildMonsters();
+    schedule([this] { MonsterEbAnimation(); }, 0.5f, "MonsterEbAnimation");
+    addDecorations(this, kLayerDecorations);
+    buildButtons();
+    showMusicState();
+    scheduleOnce([this] { ViewEnter(); }, 0.2f, "ViewEnter");
+    scheduleOnce([this] { ScaleView(); }, 1.0f, "ScaleView");
+    return true;
+}
+
+void MainScreen::buildLeg() {
+    _leg = createSprite(this, "MS_leg.png", {391, 173}, 0, 1, 1);
+    _leg->setName("leg");
+    createSprite(_leg.get(), "MS_nail.png", centreOf(*_leg), 0, 1, 1);
+    addDecorations(_leg.get(), kLegDecorations);
+}
+
+void MainScreen::buildMonsters() {
+    _monster1 = createSprite(_leg.get(), "full-demo2.png", {516, 722}, kBehindParent, 1, 1);
+    _monster1->setName("monster1");
+    _monster1->setAnchorPoint({0.5f, 0});
+    _monster1->setScale(0.5f);
+    _monsterEb1 = createSprite(_monster1.get(), "gurms_EB.png", centreOf(*_monster1), 1, 1, 1);
+    _monsterEb1->setName("monsterEb1");
+    _monsterEb1->setVisible(false);
+
+    _monster2 = createSprite(_leg.get(), "full-demo2.png", {579, 722}, kBehindParent, 1, 1);
+    _monster2->setName("monster2");
+    _monster2->setAnchorPoint({0.5f, 0});
+    _monster2->setScale(0.5f);
+    _monster2->setRotation(10);
+    _monsterEb2 = createSprite(_monster2.get(), "gurms_EB.png", centreOf(*_monster2), 1, 1, 1);
+    _monsterEb2->setName("monsterEb2");
+    _monsterEb2->setVisible(false);
+    _monsterEb2->setFlippedX(true);
+
+    _monster1->runAction(blinking(_monster1, 2.0f));
+    _monster2->runAction(blinking(_monster2, 1.0f));
+}
+
+void MainScreen::buildButtons() {
+    _title = createSprite(this, "MS_title.png", {330, 846}, 0, 1, 1);
+    _title->setName("title");
+    _title->setScale(0);
+    _playButton = createSprite(this, "MS_play-button.png", {350, -240}, 0, 1, 1);
+    _playButton->setName("playButton");
+    _soundButton = createSprite(this, "MS_sound-on.png", {700, 1453 + _screenOffset}, 0, 1, 1);
+    _soundButton->setName("soundButton");
+}
+
+void MainScreen::showMusicState() {
+    _soundButton->setTexture(music ? "MS_sound-on.png" : "MS_sound-off.png");
+    setMusicVolume(music ? 1.0f : 0.0f);
+}
+
+void MainScreen::describeMembers(MemberList& out) const {
+    SceneFrame::describeMembers(out);
+    out.push_back({"_backPressed", _backPressed});
+}
+
+void MainScreen::ViewEnter() {
+    if (auto* audio = engine::engine().audio()) audio->playBackgroundMusic("MUSIC.mp3", true);
+    // The wobble sits in the sequence as an endless action, which the engine starts and stops
+    // at once: the title only grows and then stands still.
+    _title->runAction(Sequence::create(
+        DelayTime::create(0.8f), ScaleTo::create(0.2f, 1.0f),
+        RepeatForever::create(Sequence::create(
+            RotateTo::create(0.2f, -5), RotateTo::create(0.2f, 5), DelayTime::create(0.5f)))));
+    bringIn(_playButton, 1.0f, {350, 360}, 2.0f);
+    bringIn(_soundButton, 1.3f, {700, 953 + _screenOffset}, 2.5f);
+}
+
+void MainScreen::MonsterEbAnimation() {
+    if (_monsterEb1) flashOnce(*_monsterEb1);
+    if (_monsterEb2) flashOnce(*_monsterEb2);
+}
+
+void MainScreen::ScaleView() {
+    BridgeClass::ScaleMyView();
+}
+
+// The buttons are tested in their parent's space; for the layer's own children that is the
+// point itself.
+bool MainScreen::hitInParentSpace(const Handle<Sprite>& button) const {
+    if (!button) return false;
+    const Vec2 world = convertToWorldSpace(_touchPoint);
+    const Vec2 local = button->parent()->convertToNodeSpace(world);
+    return button->boundingBox().containsPoint(local);
+}
+
+bool MainScreen::onTouchBegan(Touch&) {
+    if (hitInParentSpace(_soundButton) && _background->numberOfRunningActions() == 0) {
+        toggleMusic();
+    }
+    if (hitInParentSpace(_playButton) && _playButton->opacity() == 255) pressPlay();
+    return true;
+}
+
+void MainScreen::toggleMusic() {
+    // The background's idle delay locks the switch for 1.0 s.
+    _background->runAction(DelayTime::create(1.0f));
+    TapEffect(_soundButton.get());
+    TapItem();
+    music = !music;
+    showMusicState();
+}
+
+void MainScreen::pressPlay() {
+    // Opacity 254 marks the button as pressed until its fade-in is over.
+    _playButton->setOpacity(254);
+    _playButton->runAction(FadeIn::create(1.0f));
+    TapEffect(_playButton.get());
+    setParticle(this, _playButton->position(), false);
+    TapItem();
+    _playButton->runAction(Sequence::create(DelayTime::create(1.0f), CallFunc::create([] {
+                                                engine::engine().director().replaceScene(
+                                                    SceneFrame::createScene<LevelScreen>(),
+                                                    {TransitionKind::Fade, 0.5f});
+                                            })));
+}
+
+void MainScreen::onBackKey() {
+    if (_backPressed == 0) {
+        _backPressed = 1;
+        BridgeClass::ShowFullScreenAd();
+        return;
+    }
+    endApplication();
+}

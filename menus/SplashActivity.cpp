@@ -1,0 +1,23 @@
+#include "menus/SplashActivity.h"
+
+#include "app/TallScreen.h"
+#include "engine/core/Engine.h"
+#include "menus/MainScreen.h"
+#include "scenekit/SceneKit.h"
+
+bool SplashActivity::init() {
+    if (!SceneFrame::init()) return false;
+    const engine::Vec2 centre = isLandscape() ? engine::Vec2{512, 384} : engine::Vec2{384, 512};
+    _splash = createSprite(this, "Splash.png", centre, 0, 1, 1);
+    _splash->setName("splash");
+    // The layer is compressed along the long axis; the picture grows back to cover the window.
+    applyTallScreenScale(*this);
+    applyTallScreenScale(*_splash, 1.25f);
+    scheduleOnce([this] { runView(); }, 2.0f, "runView");
+    return true;
+}
+
+void SplashActivity::runView() {
+    engine::engine().director().replaceScene(SceneFrame::createScene<MainScreen>(),
+                                             {engine::TransitionKind::Fade, 0.2f});
+}
