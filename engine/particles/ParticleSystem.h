@@ -2,6 +2,8 @@
 // turn and scale with it. The node steps its emitter from its own every-frame timer and draws
 // all particles in one batch of quads with the emitter's picture and blend function. A
 // system that has stopped and run out of particles stays in the tree until it is removed.
+// Like every node's timers, its timer ends when it leaves the tree: make a new system
+// rather than moving one to another parent.
 #pragma once
 
 #include <memory>
