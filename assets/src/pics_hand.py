@@ -110,16 +110,11 @@ def cut_nail(n):
     def fn():
         w, h = NAIL_SIZE[n]
         cx, cy = 65, 75
-        # the tidy stub of nail that stays at the base
-        x0, x1 = cx - w * 0.42, cx + w * 0.42
-        yb = cy + h * 0.44
-        yt = cy + h * 0.12
-        d = "M%s %s Q%s %s %s %s L%s %s Q%s %s %s %s Z" % (
-            f(x0), f(yt + 6), f(cx), f(yt - 8), f(x1), f(yt + 6),
-            f(x1 - 4), f(yb - 6), f(cx), f(yb + 6), f(x0 + 4), f(yb - 6))
-        body = g([path(d, "#ffd0d8", "#d77b8c", 4, opacity=0.9),
-                  path("M%s %s Q%s %s %s %s" % (f(x0 + 4), f(yt + 6), f(cx), f(yt - 6), f(x1 - 4), f(yt + 6)),
-                       None, WHITE, 4, opacity=0.9)],
+        # the tidy edge of skin round the nail (cuticle), soft and thin
+        d = "M%s %s Q%s %s %s %s" % (f(cx - w * 0.46), f(cy + h * 0.3), f(cx), f(cy + h * 0.62),
+                                     f(cx + w * 0.46), f(cy + h * 0.3))
+        body = g([path(d, None, "#f3a7a0", 5, opacity=0.8),
+                  path(d, None, "#fff1ea", 2, opacity=0.9)],
                  transform=rot(finger_tilt(n), cx, cy))
         return body, ""
     return fn
@@ -175,9 +170,9 @@ def kato_mark():
 def kato_piece():
     # a little wooden splinter sticking out of the skin
     return "".join([
-        path("M22 48 L38 10 L46 14 L32 50 Z", "#c98b4f", OUTLINE, 4),
-        path("M36 16 L40 18", None, "#f0c28b", 3),
-        circle(27, 48, 6, "#ff8a8a", None, 0, opacity=0.8),
+        circle(24, 46, 10, "#ff8a8a", None, 0, opacity=0.6),
+        path("M16 48 L40 6 Q46 2 50 8 L30 52 Z", "#c98b4f", OUTLINE, 4),
+        path("M40 12 L34 26", None, "#f0c28b", 3),
     ]), ""
 
 

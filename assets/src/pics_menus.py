@@ -145,24 +145,26 @@ def color_bg():
 
 # ---------------- title, buttons ----------------
 
-def title():
-    parts = []
+def title(w=600):
     cols = [P["pink"], P["orange"], P["yellow"], P["green"], P["teal"], P["blue"], P["purple"]]
-    word1 = "Boo-Boo"
-    word2 = "Clinic"
-    for j, (word, y, size) in enumerate(((word1, 108, 104), (word2, 222, 100))):
-        n = len(word)
-        step = size * 0.64
-        x0 = 300 - step * (n - 1) / 2
-        for i, ch in enumerate(word):
-            x = x0 + i * step
-            dy = -8 if i % 2 else 0
-            c = cols[(i + j * 3) % len(cols)]
-            parts.append(g(text(0, 0, ch, size, c, OUTLINE, 18),
-                           transform="translate(%s %s) rotate(%s)" % (f(x), f(y + dy), f(-6 + (i % 3) * 6))))
-    parts.append(heart(548, 160, 22, P["red"], OUTLINE, 5))
-    parts.append(star(50, 170, 24, 11, P["yellow"], OUTLINE, 5))
-    return "".join(parts)
+    parts = []
+    for j, (word, y, size) in enumerate((("Boo-Boo", 112, 118), ("Clinic", 222, 112))):
+        spans = "".join('<tspan fill="%s">%s</tspan>' % (cols[(i + j * 3) % len(cols)], ch)
+                        for i, ch in enumerate(word))
+        base = ('x="%s" y="%s" font-family="Comfortaa" font-weight="bold" font-size="%s" text-anchor="middle" '
+                'letter-spacing="2"' % (f(w / 2), f(y), f(size)))
+        parts.append('<text %s fill="%s" stroke="%s" stroke-width="30" stroke-linejoin="round">%s</text>' % (
+            base, OUTLINE, OUTLINE, word))
+        parts.append('<text %s fill="#ffffff" stroke="#ffffff" stroke-width="14" stroke-linejoin="round">%s</text>'
+                     % (base, word))
+        parts.append('<text %s>%s</text>' % (base, spans))
+        parts.append('<text %s fill="#ffffff" opacity="0.35" transform="translate(-3 -4)" '
+                     'clip-path="url(#tc%d)">%s</text>' % (base, j, word))
+    parts.append(heart(560, 180, 22, P["red"], OUTLINE, 5))
+    parts.append(star(42, 182, 24, 11, P["yellow"], OUTLINE, 5))
+    clips = ('<clipPath id="tc0"><rect x="0" y="0" width="%d" height="70"/></clipPath>'
+             '<clipPath id="tc1"><rect x="0" y="120" width="%d" height="60"/></clipPath>' % (w, w))
+    return "".join(parts), clips
 
 
 def round_button(w, h, col, dark, inner):
@@ -263,8 +265,8 @@ def napkin():
 
 
 def cutter_big():
-    body, defs = split(clipper(True))
-    return g(body, transform="translate(100 55) rotate(-42) scale(1.15) translate(-95 -88)"), defs
+    from pics_tools import clipper_flat
+    return g(clipper_flat(True), transform="translate(6 76) scale(0.86)")
 
 
 def side_bandage(n, col_override=None):
@@ -283,18 +285,18 @@ def splash():
     for i in range(26):
         x, y = rnd.uniform(20, 748), rnd.uniform(20, 1004)
         parts.append(star(x, y, rnd.uniform(8, 18), None, ("#ffffff", "#fff3a8", "#ffd1ea")[i % 3], None, 0))
-    # big friendly hand with a plaster, scaled from the game hand
-    hand_g = g(hand.hand_body(None, prefix="s") + hand.all_nails(),
-               transform="translate(130 380) scale(0.56)")
-    parts.append(hand_g)
-    # plaster across finger 1 of the small hand
-    parts.append(g(bandage_h(1), transform="translate(%s %s) scale(0.62) translate(-100 -50)" % (
-        f(130 + 806 * 0.56), f(380 + hand.Y(680) * 0.56))))
-    parts.append(g(face(0, 0, 60, "happy"), transform="translate(%s %s)" % (f(130 + 560 * 0.56),
-                                                                         f(380 + hand.Y(250) * 0.56))))
-    parts.append(g(title(), transform="translate(84 90)"))
-    parts.append(heart(660, 420, 30, P["red"], OUTLINE, 6))
-    return "".join(parts), lin_grad("sp", 0, 0, 0, 1, [(0, "#7fd4ff"), (1, "#ffe2f0")]) + hand.hand_defs("s")
+    # big friendly hand with a plaster
+    hs, hx, hy = 0.68, 70, 330
+    parts.append(g(hand.hand_body(None, prefix="s") + hand.all_nails(),
+                   transform="translate(%s %s) scale(%s)" % (f(hx), f(hy), f(hs))))
+    parts.append(g(bandage_h(1), transform="translate(%s %s) scale(0.68) translate(-100 -50)" % (
+        f(hx + 806 * hs), f(hy + hand.Y(700) * hs))))
+    parts.append(g(face(0, 0, 90, "happy"), transform="translate(%s %s)" % (f(hx + 560 * hs),
+                                                                         f(hy + hand.Y(300) * hs))))
+    tb, td = title()
+    parts.append(g(tb, transform="translate(24 40) scale(1.2)"))
+    parts.append(heart(80, 400, 30, P["red"], OUTLINE, 6))
+    return "".join(parts), lin_grad("sp", 0, 0, 0, 1, [(0, "#7fd4ff"), (1, "#ffe2f0")]) + hand.hand_defs("s") + td
 
 
 def ls_leg(n):

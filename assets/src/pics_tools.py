@@ -19,27 +19,32 @@ def place(body, w, h, box_x, box_y, box_w, box_h):
 
 # ---------------- tools, each for its own canvas ----------------
 
+def clipper_flat(open_=True):
+    """Nail clipper lying along x, the back at x 0 and the jaws at the front (220, 0)."""
+    gap = 12 if open_ else 4
+    lever_end = -78 if open_ else -40
+    return "".join([
+        # two springy bars joined at the back, with the cutting jaws at the front
+        path("M8 2 L196 %s Q214 %s 220 2 L206 4 Q200 %s 190 %s L10 12 Q0 8 8 2 Z" % (
+            f(gap), f(gap + 2), f(gap + 20), f(gap + 20)), METAL, OUTLINE, 6),
+        path("M8 -2 L196 %s Q214 %s 220 -2 L206 -4 Q200 %s 190 %s L10 -12 Q0 -8 8 -2 Z" % (
+            f(-gap), f(-gap - 2), f(-gap - 20), f(-gap - 20)), "#eef3f8", OUTLINE, 6),
+        circle(14, 0, 7, METAL_D, OUTLINE, 4),
+        gloss(100, gap * 0.5 + 6, 60, 2.5, 0, 0.9),
+        # the pin and the lever you press
+        rect(163, -gap - 30, 14, gap * 2 + 40, 6, METAL_D, OUTLINE, 4),
+        path("M176 %s Q120 %s 40 %s Q18 %s 18 %s Q20 %s 42 %s Q120 %s 170 %s Z" % (
+            f(-gap - 40), f(-gap - 40 + (lever_end + 40) * 0.4), f(lever_end - 6), f(lever_end - 4),
+            f(lever_end + 8), f(lever_end + 20), f(lever_end + 16), f(-gap - 24 + (lever_end + 40) * 0.4),
+            f(-gap - 20)), P["pink"], OUTLINE, 6),
+        circle(36, lever_end + 6, 6, "#ffd1ea", None, 0),
+        circle(170, -gap - 30, 9, "#eef3f8", OUTLINE, 4),
+    ])
+
+
 def clipper(open_=True):
     """190 x 176: nail clipper; its jaws are at the bottom-right corner."""
-    # drawn pointing right along x, then turned so the jaw tip lands at (184, 170)
-    lever_a = -16 if open_ else -4
-    body = [
-        # lower arm
-        path("M8 58 Q8 44 22 44 L170 50 Q186 52 186 62 L186 66 Q186 74 172 72 L22 72 Q8 72 8 58 Z",
-             METAL, OUTLINE, 5),
-        # upper arm
-        path("M8 40 Q8 28 22 30 L172 44 Q186 46 184 54 L24 52 Q8 52 8 40 Z", "#e6edf5", OUTLINE, 5),
-        circle(30, 46, 7, METAL_D, OUTLINE, 3),
-        # lever (the part you press), colourful
-        g([path("M30 38 L150 8 Q164 4 166 14 Q168 22 154 26 L36 48 Z", P["pink"], OUTLINE, 5),
-           gloss(100, 20, 34, 4, -13, 0.6)], transform="rotate(%s 30 42)" % lever_a),
-        # jaws
-        path("M176 %s L190 56 L176 %s" % ("40" if open_ else "48", "74" if open_ else "66"),
-             METAL_D, OUTLINE, 4),
-        gloss(70, 62, 30, 3, 2, 0.7),
-    ]
-    ang = math.degrees(math.atan2(170 - 22, 184 - 20))
-    return g(body, transform="translate(8 18) rotate(%s 0 0) translate(-6 -56)" % f(ang * 0.98))
+    return g(clipper_flat(open_), transform="translate(181 165) rotate(40) scale(0.74) translate(-220 0)")
 
 
 def shower_tool():
@@ -91,27 +96,26 @@ def zapper():
 
 
 def brush(frame=1):
-    """290 x 312: little brush; the bristles are at the bottom-right corner."""
-    bend = {1: 0, 2: 8, 3: -8}[frame]
-    ang = {1: 0, 2: 6, 3: -6}[frame]
+    """290 x 312: little scrubbing brush; the bristles are at the bottom-right corner."""
+    bend = {1: 0, 2: 12, 3: -12}[frame]
+    ang = {1: 0, 2: 7, 3: -7}[frame]
     body = [
         # handle from the upper left
-        path("M30 40 Q20 30 32 20 Q42 12 52 22 L200 196 L180 214 Z", P["orange"], OUTLINE, 7),
-        circle(42, 32, 8, "#ffd9a0", OUTLINE, 4),
-        gloss(110, 110, 70, 6, 48, 0.5),
+        path("M34 44 Q20 30 34 18 Q48 8 60 22 L196 186 L170 208 Z", P["orange"], OUTLINE, 8),
+        circle(44, 32, 9, "#ffd9a0", OUTLINE, 4),
+        gloss(110, 104, 66, 7, 50, 0.5),
         # head
-        path("M170 200 L214 160 L262 214 L218 254 Z", P["yellow"], OUTLINE, 7),
+        path("M160 196 L208 150 Q218 142 228 152 L264 196 Q272 206 262 214 L214 256 Q204 264 196 254 Z",
+             P["yellow"], OUTLINE, 8),
+        gloss(205, 170, 20, 6, 45, 0.6),
     ]
-    # bristles
-    for i in range(6):
-        t = i / 5.0
-        x0 = 222 + (262 - 222) * t + 0 * bend
-        y0 = 252 + (214 - 252) * t
-        x1 = x0 + 26 + bend
-        y1 = y0 + 44 - bend
-        body.append(line(x0, y0, x1, y1, "#8b5a2b", 9))
-    body.append(path("M244 290 L286 306", None, OUTLINE, 0))
-    return g(body, transform="rotate(%s 60 60)" % f(ang))
+    for i in range(7):
+        t = i / 6.0
+        x0 = 214 + (262 - 214) * t
+        y0 = 252 + (212 - 252) * t
+        body.append(path("M%s %s q%s %s %s %s" % (f(x0), f(y0), f(14 + bend), f(14), f(22 + bend * 1.5),
+                                                   f(40 - abs(bend) * 0.6)), None, "#8b5a2b", 10))
+    return g(g(body, transform="rotate(%s 215 215)" % f(ang)), transform="translate(14 14) scale(0.95)")
 
 
 def cotton(bloody=False):
@@ -172,14 +176,15 @@ def spray_can():
 
 def mist():
     """90 x 60: mist cone blowing right from the left middle."""
-    parts = [path("M2 30 L86 4 Q90 30 86 56 Z", "url(#mc)", None, 0)]
+    parts = [path("M2 30 L86 4 Q90 30 86 56 Z", "url(#mc)", None, 0),
+             path("M2 30 L86 4 M2 30 L86 56", None, "#ffffff", 3, opacity=0.7)]
     rnd = Lcg(9)
     for i in range(9):
         x = rnd.uniform(20, 84)
         spread = (x / 86.0) * 24
         parts.append(circle(x, 30 + rnd.uniform(-spread, spread), rnd.uniform(2.5, 5), WHITE, None, 0,
                             opacity=0.9))
-    return "".join(parts), lin_grad("mc", 0, 0, 1, 0, [(0, "#fff7b0", 0.9), (1, "#fff7b0", 0.1)])
+    return "".join(parts), lin_grad("mc", 0, 0, 1, 0, [(0, "#ffe66d", 0.95), (1, "#fff3b0", 0.35)])
 
 
 def tube():
@@ -335,84 +340,85 @@ def mini_finger(x, y, s=1.0, wound=True, color="#ff9aa2"):
 def hint(stage):
     def fn():
         art = tool_art()
-        defs = ""
+        defs = [""]
         parts = [rect(8, 8, 284, 224, 40, "#fffbe6", OUTLINE, 7),
                  rect(20, 20, 260, 200, 30, None, "#ffe08a", 4, stroke_dasharray="10 12")]
-        fx, fy = 92, 60        # finger tip
-        bits = []
 
-        def tool(name, bx, by, bw, bh, rot_=0, img=None):
-            nonlocal defs
-            if img is not None:
-                body, d2, w, h = img
-            else:
-                draw, w, h = art[name]
-                body, d2 = split(draw())
-            defs += d2
-            s = min(bw / w, bh / h)
-            return g(body, transform="translate(%s %s) rotate(%s) scale(%s) translate(%s %s)" % (
-                f(bx), f(by), f(rot_), f(s), f(-w / 2), f(-h / 2)))
+        def tool(name, wp, target, s, flip=False, rot_=0):
+            draw, w, h = art[name]
+            body, d2 = split(draw())
+            defs[0] += d2
+            return g(body, transform="translate(%s %s) rotate(%s) scale(%s %s) translate(%s %s)" % (
+                f(target[0]), f(target[1]), f(rot_), f(-s if flip else s), f(s), f(-wp[0]), f(-wp[1])))
 
+        fx, fy = {1: (190, 96), 7: (100, 110), 9: (96, 50), 11: (96, 60), 12: (96, 60)}.get(stage, (100, 70))
         finger = mini_finger(fx, fy, 0.9, wound=stage < 9)
-        extras = []
+        under, over = [], []
+        nail = (fx, fy + 33)
         if stage == 0:
-            bits.append(tool("clipper", 190, 112, 130, 130, -10))
-            extras.append(arrow(150, 70, 120, 60))
+            over.append(tool("clipper", (181, 165), (fx + 14, fy + 8), 0.8, flip=True, rot_=30))
+            over.append(star(fx + 8, fy - 2, 9, 4, P["yellow"], OUTLINE, 3))
         elif stage == 1:
-            bits.append(tool("shower", 200, 80, 170, 120, 0))
-            for i in range(6):
-                extras.append(circle(130 + i * 10, 110 + (i % 2) * 14 + i * 6, 6, "#6cc3ff", "#3b95e0", 2))
+            over.append(tool("shower", (50, 55), (110, 62), 0.62))
+            for i, (dx, dy) in enumerate(((0, 0), (14, 8), (28, 14), (6, 22), (22, 30), (38, 26))):
+                under.append(path("M%s %s c5 8 7 11 7 14 a7 7 0 0 1 -14 0 c0 -3 2 -6 7 -14 z" % (
+                    f(132 + dx), f(78 + dy)), "#9fdcff", "#3b95e0", 2.5))
         elif stage == 2:
-            bits.append(tool("dryer", 215, 110, 150, 130, 0))
-            extras.append(path("M150 80 Q135 74 125 82 M152 100 Q130 96 118 104", None, "#9fd8ff", 6))
+            over.append(tool("dryer", (150, 90), (fx + 66, fy + 34), 0.62))
+            under.append(path("M%s %s q-10 -6 -22 0 M%s %s q-12 -6 -26 0 M%s %s q-10 -6 -22 0" % (
+                f(fx + 62), f(fy + 20), f(fx + 64), f(fy + 36), f(fx + 62), f(fy + 52)), None, "#7cc8ff", 5))
         elif stage == 3:
-            extras.append(germ_mini(fx + 2, fy + 40, 22, P["green"]))
-            bits.append(tool("zapper", 190, 120, 110, 110, 180 + 0))
-            extras.append(star(130, 70, 14, 6, P["yellow"], OUTLINE, 3))
+            under.append(germ_mini(fx - 2, nail[1] - 4, 20, P["green"]))
+            under.append(germ_mini(fx + 14, nail[1] + 34, 14, P["purple"]))
+            over.append(tool("zapper", (145, 5), (fx + 26, nail[1] + 8), 0.8, flip=True))
         elif stage == 4:
-            for dx, dy in ((-10, 40), (8, 52), (-4, 62)):
-                extras.append(circle(fx + dx, fy + dy, 5, "#9a8a7a", OUTLINE, 2))
-            bits.append(tool("brush", 200, 120, 120, 130, 0))
-            extras.append(arrow(140, 150, 180, 175))
+            for dx, dy in ((-12, 36), (8, 48), (-4, 60), (12, 70)):
+                under.append(circle(fx + dx, fy + dy, 5, "#9a8a7a", OUTLINE, 2))
+            over.append(tool("brush", (280, 300), (fx + 10, fy + 70), 0.42, flip=True))
+            over.append(arrow(fx + 110, fy + 150, fx + 150, fy + 118, "#ff7eb6"))
         elif stage == 5:
-            for dx, dy in ((16, 90), (-14, 110)):
-                extras.append(path("M%s %s c6 9 8 12 8 15 a8 8 0 0 1 -16 0 c0 -3 2 -6 8 -15 z" % (f(fx + dx), f(fy + dy)),
-                                   "#f0455a", "#c22a44", 2))
-            bits.append(tool("cotton", 190, 100, 110, 90, 0))
+            for dx, dy in ((18, 62), (-16, 84)):
+                under.append(path("M%s %s c6 9 8 12 8 15 a8 8 0 0 1 -16 0 c0 -3 2 -6 8 -15 z" % (
+                    f(fx + dx), f(fy + dy)), "#f0455a", "#c22a44", 2))
+            over.append(tool("cotton", (55, 45), (fx + 46, fy + 44), 0.9))
+            over.append(arrow(fx + 110, fy + 20, fx + 96, fy + 40))
         elif stage == 6:
-            extras.append(ellipse(fx + 20, fy + 22, 22, 18, "#a894ff", "#6a55d8", 3))
-            bits.append(tool("ice", 200, 100, 100, 100, 10))
-            extras.append(path("M140 60 l10 -10 M150 80 l14 0", None, "#7ec4f5", 5))
+            under.append(ellipse(fx + 16, fy + 10, 22, 18, "#a894ff", "#6a55d8", 3))
+            over.append(tool("ice", (55, 60), (fx + 60, fy + 26), 0.85, rot_=10))
+            over.append(path("M%s %s l10 -10 M%s %s l14 0 M%s %s l10 10" % (
+                f(fx + 110), f(fy + 2), f(fx + 116), f(fy + 26), f(fx + 110), f(fy + 50)), None, "#7ec4f5", 5))
         elif stage == 7:
-            bits.append(tool("xray", 200, 122, 120, 150, 8))
-            extras.append(tap_mark(200, 122))
+            under.append(tool("xray", (110, 130), (190, 112), 0.62, rot_=6))
+            over.append(mini_finger(fx + 40, fy + 10, 0.9, wound=False))
+            over.append(tap_mark(fx + 48, fy + 18))
         elif stage == 8:
-            extras.append(ellipse(fx, fy + 110, 26, 20, "#ff9a9a", "#e05563", 3))
-            bits.append(tool("spray", 200, 130, 70, 150, -20))
+            under.append(ellipse(fx, fy + 100, 26, 20, "#ff9a9a", "#e05563", 3))
             mb, md = mist()
-            defs += md
-            extras.append(g(mb, transform="translate(170 70) scale(-1 1) rotate(-20)"))
+            defs[0] += md
+            under.append(g(mb, transform="translate(%s %s) rotate(155) scale(1.3) translate(-2 -30)" % (
+                f(fx + 130), f(fy + 40))))
+            over.append(tool("spray", (70, 10), (fx + 130, fy + 40), 0.8, flip=True))
         elif stage == 9:
-            bits.append(g(bandage_h(4), transform="translate(%s %s) rotate(-90) scale(0.7) translate(-100 -50)" % (
+            under.append(g(bandage_h(4), transform="translate(%s %s) rotate(-90) scale(0.72) translate(-100 -50)" % (
                 f(fx), f(fy + 110))))
-            extras.append(arrow(200, 120, 140, 140))
-            extras.append(g(bandage_h(4), transform="translate(230 110) scale(0.45) translate(-100 -50)"))
+            over.append(arrow(210, 110, 150, 140))
+            over.append(g(bandage_h(4), transform="translate(225 90) scale(0.5) translate(-100 -50)"))
         elif stage == 10:
-            extras.append(blob(fx + 4, fy + 40, 16, 6, 4, 0.2, WHITE, "#9fb4c8", 3))
-            bits.append(tool("tube", 190, 120, 130, 130, 0))
+            under.append(blob(fx + 2, nail[1], 18, 6, 4, 0.2, WHITE, "#9fb4c8", 3))
+            over.append(tool("tube", (192, 186), (fx + 20, nail[1] + 4), 0.56, flip=True, rot_=-15))
         elif stage == 11:
-            extras.append(circle(fx, fy + 42, 30, "#ffe9cc", "#c98f5a", 4))
-            bits.append(tool("patch", 215, 110, 90, 90, 0))
-            extras.append(arrow(180, 100, 140, 80))
+            under.append(circle(fx, fy + 42, 30, "#ffe9cc", "#c98f5a", 4))
+            over.append(tool("patch", (55, 55), (220, 110), 0.9))
+            over.append(arrow(180, 96, 140, 76))
         elif stage == 12:
-            bits.append(tool("cpatch", 215, 110, 100, 100, 0))
-            extras.append(g(pencil_body("#ff5a5f"), transform="translate(150 150) rotate(-30) scale(0.7) "
-                                                                      "translate(-60 -45)"))
-            extras.append(circle(fx, fy + 42, 30, "#ffd1ea", "#d9488f", 4))
-            extras.append(star(fx, fy + 42, 16, 7, P["yellow"], OUTLINE, 3))
-        parts += [g([finger] + extras, clip_path="url(#cardclip)")] + bits
-        defs += '<clipPath id="cardclip"><rect x="11" y="11" width="278" height="218" rx="37"/></clipPath>'
-        return "".join(parts), defs
+            under.append(circle(fx, fy + 42, 30, "#ffd1ea", "#d9488f", 4))
+            under.append(star(fx, fy + 42, 16, 7, P["yellow"], OUTLINE, 3))
+            over.append(tool("cpatch", (55, 55), (215, 100), 0.95))
+            over.append(g(pencil_body("#ff5a5f"), transform="translate(200 175) rotate(-10) scale(0.8) "
+                                                             "translate(-60 -45)"))
+        parts.append(g([finger] + under + over, clip_path="url(#cardclip)"))
+        d = defs[0] + '<clipPath id="cardclip"><rect x="11" y="11" width="278" height="218" rx="37"/></clipPath>'
+        return "".join(parts), d
     return fn
 
 

@@ -61,7 +61,7 @@ class Notes:
                 sox("-n", *FMT, name, "trim", "0", "%ds" % samples)
                 return
             if kind == "shaker":
-                sox("-n", *FMT, name, "synth", "%ds" % samples, "whitenoise", "highpass", "5000",
+                sox("-n", *FMT, name, "synth", "%ds" % samples, "whitenoise", "gain", "-12", "highpass", "5000",
                     "fade", "q", "0.002", "%ds" % samples, "%ds" % (samples - 96), "gain", gain)
                 return
             tones = []
@@ -151,12 +151,12 @@ def music(out_dir, tmp):
         concat(files, t, tmp, tag)
         tracks.append(t)
     mix = os.path.join(tmp, "mix.wav")
-    sox("-m", "-v", "1.0", tracks[0], "-v", "0.9", tracks[1], "-v", "0.8", tracks[2], "-v", "0.7", tracks[3],
+    sox("-m", "-v", "0.5", tracks[0], "-v", "0.42", tracks[1], "-v", "0.4", tracks[2], "-v", "0.35", tracks[3],
         mix)
     # two loops back to back, a little room sound, then keep the second loop:
     # its start already holds the echo of the end, so the loop point is seamless
     two = os.path.join(tmp, "two.wav")
-    sox(mix, mix, two, "reverb", "25", "50", "60", "gain", "-n", "-3")
+    sox(mix, mix, two, "gain", "-n", "-8", "reverb", "25", "50", "60", "gain", "-n", "-1.5")
     loop = os.path.join(tmp, "loop.wav")
     sox(two, loop, "trim", "%ds" % (16 * BAR), "%ds" % (16 * BAR))
     lame(loop, os.path.join(out_dir, "MUSIC.mp3"), 96)
@@ -170,7 +170,7 @@ def tap(out_dir, tmp):
 
 
 def shower(out_dir, tmp):
-    total, xf = 2.5, 0.5
+    total, xf = 2.1, 0.5
     noise = os.path.join(tmp, "noise.wav")
     sox("-n", *FMT, noise, "synth", "%.2f" % total, "pinknoise", "lowpass", "4200", "highpass", "250",
         "tremolo", "9", "12", "gain", "-n", "-6")
@@ -189,14 +189,15 @@ def chime(out_dir, tmp, notes_, step, name, length, kind="sine", gain=-3):
         p = os.path.join(tmp, "%s_%d.wav" % (name.replace(" ", "_"), i))
         fr = hz(nm)
         sox("-n", *FMT, p, "synth", "%.3f" % dur, kind, "%.3f" % fr, kind, "%.3f" % (fr * 2.01), "remix", "-",
+            "gain", "-6",
             "fade", "q", "0.003", "%.3f" % dur, "%.3f" % (dur * 0.85), "pad", "%.3f" % (i * step),
             "%.3f" % max(0.0, length - i * step - dur))
         parts.append(p)
     mix = os.path.join(tmp, name.replace(" ", "_") + "_mix.wav")
     args = []
     for p in parts:
-        args += ["-v", "%.2f" % (len(parts) * 0.45), p]
-    sox("-m", *args, mix, "reverb", "30", "50", "80", "trim", "0", "%.3f" % length, "fade", "q", "0",
+        args += ["-v", "0.5", p]
+    sox("-m", *args, mix, "gain", "-n", "-8", "reverb", "30", "50", "80", "trim", "0", "%.3f" % length, "fade", "q", "0",
         "%.3f" % length, "0.08", "gain", "-n", str(gain))
     lame(mix, os.path.join(out_dir, name), 128)
 
@@ -207,7 +208,7 @@ def build(out_dir):
         music(out_dir, tmp)
         tap(out_dir, tmp)
         shower(out_dir, tmp)
-        chime(out_dir, tmp, [("E6", 0.3), ("G6", 0.3), ("C7", 0.35), ("E7", 0.3)], 0.07, "particle 1.mp3", 0.65)
+        chime(out_dir, tmp, [("E6", 0.25), ("G6", 0.25), ("C7", 0.3), ("E7", 0.3)], 0.06, "particle 1.mp3", 0.6)
         chime(out_dir, tmp, [("C5", 0.18), ("E5", 0.18), ("G5", 0.18), ("C6", 0.9), ("E6", 0.9), ("G5", 0.9)],
               0.15, "View Complete Particle.mp3", 1.5, kind="triangle", gain=-3)
     finally:
