@@ -1,0 +1,96 @@
+#include "popups/Banded_Popup.h"
+
+#include "app/Globals.h"
+#include "engine/actions/Action.h"
+#include "engine/log/Log.h"
+#include "popups/Popups.h"
+#include "scenekit/SceneKit.h"
+#include "treatment/PlayArea.h"
+
+using engine::Vec2;
+
+namespace {
+
+// Where each design sits on the card, in the card's own pixels.
+constexpr std::array<Vec2, Banded_Popup::kDesignCount> kThumbPositions{{
+    {180, 570},
+    {280, 570},
+    {380, 570},
+    {480, 570},
+    {580, 570},
+    {180, 365},
+    {280, 365},
+    {380, 365},
+    {480, 365},
+    {580, 365},
+}};
+
+constexpr float kCloseDelay = 0.2f;
+
+}  // namespace
+
+std::shared_ptr<engine::Layer> createBandedPopup() {
+    return SceneFrame::create<Banded_Popup>();
+}
+
+bool Banded_Popup::init() {
+    if (!SceneFrame::init()) return false;
+    const Vec2 centre = isLandscape() ? Vec2{512, 384} : Vec2{384, 512};
+    _bandagePopup = createSprite(this, "bandage_popup.png", centre, 0, 1, 1);
+    _bandagePopup->setName("bandagePopup");
+    for (int i = 0; i < kDesignCount; ++i) {
+        _bandageThumbs[i] =
+            createSprite(_bandagePopup.get(), engine::format("bandage_popup_%d.png", i),
+                         kThumbPositions[i], 0, 1, 1);
+        _bandageThumbs[i]->setName(engine::format("bandageThumbs[%d]", i));
+    }
+    return true;
+}
+
+// Every design under the finger is taken in turn, so the last one hit is the choice.
+bool Banded_Popup::onTouchBegan(engine::Touch&) {
+    for (int i = 0; i < kDesignCount; ++i) {
+        if (_bandageThumbs[i] && _bandageThumbs[i]->boundingBox().containsPoint(_touchPoint)) {
+            chooseDesign(i);
+        }
+    }
+    return true;
+}
+
+void Banded_Popup::chooseDesign(int design) {
+    TapItem();
+    TapEffect(_bandageThumbs[design].get());
+    SelectedBandage = design;
+    dressTreatmentScene();
+    closeSoon();
+}
+
+void Banded_Popup::dressTreatmentScene() {
+    auto* treatment = dynamic_cast<PlayArea*>(parent());
+    if (!treatment) return;
+    if (treatment->_bandage) {
+        treatment->_bandage->setTexture(engine::format("Use_Bandage_%d.png", SelectedBandage));
+    }
+    if (treatment->_panelHand) treatment->_panelHand->setScale(1.0f);
+
+    // Fingers 3 and 4 were brought closer for the bandage; they go back to full scale here.
+    Vec2 fingerHome;
+    if (SelectedLeg == 3) {
+        fingerHome = {502, 238 - _screenOffset};
+    } else if (SelectedLeg == 4) {
+        fingerHome = {752, 438 - _screenOffset};
+    } else {
+        return;
+    }
+    if (treatment->_finger) {
+        treatment->_finger->runAction(engine::Spawn::create(
+            engine::MoveTo::create(0.2f, fingerHome), engine::ScaleTo::create(0.2f, 1.0f)));
+    }
+}
+
+// The close starts with the first hit; a later tap changes the choice, not the time.
+void Banded_Popup::closeSoon() {
+    if (numberOfRunningActions() > 0) return;
+    runAction(engine::Sequence::create(engine::DelayTime::create(kCloseDelay),
+                                       engine::RemoveSelf::create()));
+}
