@@ -1,0 +1,67 @@
+// The four fingers as data: every place, picture, scale and timing in which the treatment of
+// fingers 2 to 4 differs from finger 1, and the few steps that some fingers add or leave out,
+// as named switches. A point whose y is written "number − off" in the design is an OffPoint
+// with minusOff set: the scene's _screenOffset is taken off its y when it is used.
+#pragma once
+
+#include <array>
+
+#include "engine/math/Geometry.h"
+
+struct OffPoint {
+    float x = 0;
+    float y = 0;
+    bool minusOff = false;
+
+    engine::Vec2 at(float screenOffset) const {
+        return {x, minusOff ? y - screenOffset : y};
+    }
+};
+
+struct FingerData {
+    int finger;
+    const char* className;
+
+    // Sprites on the finger picture, in its own coordinates.
+    std::array<const char*, 4> injuryPictures;
+    std::array<engine::Vec2, 4> injuries;
+    engine::Vec2 kato1, kato2;
+    engine::Vec2 monster1, monster2;
+    engine::Vec2 cream, spreyPato, usePato, iceInjury;
+    engine::Vec2 blood1, blood2, blood3;
+    engine::Vec2 water;
+
+    // Places on the layer and other build values.
+    OffPoint fingerCreatedAt;
+    int hiddenNail;  // the treated finger's nail, shown again when the treatment ends
+    OffPoint germ1, germ2, germ3;
+    float monster2Rotation;
+    engine::Vec2 monsterHand2Offset;  // from _monster2's position
+    float creamRotation;
+    float usePatoRotation;
+
+    // The touch-began handler.
+    OffPoint zoomIn;  // where the finger goes after the next button (and after the chooser)
+    float plateInX;   // the plate's x while an item is carried (its y stays 645)
+    std::array<OffPoint, 13> targets;  // per stage; stage 7 has none
+    OffPoint crackBornAt;
+    OffPoint xrayBurst;
+
+    // While a tool or item is dragged.
+    OffPoint stage0ToolAt, stage4ToolAt, stage5ToolAt;
+    OffPoint stage10ToolAt, stage10ToolMoveTo;
+    float creamScale, spreyPatoScale, usePatoScale;
+    float monsterGlide;  // the delivered monster's move to (1213, 645)
+    float monsterPlateDelay, monsterPlateReturn;
+    float katoPlateDelay, katoPlateReturn;
+    engine::Vec2 monsterBurst, katoBurst;
+
+    // Steps only some fingers have.
+    bool pulseOnPageOne;         // page 1 starts the pulse on stage 0's thumb
+    bool pulseLastThumb;         // stage 11's callback pulses thumb 13
+    bool recentreWhenKatoDone;   // the finger moves to (252, 238) at scale 1 with the last kato
+    bool dryAllDropsAtDryingEnd; // else: the next button is shown and pulsed once more
+};
+
+// The row of `finger` (1..4); any other number gives finger 1's.
+const FingerData& fingerData(int finger);

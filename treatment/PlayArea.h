@@ -1,0 +1,101 @@
+// The treatment scene: one finger is washed, dried and treated in thirteen stages with the
+// tools of a four-page panel, with germ monsters and kato pieces carried to a plate between the
+// ice and the x-ray. PlayArea is finger 1 and the implementation of all four fingers; the
+// others (FingerVariants.h) only pick their row of FingerData. The overlays find this layer as
+// their parent and change the members below directly, so they are public and keep their names.
+// Sprite members are Handles: they read null once their sprite has left the scene.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/nodes/Sprite.h"
+#include "engine/particles/ParticleSystem.h"
+#include "scenekit/SceneFrame.h"
+
+struct FingerData;
+
+class PlayArea : public SceneFrame {
+public:
+    using SpriteHandle = engine::Handle<engine::Sprite>;
+
+    std::string gameClassName() const override { return "PlayArea"; }
+    SceneFrameConfig frameConfig() const override { return {.registerDelay = 1.0f}; }
+    bool init() override;
+    void describeMembers(engine::MemberList& out) const override;
+
+    bool onTouchBegan(engine::Touch& touch) override;
+    void onTouchMoved(engine::Touch& touch) override;
+    void onTouchEnded(engine::Touch& touch) override;
+    void onBackKey() override;
+
+    // Non-zero puts the hint picture away (rotation 180 about its corner), zero shows it.
+    void setHint(int hidden);
+    // Starts one eye flash on each monster; runs every 0.5 s for the life of the scene.
+    void MonsterEbAnimation();
+    // Asks the host whether the view is to be scaled.
+    void ScaleView();
+
+    // The phase marker: the tag of the page button (-1 until page 2 has been shown).
+    int phaseMarker() const;
+    void setPhaseMarker(int marker);
+
+    // --- members, in the order the overlays and the treatment code know them ---
+    // (_touchPoint and _screenOffset come from SceneFrame.)
+    engine::Vec2 _returnPosition;
+    uint32_t _showerSoundId = 0;
+    SpriteHandle _collider;
+    int32_t _wipeCount = 0;
+    int32_t _stage = 0;
+    int32_t SelectedTool = 0;
+    SpriteHandle _tool;
+    SpriteHandle _toolTip;
+    SpriteHandle _target;
+    engine::Handle<engine::ParticleSystem> _particle;
+    bool _toolActive = false;
+    SpriteHandle _background;
+    SpriteHandle _levelButton;
+    SpriteHandle _finger;
+    SpriteHandle _hint;
+    std::vector<SpriteHandle> _nails;
+    SpriteHandle _shadow;
+    SpriteHandle _dust;
+    SpriteHandle _ring;
+    SpriteHandle _sprayInjury;
+    SpriteHandle _drugSpray;
+    SpriteHandle _bandage;
+    SpriteHandle _usePato;
+    SpriteHandle _spreyPato;
+    SpriteHandle _katoBase1, _katoPiece1, _katoBase2, _katoPiece2;
+    SpriteHandle _monster1, _monster2;
+    SpriteHandle _monsterEb1, _monsterEb2;
+    std::vector<SpriteHandle> _injuries;
+    SpriteHandle _iceInjury;
+    SpriteHandle _water;
+    SpriteHandle _germ1, _germ2, _germ3;
+    SpriteHandle _panelHand;
+    SpriteHandle _monsterHand1, _monsterHand2;
+    SpriteHandle _katoHand1, _katoHand2;
+    SpriteHandle _blood1, _blood2, _blood3;
+    std::vector<SpriteHandle> _drops;
+    SpriteHandle _shower;
+    SpriteHandle _napkin;
+    SpriteHandle _nextButton;
+    std::vector<SpriteHandle> _panelThumbs;
+    std::array<SpriteHandle, 13> _panelButtons;
+    SpriteHandle _cream;
+    SpriteHandle _plate;
+    int32_t _monsterPicked = 0;
+    int32_t _katoPicked = 0;
+    SpriteHandle _sprayMist;
+
+protected:
+    // Which finger this class treats, 1..4.
+    virtual int fingerNumber() const { return 1; }
+    const FingerData& finger() const { return *fingerData_; }
+
+private:
+    const FingerData* fingerData_ = nullptr;
+};
