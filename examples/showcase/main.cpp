@@ -1,0 +1,16 @@
+// The showcase's entry point: `--headless` runs it on the virtual clock under a script,
+// anything else opens a window.
+#include <cstring>
+
+#include "engine/platform/headless/HeadlessMain.h"
+#include "engine/platform/sdl/DesktopMain.h"
+#include "examples/showcase/Showcase.h"
+
+int main(int argc, char** argv) {
+    auto makeApp = [] { return std::make_unique<showcase::ShowcaseApp>(); };
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0)
+            return engine::runHeadless(argc, argv, makeApp);
+    }
+    return engine::runDesktop(argc, argv, makeApp);
+}
