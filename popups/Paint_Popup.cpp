@@ -143,15 +143,17 @@ void Paint_Popup::describeMembers(engine::MemberList& out) const {
     out.push_back({"_paintMode", _paintMode});
 }
 
-// The capture is made at full height, as the treatment scene and the screen would be without
-// the view shrink and the tall-screen squeeze, because the mask itself is shown through them.
+// The mask is shown through the treatment layer's squeeze and the view shrink, so it is
+// captured without them: the parent at scale 1 along both axes, the running scene at full
+// height. (In portrait the parent's x scale is 1 already; in landscape its squeeze is in x.)
 void Paint_Popup::setMask() {
     engine::Node* treatment = parent();
     engine::Node* scene = engine::engine().director().runningScene();
     if (!treatment || !scene || !_maskTexture || !_colorPatoCopy) return;
 
+    const float _sxP = treatment->scaleX();
     const float _syP = treatment->scaleY();
-    treatment->setScaleY(1);
+    treatment->setScale(1, 1);
     const float _sy = scene->scaleY();
     scene->setScaleY(1);
 
@@ -161,7 +163,7 @@ void Paint_Popup::setMask() {
     _maskTexture->drawNode(*_colorPatoCopy);
     _maskTexture->end();
 
-    treatment->setScaleY(_syP);
+    treatment->setScale(_sxP, _syP);
     scene->setScaleY(_sy);
     engine::log("_syP==%f", _syP);
     engine::log("_sy==%f", _sy);
