@@ -78,7 +78,7 @@ def systems(star_data):
                 speedVariance=60, particleLifespan=0.5, particleLifespanVariance=0.2,
                 textureFileName="ToolCompleteParticle_star.png", textureImageData=star_data)
     phase = dict(BASE, configName="PhaseCompleteParticle", maxParticles=160, duration=1.5, emitterType=1,
-                 maxRadius=260, maxRadiusVariance=60, minRadius=0, rotatePerSecond=90, rotatePerSecondVariance=40,
+                 maxRadius=10, maxRadiusVariance=5, minRadius=260, minRadiusVariance=60, rotatePerSecond=90, rotatePerSecondVariance=40,
                  particleLifespan=1.1, particleLifespanVariance=0.3, startParticleSize=36,
                  startParticleSizeVariance=14, startColorVarianceRed=0.3, startColorVarianceGreen=0.5,
                  startColorVarianceBlue=0.5, textureFileName="PhaseCompleteParticle_star.png",

@@ -48,9 +48,12 @@ def nail(n):
 
 
 def ms_leg():
-    # the upper-right part of the hand, in register with the treatment hand
-    body = g(hand.hand_body(hurt=1), transform="translate(-266 0)")
-    return body, hand.hand_defs()
+    # the upper-right part of the hand, in register with the treatment hand; its cut left edge fades out
+    body = g(g(hand.hand_body(hurt=1), transform="translate(-266 0)"), mask="url(#fade)")
+    defs = (hand.hand_defs() + lin_grad("fg", 0, 0, 1, 0, [(0, "#fff", 0), (0.07, "#fff", 1), (1, "#fff", 1)]) +
+            '<mask id="fade" maskUnits="userSpaceOnUse" x="0" y="0" width="690" height="788">'
+            '<rect width="690" height="788" fill="url(#fg)"/></mask>')
+    return body, defs
 
 
 def ms_nail():

@@ -445,11 +445,12 @@ def germ_mini(cx, cy, r, col):
 def pencil_body(col):
     """120 x 90 pencil lying diagonally, tip at the upper right."""
     return g([
-        path("M-46 -12 L30 -12 L54 0 L30 12 L-46 12 Q-54 12 -54 0 Q-54 -12 -46 -12 Z", col, OUTLINE, 5),
-        path("M30 -12 L54 0 L30 12 Z", "#ffe0b2", OUTLINE, 4),
-        path("M46 -4 L54 0 L46 4 Z", col, None, 0),
-        rect(-42, -4, 64, 4, 2, WHITE, None, 0, opacity=0.45),
-    ], transform="translate(60 45) rotate(-28)")
+        path("M-48 -16 L30 -16 L60 0 L30 16 L-48 16 Q-58 16 -58 0 Q-58 -16 -48 -16 Z", col, OUTLINE, 5),
+        path("M30 -16 L60 0 L30 16 Z", "#ffe0b2", OUTLINE, 4),
+        path("M50 -5 L60 0 L50 5 Z", col, OUTLINE, 2),
+        rect(-44, -8, 68, 5, 2.5, WHITE, None, 0, opacity=0.45),
+        path("M-58 -6 L-46 -6 M-58 6 L-46 6", None, OUTLINE, 2, opacity=0.4),
+    ], transform="translate(60 46) rotate(-26)")
 
 
 def register(pic):
