@@ -13,9 +13,6 @@ namespace engine {
 
 namespace {
 
-// Displays are shared by every context of the process; EGL is shut down with the last one.
-int gLiveContexts = 0;
-
 bool hasExtension(const char* list, const char* name) {
     if (!list) return false;
     std::string padded = std::string(" ") + list + " ";
@@ -82,11 +79,9 @@ std::unique_ptr<EglContext> EglContext::create(int width, int height) {
     EGLContext context = display == EGL_NO_DISPLAY ? EGL_NO_CONTEXT : createContext(display, why);
     if (context == EGL_NO_CONTEXT) {
         warn("headless GL: %s", why.c_str());
-        if (display != EGL_NO_DISPLAY && gLiveContexts == 0) eglTerminate(display);
         return nullptr;
     }
     std::unique_ptr<EglContext> result(new EglContext());
-    ++gLiveContexts;
     result->display_ = display;
     result->context_ = context;
     result->width_ = width > 0 ? width : 1;
@@ -135,7 +130,8 @@ EglContext::~EglContext() {
     if (colorTexture_) glDeleteTextures(1, &colorTexture_);
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
-    if (--gLiveContexts == 0) eglTerminate(display_);
+    // The display stays initialised for the process: it is shared by every context, and
+    // terminating it unloads the driver, which leaves its leaks unattributable to sanitizers.
 }
 
 }  // namespace engine
