@@ -1,5 +1,6 @@
 #include "examples/showcase/Showcase.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/actions/Action.h"
@@ -51,6 +52,7 @@ bool ShowcaseLayer::init() {
 
 void ShowcaseLayer::describeMembers(MemberList& out) const {
     out.push_back({"_bursts", bursts_});
+    out.push_back({"_strokes", strokes_});
     out.push_back({"_dabs", dabs_});
 }
 
@@ -99,7 +101,7 @@ void ShowcaseLayer::addTitle() {
     title->setPosition(kDesignWidth / 2, 930);
     addChild(title, 5);
 
-    auto hint = Label::createWithSystemFont("tap for a burst, drag on the canvas to paint",
+    auto hint = Label::createWithSystemFont("tap for a burst, paint on the canvas",
                                             "Comfortaa-Bold.ttf", 28);
     hint->setName("hint");
     hint->setTextColor({60, 60, 110, 255});
@@ -118,19 +120,28 @@ void ShowcaseLayer::addCanvas() {
     addChild(canvas, 3);
     canvas_ = canvas;
 
-    brush_ = Sprite::create("MS_dot.png");
-    brush_->setScale(1.6f);
+    brush_ = Sprite::create("particle_puff.png");
     paintWave();
 }
 
 void ShowcaseLayer::paintWave() {
+    auto wave = [&](int stroke, int i) {
+        float x = 30 + i * (kCanvasSize.width - 60) / 60;
+        float y =
+            kCanvasSize.height / 2 + 60 * std::sin(i / 6.0f + stroke * 2.1f) + (stroke - 1) * 40;
+        return Vec2{x, y};
+    };
     for (int stroke = 0; stroke < 3; ++stroke) {
-        for (int i = 0; i <= 120; ++i) {
-            float x = 30 + i * (kCanvasSize.width - 60) / 120;
-            float y = kCanvasSize.height / 2 + 60 * std::sin(i / 12.0f + stroke * 2.1f) +
-                      (stroke - 1) * 40;
-            paintAt({x, y}, kPaints[stroke]);
-        }
+        for (int i = 1; i <= 60; ++i)
+            paintLine(wave(stroke, i - 1), wave(stroke, i), kPaints[stroke]);
+    }
+}
+
+void ShowcaseLayer::paintLine(Vec2 from, Vec2 to, Color4B colour) {
+    constexpr float kSpacing = 4;
+    int steps = std::max(1, static_cast<int>(from.distance(to) / kSpacing));
+    for (int i = 1; i <= steps; ++i) {
+        paintAt(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)), colour);
     }
 }
 
@@ -163,14 +174,21 @@ void ShowcaseLayer::burstAt(Vec2 point) {
 void ShowcaseLayer::listenForInput() {
     TouchListener touch;
     touch.onBegan = [this](Touch& t) {
-        if (!isOnCanvas(t.location())) burstAt(t.location());
+        if (!isOnCanvas(t.location())) {
+            burstAt(t.location());
+            return false;
+        }
+        lastPaint_ = canvas_->convertToNodeSpace(t.location());
+        paintAt(lastPaint_, kPaints[strokes_ % 3]);
         return true;
     };
     touch.onMoved = [this](Touch& t) {
-        if (!isOnCanvas(t.location())) return;
-        Vec2 local = canvas_->convertToNodeSpace(t.location());
-        paintAt(local, kPaints[dabs_ % 3]);
+        if (!canvas_) return;
+        Vec2 point = canvas_->convertToNodeSpace(t.location());
+        paintLine(lastPaint_, point, kPaints[strokes_ % 3]);
+        lastPaint_ = point;
     };
+    touch.onEnded = [this](Touch&) { ++strokes_; };
     engine::engine().dispatcher().addTouchListener(std::move(touch), this);
 
     KeyboardListener keys;

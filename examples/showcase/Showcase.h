@@ -30,11 +30,15 @@ class ShowcaseLayer : public engine::Layer {
     void burstAt(engine::Vec2 point);
     // A dab of paint at a point of the canvas, in the canvas's own units.
     void paintAt(engine::Vec2 canvasPoint, engine::Color4B colour);
+    // Dabs close enough together along a segment to read as one stroke.
+    void paintLine(engine::Vec2 from, engine::Vec2 to, engine::Color4B colour);
     void paintWave();
     bool isOnCanvas(engine::Vec2 point) const;
 
     engine::Handle<engine::RenderTexture> canvas_;
     std::shared_ptr<engine::Sprite> brush_;  // drawn into the canvas only, never in the tree
+    engine::Vec2 lastPaint_;  // canvas units, where the current stroke last got paint
+    int strokes_ = 0;
     int bursts_ = 0;
     int dabs_ = 0;
 };

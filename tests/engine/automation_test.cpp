@@ -1,12 +1,15 @@
 // The automation interface: script parsing and running, @NAME lookup, the JSON dump and the
 // command line, against a fresh engine on the virtual clock with a counting backend.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -736,6 +739,91 @@ TEST(CommandLineTest, DesktopTakesNoScriptOrClock) {
         EXPECT_FALSE(parse({option, "1"}, RunMode::Desktop, o, error));
         EXPECT_EQ(error, std::string(option) + " works only with --headless");
     }
+}
+
+// ---------------------------------------------------------------- the showcase, headless
+
+// Runs the showcase binary in a folder of its own with a script on standard input.
+class ShowcaseRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("booboo-showcase-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    int run(const std::string& options, const std::string& script) {
+        std::ofstream(folder / "script.txt") << script;
+        std::string command = "cd '" + folder.string() + "' && '" BOOBOO_SHOWCASE "' --headless " +
+                              options + " --script - < script.txt > out.txt 2> err.txt";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<std::string> lines(const char* file) const {
+        std::ifstream in(folder / file);
+        std::vector<std::string> result;
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+    std::string text(const char* file) const {
+        std::ifstream in(folder / file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::filesystem::path folder;
+};
+
+uint32_t bigEndian(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+TEST_F(ShowcaseRunTest, PlaysItsScript) {
+    std::ifstream scriptFile(BOOBOO_SCRIPTS "/showcase.script");
+    std::string script{std::istreambuf_iterator<char>(scriptFile),
+                       std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(script.empty());
+    EXPECT_EQ(run("--window 600x800", script), 0);
+    EXPECT_EQ(text("err.txt"), "");
+
+    std::vector<std::string> events, dumps;
+    for (const std::string& line : lines("out.txt")) {
+        (line.rfind("{", 0) == 0 ? dumps : events).push_back(line);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "[0.000] sound: particle 1.mp3",   // the launch burst
+                          "[0.000] scene: Showcase direct",  //
+                          "[0.517] sound: particle 1.mp3",   // the tap, delivered in frame 31
+                          "[1.383] log: You pressed back button",
+                          "[1.383] exit: 0",
+                      }));
+    ASSERT_EQ(dumps.size(), 2u);  // the back key ended the run before the last dump
+    for (const std::string& dump : dumps) EXPECT_TRUE(JsonChecker(dump).valid());
+    EXPECT_NE(dumps[0].find("\"window\": [600, 800], \"design\": [768, 1024]"), std::string::npos);
+    EXPECT_NE(dumps[1].find("\"_bursts\": 2, \"_strokes\": 1"), std::string::npos) << dumps[1];
+
+    std::string png = text("showcase.png");
+    ASSERT_GE(png.size(), 24u) << "no screenshot";
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(bigEndian(png, 16), 600u);
+    EXPECT_EQ(bigEndian(png, 20), 800u);
+}
+
+TEST_F(ShowcaseRunTest, BadLineEndsTheRunWithStatusTwo) {
+    EXPECT_EQ(run("", "frames 1\n\n# next: nonsense\nfly away\ndump\n"), 2);
+    EXPECT_EQ(text("err.txt"), "script:4: unknown command 'fly'\n");
+    for (const std::string& line : lines("out.txt")) EXPECT_NE(line[0], '{') << line;
+}
+
+TEST_F(ShowcaseRunTest, BadOptionIsOneLineAndStatusTwo) {
+    EXPECT_EQ(run("--window 12", "dump\n"), 2);
+    EXPECT_EQ(text("err.txt"), "engine_showcase: --window: expected WIDTHxHEIGHT, got '12'\n");
+    EXPECT_EQ(text("out.txt"), "");
 }
 
 }  // namespace
