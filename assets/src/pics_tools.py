@@ -64,11 +64,11 @@ def shower_tool():
 
 
 def dryer():
-    """240 x 200: hair dryer blowing to the left; the air leaves at (150, 90)."""
-    return "".join([
+    """240 x 200: hair dryer blowing to the left; the air leaves at (150, 110)."""
+    return g([
         # handle
-        path("M176 140 L168 194 Q168 198 176 198 L206 198 Q214 198 212 190 L214 140 Z", P["purple"], OUTLINE, 6),
-        rect(176, 160, 30, 8, 4, "#8451e0", None, 0),
+        path("M176 130 L170 176 Q170 180 178 180 L204 180 Q212 180 210 172 L214 130 Z", P["purple"], OUTLINE, 6),
+        rect(178, 150, 28, 8, 4, "#8451e0", None, 0),
         # barrel to the outlet
         path("M152 64 L200 58 L200 126 L152 120 Z", P["pink"], OUTLINE, 6),
         rect(142, 58, 16, 68, 6, "#ff5a9a", OUTLINE, 6),
@@ -79,7 +79,7 @@ def dryer():
         gloss(178, 68, 16, 6, -30, 0.6),
         # puffs of air
         path("M120 76 Q104 70 92 78 M124 94 Q100 90 84 98 M120 112 Q104 108 92 116", None, "#9fd8ff", 5),
-    ])
+    ], transform="translate(0 18)")
 
 
 def zapper():
@@ -308,12 +308,18 @@ THUMB_TOOLS = [None, "clipper", "shower", "dryer", "zapper", "brush", "cotton", 
                "plaster", "tube", "patch"]
 
 
+THUMB_CROP = {"dryer": (70, 70, 170, 130), "shower": (0, 0, 280, 120)}
+
+
 def thumb(i):
     def fn():
         art = tool_art()
         name = THUMB_TOOLS[i]
         draw, w, h = art[name]
         body, defs = split(draw())
+        if name in THUMB_CROP:
+            cx, cy, w, h = THUMB_CROP[name]
+            body = g(body, transform="translate(%s %s)" % (f(-cx), f(-cy)))
         out = [rect(6, 6, 118, 118, 30, THUMB_COLORS[i], OUTLINE, 6),
                gloss(40, 24, 26, 8, -10, 0.6),
                place(body, w, h, 16, 16, 98, 98)]
@@ -364,7 +370,7 @@ def hint(stage):
                 under.append(path("M%s %s c5 8 7 11 7 14 a7 7 0 0 1 -14 0 c0 -3 2 -6 7 -14 z" % (
                     f(132 + dx), f(78 + dy)), "#9fdcff", "#3b95e0", 2.5))
         elif stage == 2:
-            over.append(tool("dryer", (150, 90), (fx + 66, fy + 34), 0.62))
+            over.append(tool("dryer", (150, 110), (fx + 66, fy + 34), 0.62))
             under.append(path("M%s %s q-10 -6 -22 0 M%s %s q-12 -6 -26 0 M%s %s q-10 -6 -22 0" % (
                 f(fx + 62), f(fy + 20), f(fx + 64), f(fy + 36), f(fx + 62), f(fy + 52)), None, "#7cc8ff", 5))
         elif stage == 3:

@@ -94,6 +94,25 @@ is only the cache name and no such file is packaged. The others name a packaged
 texture: `shower_view1_particle.plist` and `change_shower_new 2.plist` use
 `particle_drop.png`, `drug_spray_particle.plist` uses `particle_puff.png`.
 
+## Sounds
+
+- `MUSIC.mp3` - a cheerful 30 s tune (plucked melody, bass, off-beat chords and
+  a soft shaker, 128 beats per minute, 16 bars). It is rendered twice in a row
+  with a little reverb and the second pass is kept, so the echo at its start
+  continues the end and the loop has no click. 96 kbps mono.
+- `tap button.mp3` - a 0.1 s soft pop.
+- `shower.mp3` - 1.6 s of filtered running-water noise; its end is cross-faded
+  into its start, so it loops seamlessly.
+- `particle 1.mp3` - a 0.6 s sparkly chime.
+- `View Complete Particle.mp3` - a 1.5 s little fanfare.
+
+## Notes on sizes
+
+Where the layout leaves a size free, the pictures use the suggested size,
+except `finerger-ring.png`, 210 x 80, so that the ring spans the whole width of
+finger 1. The finger nails all share a 110 x 130 canvas; each nail is drawn
+smaller for the smaller fingers and turned along its finger.
+
 ## Files
 
 | file | size |
