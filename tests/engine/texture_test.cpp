@@ -14,6 +14,7 @@
 #include "engine/assets/TextRasterizer.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/log/Log.h"
+#include "engine/platform/headless/Screenshot.h"
 
 namespace engine {
 namespace {
@@ -124,6 +125,23 @@ TEST_F(TextureCacheTest, PlaceholderIsAMagentaAndWhiteCheckerboard) {
     for (Color4B c : {corner, neighbour}) {
         EXPECT_TRUE(c == (Color4B{255, 0, 255, 255}) || c == (Color4B{255, 255, 255, 255}));
     }
+}
+
+TEST_F(TextureCacheTest, ScreenshotRoundTripsThroughTheDecoder) {
+    std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 8, 7, 255};
+    ASSERT_TRUE(writePng(folder_ / "shot.png", rgba, 2, 2));
+    auto shot = textures().get("shot.png");
+    ASSERT_EQ(shot->width(), 2);
+    EXPECT_EQ(shot->pixels(), rgba);
+}
+
+TEST_F(TextureCacheTest, ScreenshotIntoAMissingFolderFailsWithOneLine) {
+    std::vector<uint8_t> rgba(4 * 4, 255);
+    EXPECT_FALSE(writePng(folder_ / "no-such-dir" / "shot.png", rgba, 2, 2));
+    EXPECT_FALSE(writePng(folder_ / "short.png", rgba, 3, 3));
+    ASSERT_EQ(lines_.size(), 2u);
+    EXPECT_EQ(linesMentioning("no-such-dir/shot.png"), 1);
+    EXPECT_EQ(linesMentioning("short.png"), 1);
 }
 
 struct BadBytes {
