@@ -1,4 +1,5 @@
 // Screenshots: RGBA8 pixels (row 0 at the top, as the renderer reads them) written as PNG.
+// The pixels go out as they are, premultiplied; window frames are opaque, so that is exact.
 // Depends on stb_image_write.
 #pragma once
 
