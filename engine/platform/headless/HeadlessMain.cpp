@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 
 #include "engine/assets/AssetLocator.h"
 #include "engine/audio/RecordingAudio.h"
@@ -94,20 +96,34 @@ std::string programName(char* argv0) {
     return argv0 ? fs::path(argv0).filename().string() : std::string("booboo");
 }
 
-int runScript(const RunOptions& options, ScriptBackend& backend) {
-    ScriptRunner runner(backend, std::cout, std::cerr);
-    if (!options.script) return 0;
-    if (*options.script == "-") return runner.run(std::cin);
-    std::ifstream file(*options.script);
-    if (!file) {
-        std::cerr << "script: cannot read '" << *options.script << "'" << std::endl;
-        return 2;
+// The script's lines: a file, standard input, or none at all.
+class ScriptSource {
+  public:
+    explicit ScriptSource(const std::optional<std::string>& script) {
+        if (!script) {
+            stream_ = &empty_;
+        } else if (*script == "-") {
+            stream_ = &std::cin;
+        } else if (file_.open(*script); file_) {
+            stream_ = &file_;
+        }
     }
-    return runner.run(file);
-}
+    // Null when the file cannot be read.
+    std::istream* stream() { return stream_; }
+
+  private:
+    std::ifstream file_;
+    std::istringstream empty_;
+    std::istream* stream_ = nullptr;
+};
 
 int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
                    const std::string& program) {
+    ScriptSource script(options.script);
+    if (!script.stream()) {
+        std::cerr << program << ": --script: cannot read '" << *options.script << "'" << std::endl;
+        return 2;
+    }
     TemporarySettingsFolder temporary;
     if (!options.settingsFile && !temporary.ok()) {
         std::cerr << program << ": cannot make a temporary settings file" << std::endl;
@@ -138,7 +154,7 @@ int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
         status = 1;
     } else {
         HeadlessBackend backend(*app, graphics, options.fps);
-        status = runScript(options, backend);
+        status = ScriptRunner(backend, std::cout, std::cerr).run(*script.stream());
     }
     std::cout.flush();
     engine().setExitHandler({});
