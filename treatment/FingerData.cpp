@@ -2,8 +2,12 @@
 
 namespace {
 
-constexpr OffPoint on(float x, float y) { return {x, y, false}; }
-constexpr OffPoint off(float x, float y) { return {x, y, true}; }
+constexpr OffPoint on(float x, float y) {
+    return {x, y, false};
+}
+constexpr OffPoint off(float x, float y) {
+    return {x, y, true};
+}
 
 constexpr OffPoint kNoTarget{};
 
@@ -38,8 +42,8 @@ const FingerData kFingers[] = {
         .zoomIn = on(252, 238),
         .plateInX = 813,
         .targets = {on(474, 712), on(544, 642), on(544, 642), on(544, 642), on(659, 638),
-                    on(609, 638), on(691, 711), kNoTarget, on(573, 365), on(573, 365),
-                    on(618, 627), on(616, 634), on(565, 628)},
+                    on(609, 638), on(691, 711), kNoTarget, on(573, 365), on(573, 365), on(618, 627),
+                    on(616, 634), on(565, 628)},
         .crackBornAt = on(582, 368),
         .xrayBurst = on(582, 368),
         .stage0ToolAt = on(386, 792),

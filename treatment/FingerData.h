@@ -13,9 +13,7 @@ struct OffPoint {
     float y = 0;
     bool minusOff = false;
 
-    engine::Vec2 at(float screenOffset) const {
-        return {x, minusOff ? y - screenOffset : y};
-    }
+    engine::Vec2 at(float screenOffset) const { return {x, minusOff ? y - screenOffset : y}; }
 };
 
 struct FingerData {
@@ -57,10 +55,10 @@ struct FingerData {
     engine::Vec2 monsterBurst, katoBurst;
 
     // Steps only some fingers have.
-    bool pulseOnPageOne;         // page 1 starts the pulse on stage 0's thumb
-    bool pulseLastThumb;         // stage 11's callback pulses thumb 13
-    bool recentreWhenKatoDone;   // the finger moves to (252, 238) at scale 1 with the last kato
-    bool dryAllDropsAtDryingEnd; // else: the next button is shown and pulsed once more
+    bool pulseOnPageOne;          // page 1 starts the pulse on stage 0's thumb
+    bool pulseLastThumb;          // stage 11's callback pulses thumb 13
+    bool recentreWhenKatoDone;    // the finger moves to (252, 238) at scale 1 with the last kato
+    bool dryAllDropsAtDryingEnd;  // else: the next button is shown and pulsed once more
 };
 
 // The row of `finger` (1..4); any other number gives finger 1's.

@@ -18,10 +18,11 @@
 struct FingerData;
 
 class PlayArea : public SceneFrame {
-public:
+  public:
     using SpriteHandle = engine::Handle<engine::Sprite>;
 
-    std::string gameClassName() const override { return "PlayArea"; }
+    // "PlayArea", "Fingure_2", ... after the finger this class treats.
+    std::string gameClassName() const override;
     SceneFrameConfig frameConfig() const override { return {.registerDelay = 1.0f}; }
     bool init() override;
     void describeMembers(engine::MemberList& out) const override;
@@ -91,11 +92,76 @@ public:
     int32_t _katoPicked = 0;
     SpriteHandle _sprayMist;
 
-protected:
+  protected:
     // Which finger this class treats, 1..4.
     virtual int fingerNumber() const { return 1; }
     const FingerData& finger() const { return *fingerData_; }
 
-private:
+  private:
+    // The build (PlayAreaBuild.cpp).
+    SpriteHandle place(engine::Node* parent, const std::string& picture, engine::Vec2 position,
+                       int zOrder, const std::string& name);
+    void buildFingerSprites();
+    void buildLayerSprites();
+    void buildDrops();
+    void buildPanel();
+    void buildPointingHands();
+    void startMonsterLoops();
+    void startDripLoops();
+
+    // Panel, hints and guidance (PlayAreaGuide.cpp).
+    SpriteHandle currentThumb() const;
+    void showPageOne();
+    void turnPage(int page);
+    void pulseCurrentThumb();
+    void showMonsterHands(bool shown);
+    void showKatoHands(bool shown);
+
+    // Touch began (PlayAreaTouchBegan.cpp).
+    bool hitOnLayer(const SpriteHandle& sprite) const;
+    bool hitInParent(const SpriteHandle& sprite) const;
+    engine::Vec2 touchInFinger() const;
+    void pressLevelButton();
+    void takeShower();
+    void takeNapkin();
+    void pressNextButton();
+    void touchPageButton();
+    void takeMonsters();
+    void takeKatoPiece();
+    bool takePanelTool();  // false: the touch is not claimed (the stage-7 picture)
+    void makeTool(int stage);
+    void tapXray();
+    void finishXray();
+    void movePlateIn();
+
+    // Touch moved and the stages (PlayAreaStages.cpp).
+    void dragTool();
+    bool contactPasses() const;
+    void workStage();
+    bool fadeStep(const SpriteHandle& fading, const SpriteHandle& growing, uint8_t amount);
+    void hitGerms();
+    void finishStage();
+    void finishStageCallback(int stage, const SpriteHandle& target, engine::Vec2 targetAt);
+
+    // Washing and drying (PlayAreaWashing.cpp).
+    bool dropUnderCollider(const SpriteHandle& drop) const;
+    void wash();
+    void endWashing();
+    void dry();
+    void endDrying();
+
+    // Carrying to the plate (PlayAreaCarry.cpp).
+    void carryMonster();
+    void carryKatoPiece();
+    bool deliverToPlate(const SpriteHandle& item, float glide, engine::Vec2 burst, float plateDelay,
+                        float plateReturn, int32_t* picked);
+
+    // Release (PlayAreaRelease.cpp).
+    void returnMonster();
+    void returnKatoPiece();
+    void putShowerBack();
+    void putNapkinBack();
+    void returnTool();
+
     const FingerData* fingerData_ = nullptr;
 };

@@ -27,7 +27,7 @@ struct ToolSpec {
     float tipScale;
     const char* particle;  // the tool's own particle system, or null
     ToolPoint particleAt;
-    bool sprayMist;        // the stage-8 mist at the nozzle
+    bool sprayMist;  // the stage-8 mist at the nozzle
     ContactTest contact;
 };
 

@@ -1,0 +1,62 @@
+// Carrying the germ monsters and then the kato pieces to the plate: the item follows the finger
+// and is delivered the moment its box touches the plate's. Opacity 254 marks a delivered item.
+#include "engine/actions/Action.h"
+#include "scenekit/SceneKit.h"
+#include "treatment/FingerData.h"
+#include "treatment/PlayArea.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr uint8_t kDelivered = 254;
+constexpr Vec2 kPlateParked{1413, 645};
+constexpr Vec2 kDeliveredPlace{1213, 645};
+
+}  // namespace
+
+void PlayArea::carryMonster() {
+    const SpriteHandle& monster = _monsterPicked == 1 ? _monster1 : _monster2;
+    const FingerData& f = finger();
+    if (!deliverToPlate(monster, f.monsterGlide, f.monsterBurst, f.monsterPlateDelay,
+                        f.monsterPlateReturn, &_monsterPicked)) {
+        return;
+    }
+    if (_monster1->opacity() == kDelivered && _monster2->opacity() == kDelivered) {
+        setPhaseMarker(30);
+        showKatoHands(true);
+    }
+}
+
+void PlayArea::carryKatoPiece() {
+    const SpriteHandle& piece = _katoPicked == 1 ? _katoPiece1 : _katoPiece2;
+    const FingerData& f = finger();
+    if (!deliverToPlate(piece, 0, f.katoBurst, f.katoPlateDelay, f.katoPlateReturn, &_katoPicked)) {
+        return;
+    }
+    if (_katoPiece1->opacity() != kDelivered || _katoPiece2->opacity() != kDelivered) return;
+    if (f.recentreWhenKatoDone) {
+        _finger->runAction(
+            Spawn::create(MoveTo::create(0.2f, {252, 238}), ScaleTo::create(0.2f, 1.0f)));
+    }
+    pulseCurrentThumb();
+    setPhaseMarker(40);
+}
+
+// Moves the carried item under the finger; true when it has just been delivered.
+bool PlayArea::deliverToPlate(const SpriteHandle& item, float glide, Vec2 burst, float plateDelay,
+                              float plateReturn, int32_t* picked) {
+    item->setPosition(item->parent()->convertToNodeSpace(convertToWorldSpace(_touchPoint)));
+    if (!item->boundingBox().intersectsRect(_plate->boundingBox())) return false;
+    HoldTouchOFF(0.5f);
+    item->setOpacity(kDelivered);
+    item->setPosition(_plate->position());
+    item->runAction(Sequence::create(MoveTo::create(glide, kDeliveredPlace),
+                                     CallFunc::create([this, burst, picked] {
+                                         setParticle(this, burst, false);
+                                         *picked = 0;
+                                     })));
+    _plate->runAction(
+        Sequence::create(DelayTime::create(plateDelay), MoveTo::create(plateReturn, kPlateParked)));
+    return true;
+}

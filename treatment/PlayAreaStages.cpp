@@ -1,0 +1,258 @@
+// The held tool: it follows the finger, its stage's contact test decides whether it is being
+// applied where it must be, and the stage's work runs on every passing event until the stage
+// finishes. Every stage then ends in the same shape, told by one row of kStageEnds: the input
+// hold, what happens to the target and the burst, how the tool leaves, and when the thumb
+// comes back with the callback that moves the treatment on.
+#include "engine/actions/Action.h"
+#include "popups/Popups.h"
+#include "scenekit/SceneKit.h"
+#include "treatment/FingerData.h"
+#include "treatment/PlayArea.h"
+#include "treatment/ToolTable.h"
+
+using namespace engine;
+
+namespace {
+
+enum class TargetEnd { RemoveNow, HideNowRemoveLater, RemoveLater };
+enum class Burst { None, Now, Later };
+enum class ToolExit { FlyBack, RemoveAtOnce };
+enum class Pointer { None, NextThumb, PanelHand, MonsterHands, LastThumbIfPulsed };
+
+struct StageEnd {
+    float holdOff;  // negative: no hold
+    TargetEnd target;
+    Burst burst;
+    ToolExit exit;
+    float thumbDelay;
+    Pointer next;
+};
+
+// "Later" means in the callback that the thumb runs after its delay.
+constexpr StageEnd kStageEnds[kStageCount] = {
+    {1.0f, TargetEnd::RemoveNow, Burst::None, ToolExit::FlyBack, 0.9f, Pointer::NextThumb},
+    {0.5f, TargetEnd::RemoveNow, Burst::Now, ToolExit::FlyBack, 0.2f, Pointer::NextThumb},
+    {0.5f, TargetEnd::RemoveNow, Burst::Now, ToolExit::FlyBack, 0.2f, Pointer::NextThumb},
+    {0.5f, TargetEnd::RemoveNow, Burst::Now, ToolExit::FlyBack, 0.2f, Pointer::PanelHand},
+    {1.5f, TargetEnd::RemoveLater, Burst::Later, ToolExit::FlyBack, 1.4f, Pointer::NextThumb},
+    {0.7f, TargetEnd::RemoveLater, Burst::Later, ToolExit::FlyBack, 0.7f, Pointer::NextThumb},
+    {0.5f, TargetEnd::RemoveNow, Burst::Now, ToolExit::FlyBack, 0.2f, Pointer::MonsterHands},
+    {},  // the x-ray is tapped, not dragged
+    {0.5f, TargetEnd::RemoveNow, Burst::Now, ToolExit::FlyBack, 0.2f, Pointer::NextThumb},
+    {-1, TargetEnd::RemoveNow, Burst::Now, ToolExit::RemoveAtOnce, 0, Pointer::None},
+    {0.8f, TargetEnd::HideNowRemoveLater, Burst::Later, ToolExit::FlyBack, 0.8f,
+     Pointer::NextThumb},
+    {0.8f, TargetEnd::HideNowRemoveLater, Burst::Later, ToolExit::RemoveAtOnce, 0,
+     Pointer::LastThumbIfPulsed},
+    {0.8f, TargetEnd::HideNowRemoveLater, Burst::None, ToolExit::RemoveAtOnce, 0, Pointer::None},
+};
+
+const char* const kDustSweep[] = {"dustRemover_2.png", "dustRemover_3.png", "dustRemover_3.png",
+                                  "dustRemover_2.png", "dustRemover_1.png"};
+
+void removeTarget(const Handle<Sprite>& target) {
+    if (!target) return;
+    target->stopAllActions();
+    target->runAction(RemoveSelf::create());
+}
+
+void addPopup(Node* parent, std::shared_ptr<Layer> popup) {
+    if (popup) parent->addChild(std::move(popup), 100);
+}
+
+}  // namespace
+
+void PlayArea::onTouchMoved(Touch&) {
+    if (_monsterPicked == 1 || _monsterPicked == 2) carryMonster();
+    if (_katoPicked == 1 || _katoPicked == 2) carryKatoPiece();
+    if (_shower->tag() == 10) wash();
+    if (_napkin->tag() == 10) dry();
+    dragTool();
+}
+
+void PlayArea::dragTool() {
+    if (!_tool || !_toolActive) return;
+    _tool->setPosition(_touchPoint);
+    if (_stage < 0 || _stage >= kStageCount || !contactPasses()) return;
+    workStage();
+}
+
+bool PlayArea::contactPasses() const {
+    if (!_target) return false;
+    switch (toolSpec(_stage).contact) {
+        case ContactTest::Tip: {
+            if (!_toolTip) return false;
+            const Vec2 tip = convertToNodeSpace(_tool->convertToWorldSpace(_toolTip->position()));
+            return _target->boundingBox().containsPoint(tip);
+        }
+        case ContactTest::Overlap:
+            return _tool->boundingBox().intersectsRect(_target->boundingBox());
+        case ContactTest::None:
+            break;
+    }
+    return false;
+}
+
+// One passing event of the current stage.
+void PlayArea::workStage() {
+    switch (_stage) {
+        case 1:
+            if (fadeStep(_injuries[1], _water, 5)) {
+                _water->setOpacity(255);
+                _injuries[1]->setVisible(false);
+                finishStage();
+            }
+            return;
+        case 2:
+            if (fadeStep(_water, nullptr, 5)) {
+                _water->setVisible(false);
+                finishStage();
+            }
+            return;
+        case 3:
+            hitGerms();
+            return;
+        case 6:
+            if (fadeStep(_iceInjury, nullptr, 5)) {
+                setPhaseMarker(20);
+                _iceInjury->setVisible(false);
+                finishStage();
+            }
+            return;
+        case 8:
+            if (fadeStep(_sprayInjury, _drugSpray, 2)) {
+                _drugSpray->setOpacity(255);
+                _sprayInjury->setVisible(false);
+                finishStage();
+            }
+            return;
+        default:
+            finishStage();  // a one-touch stage
+            return;
+    }
+}
+
+// Graded work in 8-bit steps; true when the faded picture has just gone below 16.
+bool PlayArea::fadeStep(const SpriteHandle& fading, const SpriteHandle& growing, uint8_t amount) {
+    if (!fading || !fading->isVisible()) return false;
+    fading->setOpacity(static_cast<uint8_t>(fading->opacity() - amount));
+    if (growing) growing->setOpacity(static_cast<uint8_t>(growing->opacity() + amount));
+    return fading->opacity() < 16;
+}
+
+void PlayArea::hitGerms() {
+    const Vec2 tip = convertToNodeSpace(_tool->convertToWorldSpace(_toolTip->position()));
+    const std::pair<SpriteHandle, const char*> germs[] = {
+        {_germ1, "Germ_11.png"}, {_germ2, "Germ_22.png"}, {_germ3, "Germ_33.png"}};
+    for (const auto& [germ, squashed] : germs) {
+        if (!germ->boundingBox().containsPoint(tip) || !germ->isVisible() || germ->tag() == 10) {
+            continue;
+        }
+        germ->setTag(10);
+        germ->runAction(Sequence::create(CallFunc::create([germ = germ, squashed = squashed] {
+                                             if (germ) germ->setTexture(squashed);
+                                         }),
+                                         DelayTime::create(0.1f), Hide::create()));
+    }
+    if (_germ1->tag() == 10 && _germ2->tag() == 10 && _germ3->tag() == 10) finishStage();
+}
+
+void PlayArea::finishStage() {
+    const int stage = _stage;
+    const StageEnd& end = kStageEnds[stage];
+    const FingerData& f = finger();
+    const float off = _screenOffset;
+    _toolActive = false;
+    if (end.holdOff >= 0) HoldTouchOFF(end.holdOff);
+
+    const Vec2 targetAt = _target ? _target->position() : Vec2{};
+    if (end.target == TargetEnd::RemoveNow) removeTarget(_target);
+    if (end.target == TargetEnd::HideNowRemoveLater && _target) _target->setVisible(false);
+    if (end.burst == Burst::Now) setParticle(this, targetAt, false);
+
+    // What the stage leaves on the finger, and the overlays it opens.
+    if ((stage == 1 || stage == 2) && _particle) _particle->stopSystem();
+    if (stage == 9) {
+        _bandage->setVisible(true);
+        addPopup(this, createBandedPopup());
+        setPhaseMarker(50);
+    }
+    if (stage == 10) _cream->setScale(f.creamScale);
+    if (stage == 11) _spreyPato->setScale(f.spreyPatoScale);
+    if (stage == 12) _usePato->setScale(f.usePatoScale);
+
+    SpriteHandle thumb = currentThumb();
+    std::vector<ActionPtr> exit;
+    if (stage == 0) {
+        _tool->setPosition(f.stage0ToolAt.at(off));
+        exit.push_back(DelayTime::create(0.5f));
+        exit.push_back(CallFunc::create([tool = _tool] {
+            if (tool) tool->setTexture("UsedTool_1_2.png");
+        }));
+        exit.push_back(DelayTime::create(0.2f));
+    } else if (stage == 4) {
+        _tool->setPosition(f.stage4ToolAt.at(off));
+        exit.push_back(DelayTime::create(0.2f));
+        exit.push_back(Animate::create({std::begin(kDustSweep), std::end(kDustSweep)}, 0.2f));
+    } else if (stage == 5) {
+        _tool->setPosition(f.stage5ToolAt.at(off));
+        exit.push_back(RotateTo::create(0.1f, 355));
+        exit.push_back(RotateTo::create(0.1f, 5));
+        exit.push_back(RotateTo::create(0.1f, 0));
+        exit.push_back(CallFunc::create([this, tool = _tool] {
+            if (tool) tool->setTexture("cottan blood.png");
+            for (const auto& blood : {_blood1, _blood2, _blood3}) {
+                blood->stopAllActions();
+                blood->setVisible(false);
+            }
+        }));
+        exit.push_back(DelayTime::create(0.2f));
+    } else if (stage == 10) {
+        _tool->setPosition(f.stage10ToolAt.at(off));
+        exit.push_back(DelayTime::create(0.2f));
+        exit.push_back(MoveTo::create(0.2f, f.stage10ToolMoveTo.at(off)));
+        exit.push_back(DelayTime::create(0.2f));
+    }
+    if (end.exit == ToolExit::FlyBack) exit.push_back(MoveTo::create(0.2f, thumb->position()));
+    exit.push_back(RemoveSelf::create());
+    _tool->runAction(std::make_unique<Sequence>(std::move(exit)));
+    if (stage == 12) addPopup(this, createPaintPopup());
+
+    std::vector<ActionPtr> comeBack;
+    if (end.thumbDelay > 0) comeBack.push_back(DelayTime::create(end.thumbDelay));
+    comeBack.push_back(FadeTo::create(0, 255));
+    comeBack.push_back(CallFunc::create([this, stage, target = _target, targetAt] {
+        finishStageCallback(stage, target, targetAt);
+    }));
+    thumb->runAction(std::make_unique<Sequence>(std::move(comeBack)));
+}
+
+// The callback of the thumb's return: the stage is over and the next one begins.
+void PlayArea::finishStageCallback(int stage, const SpriteHandle& target, Vec2 targetAt) {
+    const StageEnd& end = kStageEnds[stage];
+    if (stage == 4 || stage == 5) _injuries[2]->setVisible(false);
+    if (end.burst == Burst::Later) setParticle(this, targetAt, false);
+    if (end.target != TargetEnd::RemoveNow) removeTarget(target);
+    setHint(1);
+    _stage += 1;
+    switch (end.next) {
+        case Pointer::NextThumb:
+            pulseCurrentThumb();
+            break;
+        case Pointer::LastThumbIfPulsed:
+            if (finger().pulseLastThumb) pulseCurrentThumb();
+            break;
+        case Pointer::PanelHand:
+            _panelHand->setScale(1);
+            break;
+        case Pointer::MonsterHands:
+            showMonsterHands(true);
+            break;
+        case Pointer::None:
+            break;
+    }
+    if (stage == 11) {
+        _panelThumbs[12]->setScale(0);
+        _panelThumbs[13]->setScale(1);
+    }
+}
