@@ -13,6 +13,9 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBOOBOO_SANITIZE=ON -DBOOBOO_WERROR=ON
 ninja -C build/sanitize
+# The leak checker stops every thread at exit; keep the software rasterizer on the calling
+# thread so it has none of its own to trip over.
+export LP_NUM_THREADS=0
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:handle_segv=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
