@@ -37,7 +37,14 @@ void EventLog::emit(std::string_view kind, std::string_view text) {
     line.append(kind);
     if (!text.empty()) {
         line.append(": ");
-        line.append(text);
+        // One event per line: a line break inside the text is written as \n.
+        for (char c : text) {
+            if (c == '\n') {
+                line.append("\\n");
+            } else {
+                line.push_back(c);
+            }
+        }
     }
     if (sink_) {
         sink_(line);
