@@ -24,11 +24,11 @@ TEST_P(DeviceClassTest, LogsTheClassAndSizeThenTallScreenForAll) {
     const DeviceCase& c = GetParam();
     RunResult run = runGame("dump\n", {"--window", c.window});
     ASSERT_EQ(run.exitCode, 0);
-    // The log text holds a line break, so the size comes out on a line of its own.
-    ASSERT_GE(run.lines.size(), 3u);
-    EXPECT_EQ(run.lines[0], std::string("[0.000] log: Device : ") + c.deviceLine + " ");
-    EXPECT_EQ(run.lines[1], c.sizeLine);
-    EXPECT_EQ(run.lines[2], "[0.000] log: Iphone True");
+    // The event line writes the text's line break as "\n".
+    ASSERT_GE(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[0],
+              std::string("[0.000] log: Device : ") + c.deviceLine + " \\n" + c.sizeLine);
+    EXPECT_EQ(run.lines[1], "[0.000] log: Iphone True");
     EXPECT_TRUE(run.lastDump()["globals"]["isIphone5"].boolean());
 }
 
