@@ -1,0 +1,464 @@
+#include "tests/game/TreatmentBot.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace treatmentbot {
+
+using gamerun::Json;
+
+namespace {
+
+const char* const kClassOf[] = {"PlayArea", "PlayArea", "Fingure_2", "Fingure_3", "Fingure_4"};
+
+std::string point(double x, double y) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f,%.0f", x, y);
+    return text;
+}
+
+const Json* node(const Json& dump, const std::string& name) {
+    return gamerun::findNode(dump["root"], name);
+}
+
+int opacityOf(const Json& dump, const std::string& name) {
+    const Json* n = node(dump, name);
+    return n ? static_cast<int>((*n)["opacity"].number()) : -1;
+}
+
+int tagOf(const Json& dump, const std::string& name) {
+    const Json* n = node(dump, name);
+    return n ? static_cast<int>((*n)["tag"].number()) : -2;
+}
+
+// The graded stages and the picture whose opacity they take away.
+const std::map<int, std::string> kFadedBy = {
+    {1, "injuries[1]"}, {2, "water"}, {6, "iceInjury"}, {8, "sprayInjury"}};
+
+bool isTipStage(int s) {
+    return s != 1 && s != 2 && s != 6;
+}
+
+}  // namespace
+
+// --- the game process ---
+
+GameProcess::GameProcess(const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        std::vector<std::string> all = {BOOBOO_BINARY, "--headless"};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back("--script");
+        all.push_back("-");
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    toGame_ = in[1];
+    fromGame_ = out[0];
+    signal(SIGPIPE, SIG_IGN);
+    alive_ = pid_ > 0;
+}
+
+GameProcess::~GameProcess() {
+    if (alive_) finish();
+}
+
+void GameProcess::send(const std::string& command) {
+    if (!alive_) return;
+    const std::string line = command + "\n";
+    if (write(toGame_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        alive_ = false;
+    }
+}
+
+bool GameProcess::readLine(std::string& line) {
+    for (;;) {
+        const size_t end = buffer_.find('\n');
+        if (end != std::string::npos) {
+            line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 1);
+            return true;
+        }
+        char chunk[65536];
+        const ssize_t n = read(fromGame_, chunk, sizeof chunk);
+        if (n <= 0) return false;
+        buffer_.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+Json GameProcess::dump() {
+    send("dump");
+    std::string line;
+    while (alive_ && readLine(line)) {
+        if (line.starts_with('{')) return Json::parse(line);
+        events_.push_back(line);
+    }
+    alive_ = false;
+    return {};
+}
+
+int GameProcess::finish() {
+    if (pid_ <= 0) return -1;
+    send("quit");
+    close(toGame_);
+    std::string line;
+    while (readLine(line)) events_.push_back(line);
+    close(fromGame_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    alive_ = false;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ScreenBox screenBox(const Json& dump, const std::string& name) {
+    ScreenBox box;
+    if (const Json* n = node(dump, name)) {
+        const Json& s = (*n)["screen"];
+        box = {s[0].number(), s[1].number(), s[2].number(), s[3].number(), true};
+    }
+    return box;
+}
+
+const Json& members(const Json& dump) {
+    for (const Json& layer : dump["layers"].items()) {
+        const std::string& cls = layer["class"].string();
+        if (cls == "PlayArea" || cls.starts_with("Fingure_")) return layer["members"];
+    }
+    static const Json none;
+    return none;
+}
+
+// --- the bot ---
+
+TreatmentBot::TreatmentBot(int finger, std::vector<std::string> extraArgs)
+    : finger_(finger), game_(extraArgs) {}
+
+const Json& TreatmentBot::look() {
+    last_ = game_.dump();
+    const Json& m = members(last_);
+    if (m.has("_stage")) {
+        const int s = static_cast<int>(m["_stage"].number());
+        const int p = static_cast<int>(m["phase"].number());
+        if (m_.stages.empty() || m_.stages.back() != s) m_.stages.push_back(s);
+        if (m_.markers.empty() || m_.markers.back() != p) m_.markers.push_back(p);
+    }
+    return last_;
+}
+
+int TreatmentBot::stage() {
+    return static_cast<int>(members(last_)["_stage"].number());
+}
+int TreatmentBot::marker() {
+    return static_cast<int>(members(last_)["phase"].number());
+}
+
+void TreatmentBot::step(const std::string& command, int frames) {
+    game_.send(command);
+    if (frames > 0) game_.send("frames " + std::to_string(frames));
+}
+
+void TreatmentBot::waitSeconds(double s) {
+    game_.send("wait " + std::to_string(s));
+}
+
+bool TreatmentBot::waitFor(const std::function<bool()>& done, double timeout) {
+    for (double t = 0; t <= timeout; t += 0.1) {
+        look();
+        if (done()) return true;
+        waitSeconds(0.1);
+    }
+    return false;
+}
+
+void TreatmentBot::shot(const std::string& name) {
+    if (shotDir.empty()) return;
+    game_.send("screenshot " + shotDir + "/finger" + std::to_string(finger_) + "_" + name + ".png");
+}
+
+void TreatmentBot::fail(const std::string& what) {
+    m_.failures.push_back(what + " (stage " + std::to_string(stage()) + ")");
+}
+
+void TreatmentBot::enterTreatment() {
+    waitSeconds(7.2);
+    step("tap @playButton", 0);
+    waitSeconds(3.0);
+    step("tap @legs[" + std::to_string(finger_) + "]", 0);
+    waitSeconds(2.2);
+    look();
+    bool found = false;
+    for (const Json& layer : last_["layers"].items()) {
+        found = found || layer["class"].string() == kClassOf[finger_];
+    }
+    if (!found) fail("the treatment scene did not open");
+    shot("0_washing");
+}
+
+// Each move puts the collider on one dry drop, so the count goes up one drop at a time where
+// the drops lie far enough apart.
+void TreatmentBot::wash() {
+    look();
+    const ScreenBox shower = screenBox(last_, "shower");
+    touchX_ = shower.cx();
+    touchY_ = shower.cy();
+    step("down " + point(touchX_, touchY_));
+    step("move " + point(touchX_, touchY_));
+    look();
+    const ScreenBox first = screenBox(last_, "collider");
+    const double dx = first.cx() - touchX_, dy = first.cy() - touchY_;
+    for (int moves = 0; moves < 80; ++moves) {
+        if (tagOf(last_, "shower") != 10) break;
+        const ScreenBox collider = screenBox(last_, "collider");
+        int wet = 0;
+        std::vector<ScreenBox> dry;
+        for (int i = 0; i < 35; ++i) {
+            const std::string name = "drops[" + std::to_string(i) + "]";
+            if (opacityOf(last_, name) == 255)
+                ++wet;
+            else
+                dry.push_back(screenBox(last_, name));
+        }
+        if (opacityOf(last_, "dust") != 255 - 8 * wet) m_.dustRuleHeld = false;
+        int best = -1, bestCount = 99;
+        for (size_t i = 0; i < dry.size(); ++i) {
+            ScreenBox at = collider;
+            at.x = dry[i].cx() - at.w / 2;
+            at.y = dry[i].cy() - at.h / 2;
+            int count = 0;
+            for (const auto& d : dry) count += at.contains(d.cx(), d.cy()) ? 1 : 0;
+            if (count < bestCount) best = static_cast<int>(i), bestCount = count;
+        }
+        if (best < 0) break;
+        touchX_ = dry[size_t(best)].cx() - dx;
+        touchY_ = dry[size_t(best)].cy() - dy;
+        step("move " + point(touchX_, touchY_));
+        look();
+        if (tagOf(last_, "shower") != 10) {
+            m_.wettedWhenWashingEnded = wet;
+            m_.newlyWettedByLastMove = bestCount;
+        }
+    }
+    if (tagOf(last_, "shower") == 10) fail("the washing did not end");
+    step("up " + point(touchX_, touchY_));
+    shot("1_washed");
+}
+
+void TreatmentBot::dry() {
+    waitSeconds(1.4);  // the napkin slides in a second after the washing
+    look();
+    const ScreenBox napkin = screenBox(last_, "napkin");
+    touchX_ = napkin.cx();
+    touchY_ = napkin.cy();
+    step("down " + point(touchX_, touchY_));
+    for (int moves = 0; moves < 80; ++moves) {
+        look();
+        const int wipes = static_cast<int>(members(last_)["_wipeCount"].number());
+        const bool nextShown = screenBox(last_, "nextButton").w > 0;
+        if (nextShown && wipes < 5) ++m_.nextShownBeforeFifth;
+        if (nextShown && m_.wipeWhenNextShown < 0) m_.wipeWhenNextShown = wipes;
+        if (tagOf(last_, "napkin") != 10) {
+            m_.wipesWhenDryingEnded = wipes;
+            break;
+        }
+        int target = -1;
+        for (int i = 0; i < 35 && target < 0; ++i) {
+            if (opacityOf(last_, "drops[" + std::to_string(i) + "]") == 255) target = i;
+        }
+        if (target < 0) break;
+        const ScreenBox drop = screenBox(last_, "drops[" + std::to_string(target) + "]");
+        touchX_ = drop.cx();
+        touchY_ = drop.cy();
+        step("move " + point(touchX_, touchY_));
+    }
+    if (m_.wipesWhenDryingEnded < 0) fail("the drying did not end");
+    step("up " + point(touchX_, touchY_));
+    shot("2_dried");
+}
+
+void TreatmentBot::pressNext() {
+    step("tap @nextButton", 0);
+    waitSeconds(0.5);
+    look();
+    shot("3_zoomed_in");
+}
+
+void TreatmentBot::turnPage() {
+    step("tap @panelThumbs[0]", 0);
+    waitSeconds(0.2);
+}
+
+void TreatmentBot::playStage(int s) {
+    if (!waitFor([&] { return stage() == s && last_["input"].boolean(); }, 3.0)) {
+        fail("stage " + std::to_string(s) + " never came");
+        return;
+    }
+    if (s == 4 || s == 8 || s == 10) turnPage();
+    if (s == 7) {
+        tapXray();
+        return;
+    }
+    look();
+    const ScreenBox thumb = screenBox(last_, "panelThumbs[" + std::to_string(s + 1) + "]");
+    touchX_ = thumb.cx();
+    touchY_ = thumb.cy();
+    step("down " + point(touchX_, touchY_));
+    look();
+    if (!members(last_)["_toolActive"].boolean()) {
+        fail("the tool was not picked");
+        step("up " + point(touchX_, touchY_));
+        return;
+    }
+    if (kFadedBy.count(s))
+        workGradedStage(s);
+    else if (s == 3)
+        zapGerms();
+    else
+        dragToolOntoTarget(s);
+    if (members(last_)["_toolActive"].boolean()) fail("the stage did not finish");
+    step("up " + point(touchX_, touchY_));
+    if (s == 9) chooseBandage();
+    shot("stage" + std::to_string(s) + "_done");
+}
+
+void TreatmentBot::dragToolOntoTarget(int s) {
+    const ScreenBox target = screenBox(last_, "target");
+    const ScreenBox grip = screenBox(last_, isTipStage(s) ? "toolTip" : "tool");
+    touchX_ = target.cx() - (grip.cx() - touchX_);
+    touchY_ = target.cy() - (grip.cy() - touchY_);
+    step("move " + point(touchX_, touchY_));
+    look();
+}
+
+// Moves that keep the tool on the target, one pixel to and fro, until the stage finishes.
+void TreatmentBot::workGradedStage(int s) {
+    dragToolOntoTarget(s);
+    const std::string& faded = kFadedBy.at(s);
+    int events = 1;
+    m_.fading[s].push_back(opacityOf(last_, faded));
+    const double x = touchX_;
+    while (members(last_)["_toolActive"].boolean() && events < 300) {
+        touchX_ = x + (events % 2 == 1 ? 1 : 0);
+        step("move " + point(touchX_, touchY_));
+        look();
+        ++events;
+        m_.fading[s].push_back(opacityOf(last_, faded));
+    }
+    m_.passingEvents[s] = events;
+}
+
+void TreatmentBot::zapGerms() {
+    const ScreenBox tip = screenBox(last_, "toolTip");
+    const double dx = tip.cx() - touchX_, dy = tip.cy() - touchY_;
+    for (const char* germ : {"germ1", "germ2", "germ3"}) {
+        const ScreenBox g = screenBox(last_, germ);
+        touchX_ = g.cx() - dx;
+        touchY_ = g.cy() - dy;
+        step("move " + point(touchX_, touchY_));
+        look();
+    }
+}
+
+// Takes each item from a point of its box that the other item's box does not cover, and
+// carries it towards the plate until it is delivered.
+void TreatmentBot::carry(const std::vector<std::string>& items, const std::string& pickedKey,
+                         const std::string&) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        look();
+        if (opacityOf(last_, items[i]) == 254) continue;
+        const ScreenBox box = screenBox(last_, items[i]);
+        const ScreenBox other = screenBox(last_, items[1 - i]);
+        bool picked = false;
+        for (double fy = 0.5; fy < 1 && !picked; fy += 0.1) {
+            for (double fx : {0.5, 0.3, 0.7, 0.2, 0.8}) {
+                const double px = box.x + fx * box.w, py = box.y + fy * box.h;
+                if (other.contains(px, py) && opacityOf(last_, items[1 - i]) == 255) continue;
+                touchX_ = px;
+                touchY_ = py;
+                picked = true;
+                break;
+            }
+        }
+        step("down " + point(touchX_, touchY_), 15);  // the plate slides in within 0.2 s
+        look();
+        if (members(last_)[pickedKey].number() == 0) {
+            fail("could not take " + items[i]);
+            step("up " + point(touchX_, touchY_));
+            continue;
+        }
+        const ScreenBox plate = screenBox(last_, "plate");
+        for (int moves = 0; moves < 100 && opacityOf(last_, items[i]) != 254; ++moves) {
+            const double ddx = plate.cx() - touchX_, ddy = plate.cy() - touchY_;
+            const double len = std::hypot(ddx, ddy);
+            if (len < 1) break;
+            const double stepLen = std::min(10.0, len);
+            touchX_ += ddx / len * stepLen;
+            touchY_ += ddy / len * stepLen;
+            step("move " + point(touchX_, touchY_));
+            look();
+        }
+        if (opacityOf(last_, items[i]) != 254) fail(items[i] + " never reached the plate");
+        step("up " + point(touchX_, touchY_));
+        waitSeconds(0.6);
+    }
+}
+
+void TreatmentBot::tapXray() {
+    look();
+    step("tap @panelThumbs[8]", 0);
+    look();
+    if (screenBox(last_, "tool").w <= 0) fail("no x-ray picture");
+    shot("stage7_picture");
+    step("tap @tool", 0);
+    waitSeconds(0.8);
+}
+
+void TreatmentBot::chooseBandage() {
+    waitSeconds(2.1);  // the chooser listens two seconds after it opens
+    look();
+    shot("stage9_chooser");
+    step("tap @bandageThumbs[3]", 0);
+    waitSeconds(0.5);
+}
+
+Measured TreatmentBot::playToPaintPopup() {
+    enterTreatment();
+    if (!m_.failures.empty()) return m_;
+    wash();
+    dry();
+    pressNext();
+    for (int s = 0; s <= 12 && m_.failures.empty(); ++s) {
+        playStage(s);
+        if (s == 6 && m_.failures.empty()) {
+            waitFor([&] { return stage() == 7 && last_["input"].boolean(); }, 3.0);
+            shot("monsters");
+            carry({"monster1", "monster2"}, "_monsterPicked", "");
+            shot("kato");
+            carry({"katoPiece1", "katoPiece2"}, "_katoPicked", "");
+        }
+    }
+    waitSeconds(0.3);
+    look();
+    m_.paintPopupOpened = gamerun::findLayer(last_, "Paint_Popup") != nullptr;
+    shot("stage12_paint_popup");
+    return m_;
+}
+
+}  // namespace treatmentbot

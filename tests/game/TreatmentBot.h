@@ -1,0 +1,113 @@
+// A bot that plays a treatment scene the way a child would, through the automation interface:
+// it runs `booboo --headless --script -`, sends real touches in window pixels, and decides each
+// next touch from a fresh dump. It records what it measured (passing events per graded stage,
+// drops wetted, the wipe that brought the next button, the stage and phase-marker sequence) so
+// that the tests can compare them with the game's rules.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/game/GameRun.h"
+
+namespace treatmentbot {
+
+// The game running with its script read from a pipe, one command at a time.
+class GameProcess {
+  public:
+    explicit GameProcess(const std::vector<std::string>& args);
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    void send(const std::string& command);
+    // Sends "dump" and returns the parsed state; event lines read on the way are kept.
+    gamerun::Json dump();
+    // Sends "quit" and returns the exit status.
+    int finish();
+    const std::vector<std::string>& events() const { return events_; }
+    bool alive() const { return alive_; }
+
+  private:
+    bool readLine(std::string& line);
+
+    int pid_ = -1;
+    int toGame_ = -1;
+    int fromGame_ = -1;
+    std::string buffer_;
+    std::vector<std::string> events_;
+    bool alive_ = false;
+};
+
+// A node's box on screen in window pixels.
+struct ScreenBox {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool found = false;
+    double cx() const { return x + w / 2; }
+    double cy() const { return y + h / 2; }
+    bool contains(double px, double py) const {
+        return px >= x && px <= x + w && py >= y && py <= y + h;
+    }
+};
+ScreenBox screenBox(const gamerun::Json& dump, const std::string& name);
+const gamerun::Json& members(const gamerun::Json& dump);
+
+struct Measured {
+    std::map<int, int> passingEvents;        // graded stages: moves until the stage finished
+    std::map<int, std::vector<int>> fading;  // graded stages: the faded picture after each move
+    int wettedWhenWashingEnded = 0;          // drops wet just before the washing's last move
+    int newlyWettedByLastMove = 0;
+    bool dustRuleHeld = true;  // dust = 255 - 8 per wet drop, while washing
+    int wipeWhenNextShown = -1;
+    int nextShownBeforeFifth = 0;
+    int wipesWhenDryingEnded = -1;
+    std::vector<int> stages;   // every value _stage took, in order
+    std::vector<int> markers;  // every value of the phase marker, in order
+    bool paintPopupOpened = false;
+    std::vector<std::string> failures;  // where the bot could not go on
+};
+
+class TreatmentBot {
+  public:
+    explicit TreatmentBot(int finger, std::vector<std::string> extraArgs = {});
+
+    // Plays from the level screen to the opening of the painting popup.
+    Measured playToPaintPopup();
+    GameProcess& game() { return game_; }
+    const gamerun::Json& lastDump() const { return last_; }
+    std::string shotDir;  // when set, a screenshot of each phase is written there
+
+  private:
+    const gamerun::Json& look();
+    int stage();
+    int marker();
+    void step(const std::string& command, int frames = 1);
+    void waitSeconds(double s);
+    bool waitFor(const std::function<bool()>& done, double timeout);
+    void shot(const std::string& name);
+    void fail(const std::string& what);
+
+    void enterTreatment();
+    void wash();
+    void dry();
+    void pressNext();
+    void playStage(int s);
+    void dragToolOntoTarget(int s);
+    void workGradedStage(int s);
+    void zapGerms();
+    void carry(const std::vector<std::string>& items, const std::string& otherOf1,
+               const std::string& otherOf2);
+    void tapXray();
+    void chooseBandage();
+    void turnPage();
+
+    int finger_;
+    GameProcess game_;
+    gamerun::Json last_;
+    Measured m_;
+    double touchX_ = 0, touchY_ = 0;
+};
+
+}  // namespace treatmentbot
