@@ -178,13 +178,19 @@ struct Animate : IntervalAction {
     int shown_ = -1;
 };
 
+// The arguments of a composite action's create(), in order.
+template <class... A>
+std::vector<ActionPtr> actionList(A&&... actions) {
+    std::vector<ActionPtr> list;
+    (list.push_back(std::forward<A>(actions)), ...);
+    return list;
+}
+
 class Sequence : public Action {
   public:
     template <class... A>
     static ActionPtr create(A&&... actions) {
-        std::vector<ActionPtr> list;
-        (list.push_back(std::forward<A>(actions)), ...);
-        return std::make_unique<Sequence>(std::move(list));
+        return std::make_unique<Sequence>(actionList(std::forward<A>(actions)...));
     }
     explicit Sequence(std::vector<ActionPtr> actions);
     float duration() const override;
@@ -203,9 +209,7 @@ class Spawn : public Action {
   public:
     template <class... A>
     static ActionPtr create(A&&... actions) {
-        std::vector<ActionPtr> list;
-        (list.push_back(std::forward<A>(actions)), ...);
-        return std::make_unique<Spawn>(std::move(list));
+        return std::make_unique<Spawn>(actionList(std::forward<A>(actions)...));
     }
     explicit Spawn(std::vector<ActionPtr> actions);
     float duration() const override;
