@@ -82,6 +82,7 @@ GameProcess::~GameProcess() {
 
 void GameProcess::send(const std::string& command) {
     if (!alive_) return;
+    if (command != "dump") transcript_.push_back(command);
     const std::string line = command + "\n";
     if (write(toGame_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
         alive_ = false;
@@ -326,6 +327,7 @@ void TreatmentBot::playStage(int s) {
         step("up " + point(touchX_, touchY_));
         return;
     }
+    shot("stage" + std::to_string(s) + "_picked");
     if (kFadedBy.count(s))
         workGradedStage(s);
     else if (s == 3)
@@ -444,14 +446,19 @@ Measured TreatmentBot::playToPaintPopup() {
     wash();
     dry();
     pressNext();
+    waitFor([&] { return stage() == 0 && last_["input"].boolean(); }, 3.0);
+    checkpoints["stage0"] = game_.transcript().size();
     for (int s = 0; s <= 12 && m_.failures.empty(); ++s) {
         playStage(s);
         if (s == 6 && m_.failures.empty()) {
             waitFor([&] { return stage() == 7 && last_["input"].boolean(); }, 3.0);
+            checkpoints["monsters"] = game_.transcript().size();
             shot("monsters");
             carry({"monster1", "monster2"}, "_monsterPicked", "");
+            checkpoints["kato"] = game_.transcript().size();
             shot("kato");
             carry({"katoPiece1", "katoPiece2"}, "_katoPicked", "");
+            checkpoints["xray"] = game_.transcript().size();
         }
     }
     waitSeconds(0.3);

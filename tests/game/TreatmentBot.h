@@ -28,6 +28,8 @@ class GameProcess {
     // Sends "quit" and returns the exit status.
     int finish();
     const std::vector<std::string>& events() const { return events_; }
+    // Every command sent but the dumps: replayed as a script, it plays the same game.
+    const std::vector<std::string>& transcript() const { return transcript_; }
     bool alive() const { return alive_; }
 
   private:
@@ -38,6 +40,7 @@ class GameProcess {
     int fromGame_ = -1;
     std::string buffer_;
     std::vector<std::string> events_;
+    std::vector<std::string> transcript_;
     bool alive_ = false;
 };
 
@@ -78,6 +81,8 @@ class TreatmentBot {
     GameProcess& game() { return game_; }
     const gamerun::Json& lastDump() const { return last_; }
     std::string shotDir;  // when set, a screenshot of each phase is written there
+    // Where in the transcript each phase began ("stage0", "monsters", "kato", "xray").
+    std::map<std::string, size_t> checkpoints;
 
   private:
     const gamerun::Json& look();

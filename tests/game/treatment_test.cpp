@@ -1,0 +1,222 @@
+// The treatment scene played through scripts: each case starts from a phase that the treatment
+// bot reached (tests/scripts/treatment/to_*.script) and checks one rule of the scene.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/game/GameRun.h"
+
+namespace {
+
+using gamerun::findNode;
+using gamerun::Json;
+using gamerun::RunResult;
+
+std::string readScript(const std::string& name) {
+    std::ifstream in(std::filesystem::path(BOOBOO_SCRIPTS) / "treatment" / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A phase prefix followed by a case.
+RunResult play(const std::string& prefix, const std::string& scenario) {
+    return gamerun::runGame(readScript("to_" + prefix + ".script") + readScript(scenario));
+}
+
+const Json& scene(const Json& dump) {
+    for (const Json& layer : dump["layers"].items()) {
+        const std::string& cls = layer["class"].string();
+        if (cls == "PlayArea" || cls.starts_with("Fingure_")) return layer["members"];
+    }
+    static const Json none;
+    return none;
+}
+
+int member(const Json& dump, const char* name) {
+    return static_cast<int>(scene(dump)[name].number());
+}
+
+double prop(const Json& dump, const std::string& node, const char* key) {
+    const Json* n = findNode(dump["root"], node);
+    return n ? (*n)[key].number() : -1;
+}
+
+int countNamed(const Json& node, const std::string& name, const std::string& texture) {
+    int n = node["name"].string() == name && node["texture"].string() == texture ? 1 : 0;
+    for (const Json& child : node["children"].items()) n += countNamed(child, name, texture);
+    return n;
+}
+
+TEST(TreatmentScripts, AReleaseMidStageKeepsTheProgress) {
+    RunResult run = play("stage0", "release_mid_stage.script");
+    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.dumps.size(), 4u);
+    const Json& held = run.dumps[0];
+    EXPECT_EQ(member(held, "_stage"), 1);
+    EXPECT_EQ(prop(held, "injuries[1]", "opacity"), 155);
+    EXPECT_EQ(prop(held, "water", "opacity"), 100);
+
+    const Json& lifted = run.dumps[1];
+    EXPECT_FALSE(scene(lifted)["_toolActive"].boolean());
+    EXPECT_GT(prop(lifted, "panelThumbs[2]", "actions"), 0) << "the thumb pulses again";
+    EXPECT_EQ(prop(lifted, "panelThumbs[2]", "opacity"), 0);
+
+    const Json& later = run.dumps[2];
+    EXPECT_EQ(prop(later, "panelThumbs[2]", "opacity"), 255);
+    EXPECT_EQ(findNode(later["root"], "tool"), nullptr) << "the tool flew back and went";
+    EXPECT_EQ(member(later, "_stage"), 1);
+    EXPECT_EQ(prop(later, "injuries[1]", "opacity"), 155);
+    EXPECT_EQ(prop(later, "water", "opacity"), 100);
+
+    const Json& again = run.dumps[3];
+    EXPECT_EQ(prop(again, "injuries[1]", "opacity"), 150);
+    EXPECT_EQ(prop(again, "water", "opacity"), 105);
+}
+
+TEST(TreatmentScripts, AToolJustShortOfItsTargetOnlyFollowsTheFinger) {
+    RunResult run = play("stage0", "short_of_target.script");
+    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.dumps.size(), 4u);
+    EXPECT_TRUE(scene(run.dumps[0])["_toolActive"].boolean());
+    EXPECT_EQ(prop(run.dumps[0], "tool", "x"), 358);
+    EXPECT_FALSE(scene(run.dumps[1])["_toolActive"].boolean());
+    EXPECT_EQ(member(run.dumps[2], "_stage"), 1);
+    // The finger lifted inside the 1.0 s hold is never delivered: no point is logged for it.
+    EXPECT_FALSE(run.has("log: Vec2(362,"));
+    EXPECT_TRUE(run.has("log: SelectedTool==2")) << "the next touch after the hold works";
+    EXPECT_EQ(member(run.dumps[3], "SelectedTool"), 2);
+}
+
+TEST(TreatmentScripts, ThePageButtonAtTheWrongTimeDoesNothing) {
+    struct Case {
+        const char* prefix;
+        int phase;
+    };
+    for (const Case& c : {Case{"stage0", -1}, Case{"monsters", 20}, Case{"kato", 30}}) {
+        RunResult run =
+            play(c.prefix, c.prefix == std::string("stage0") ? "page_button_early.script"
+                                                             : "page_button_now.script");
+        ASSERT_EQ(run.exitCode, 0) << c.prefix;
+        const Json& dump = run.lastDump();
+        EXPECT_EQ(member(dump, "phase"), c.phase) << c.prefix;
+        EXPECT_EQ(prop(dump, "panelThumbs[5]", "sx"), c.phase == -1 ? 0 : 1) << c.prefix;
+        EXPECT_EQ(prop(dump, "panelThumbs[9]", "sx"), 0) << c.prefix;
+        EXPECT_EQ(prop(dump, "panelHand", "sx"), 0) << c.prefix;
+    }
+}
+
+TEST(TreatmentScripts, PageThreeWaitsForTheXrayAndTurnsAgainOnEveryTouch) {
+    RunResult run = play("xray", "page_three_twice.script");
+    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.dumps.size(), 3u);
+    EXPECT_EQ(prop(run.dumps[0], "panelThumbs[9]", "sx"), 0);
+    EXPECT_EQ(member(run.dumps[1], "_stage"), 8);
+    EXPECT_GT(prop(run.dumps[1], "panelThumbs[9]", "sx"), 0.85);
+    EXPECT_EQ(prop(run.dumps[1], "panelThumbs[8]", "sx"), 0);
+    EXPECT_GT(prop(run.dumps[2], "panelThumbs[9]", "actions"), 1) << "one more pulse";
+    EXPECT_EQ(member(run.dumps[2], "phase"), 40);
+}
+
+TEST(TreatmentScripts, BothMonstersUnderOneTouchAreBothRaised) {
+    RunResult run = play("monsters", "both_monsters.script");
+    ASSERT_EQ(run.exitCode, 0);
+    const Json& held = run.dumps.at(0);
+    EXPECT_EQ(member(held, "_monsterPicked"), 2);
+    EXPECT_EQ(prop(held, "monster1", "z"), 30);
+    EXPECT_EQ(prop(held, "monster2", "z"), 30);
+    const Json& after = run.dumps.at(1);
+    EXPECT_EQ(member(after, "_monsterPicked"), 0);
+    EXPECT_EQ(prop(after, "monster2", "z"), -1);
+    EXPECT_EQ(prop(after, "monster1", "z"), 30) << "the monster left behind stays in front";
+    EXPECT_EQ(prop(after, "monsterHand1", "sx"), 1);
+    EXPECT_EQ(prop(after, "plate", "x"), 1413);
+}
+
+// No point of finger 1's art lies in both kato pieces' boxes (they are 105 apart and 60 wide),
+// so one touch can take only one: these are the release rules for each.
+TEST(TreatmentScripts, KatoPiecesReturnAndOnlyPieceOneBringsTheHandsBack) {
+    RunResult run = play("kato", "kato_release.script");
+    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.dumps.size(), 4u);
+    EXPECT_EQ(member(run.dumps[0], "_katoPicked"), 1);
+    EXPECT_FALSE(findNode(run.dumps[0]["root"], "katoBase1")->operator[]("visible").boolean());
+    EXPECT_EQ(prop(run.dumps[0], "katoHand1", "sx"), 0);
+    EXPECT_EQ(member(run.dumps[1], "_katoPicked"), 0);
+    EXPECT_TRUE(findNode(run.dumps[1]["root"], "katoBase1")->operator[]("visible").boolean());
+    EXPECT_EQ(prop(run.dumps[1], "katoHand1", "sx"), 1);
+    EXPECT_EQ(prop(run.dumps[1], "katoPiece1", "z"), 3);
+    EXPECT_EQ(member(run.dumps[2], "_katoPicked"), 2);
+    EXPECT_EQ(member(run.dumps[3], "_katoPicked"), 0);
+    EXPECT_EQ(prop(run.dumps[3], "katoHand1", "sx"), 0);
+    EXPECT_EQ(prop(run.dumps[3], "katoHand2", "sx"), 0);
+    EXPECT_TRUE(findNode(run.dumps[3]["root"], "katoBase2")->operator[]("visible").boolean());
+}
+
+TEST(TreatmentScripts, TheXrayThumbTouchedTwiceLeavesTheEarlierPicture) {
+    RunResult run = play("xray", "xray_twice.script");
+    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.dumps.size(), 3u);
+    EXPECT_EQ(member(run.dumps[0], "_stage"), 7) << "no picture yet: nothing to tap";
+    EXPECT_EQ(countNamed(run.dumps[1]["root"], "tool", "crack-born.png"), 2);
+    EXPECT_EQ(run.count("log: SelectedTool==8"), 2u);
+    const Json& after = run.dumps[2];
+    EXPECT_EQ(member(after, "_stage"), 8);
+    EXPECT_EQ(countNamed(after["root"], "tool", "crack-born.png"), 1);
+    EXPECT_EQ(countNamed(after["root"], "tool", "xray.png"), 0);
+}
+
+TEST(TreatmentScripts, TheLevelButtonWorksInEveryPhase) {
+    for (const char* prefix : {"washing", "stage0", "monsters", "kato", "xray"}) {
+        RunResult run = play(prefix, "level_button.script");
+        ASSERT_EQ(run.exitCode, 0) << prefix;
+        const auto taps = run.timesOf("sound: tap button.mp3");
+        ASSERT_FALSE(taps.empty()) << prefix;
+        const auto changes = run.timesOf("scene: LevelScreen fade 0.5");
+        ASSERT_EQ(changes.size(), 2u) << prefix << ": from the main screen, then back";
+        EXPECT_NEAR(changes.back(), taps.back() + 0.5, 0.02) << prefix;
+        EXPECT_EQ(run.lastDump()["layers"][0]["class"].string(), "LevelScreen") << prefix;
+    }
+}
+
+TEST(TreatmentScripts, TheShowerHeadCarriesOneStream) {
+    RunResult run = play("washing", "shower_stream.script");
+    ASSERT_EQ(run.exitCode, 0);
+    const Json* shower = findNode(run.lastDump()["root"], "shower");
+    ASSERT_NE(shower, nullptr);
+    int streams = 0;
+    for (const Json& child : (*shower)["children"].items()) {
+        streams += child["class"].string() == "Particles" ? 1 : 0;
+    }
+    EXPECT_EQ(streams, 1);
+    EXPECT_EQ(run.count("sound-loop: shower.mp3"), 3u);
+}
+
+TEST(TreatmentScripts, ASecondFingerChangesNothingWhileTheShowerIsHeld) {
+    RunResult run = play("washing", "second_finger_shower.script");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.count("scene: LevelScreen"), 1u) << "only the way in from the main screen";
+    EXPECT_EQ(prop(run.lastDump(), "shower", "tag"), 10);
+    EXPECT_EQ(prop(run.lastDump(), "shower", "x"), 380);
+}
+
+TEST(TreatmentScripts, ASecondFingerChangesNothingWhileAToolIsHeld) {
+    RunResult run = play("stage0", "second_finger_tool.script");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.count("scene: LevelScreen"), 1u) << "only the way in from the main screen";
+    EXPECT_EQ(run.count("log: SelectedTool==1"), 1u);
+    EXPECT_TRUE(scene(run.lastDump())["_toolActive"].boolean());
+    EXPECT_EQ(prop(run.lastDump(), "tool", "x"), 300);
+}
+
+TEST(TreatmentScripts, ASecondFingerCannotTakeTheOtherMonster) {
+    RunResult run = play("monsters", "second_finger_monster.script");
+    ASSERT_EQ(run.exitCode, 0);
+    const Json& dump = run.lastDump();
+    EXPECT_EQ(member(dump, "_monsterPicked"), 1);
+    EXPECT_EQ(prop(dump, "monster2", "z"), -1);
+}
+
+}  // namespace
