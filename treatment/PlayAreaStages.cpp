@@ -213,7 +213,8 @@ void PlayArea::finishStage() {
         exit.push_back(MoveTo::create(0.2f, f.stage10ToolMoveTo.at(off)));
         exit.push_back(DelayTime::create(0.2f));
     }
-    if (end.exit == ToolExit::FlyBack) exit.push_back(MoveTo::create(0.2f, thumb->position()));
+    if (end.exit == ToolExit::FlyBack && thumb)
+        exit.push_back(MoveTo::create(0.2f, thumb->position()));
     exit.push_back(RemoveSelf::create());
     _tool->runAction(std::make_unique<Sequence>(std::move(exit)));
     if (stage == 12) addPopup(this, createPaintPopup());
@@ -224,7 +225,7 @@ void PlayArea::finishStage() {
     comeBack.push_back(CallFunc::create([this, stage, target = _target, targetAt] {
         finishStageCallback(stage, target, targetAt);
     }));
-    thumb->runAction(std::make_unique<Sequence>(std::move(comeBack)));
+    if (thumb) thumb->runAction(std::make_unique<Sequence>(std::move(comeBack)));
 }
 
 // The callback of the thumb's return: the stage is over and the next one begins.
