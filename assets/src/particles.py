@@ -91,8 +91,8 @@ def systems(star_data):
                  blendFuncDestination=771, rotationStart=0, rotationStartVariance=0, rotationEnd=0,
                  rotationEndVariance=0)
     stream = dict(BASE, **water)
-    stream.update(configName="shower_view1_particle", maxParticles=60, duration=-1, angle=270, angleVariance=10,
-                  speed=550, speedVariance=40, gravityy=-300, particleLifespan=0.55, particleLifespanVariance=0.05,
+    stream.update(configName="shower_view1_particle", maxParticles=90, duration=-1, angle=270, angleVariance=10,
+                  speed=550, speedVariance=40, gravityy=-300, particleLifespan=0.8, particleLifespanVariance=0.05,
                   startParticleSize=18, startParticleSizeVariance=6, finishParticleSize=14,
                   finishParticleSizeVariance=4, sourcePositionVariancex=34, sourcePositionVariancey=2,
                   positionType=2, textureFileName="particle_drop.png")
