@@ -234,6 +234,8 @@ class Sight {
         }
         return wet;
     }
+    // Zoomed out before the first wipe and not yet all wet: the shower's turn; then the napkin's.
+    bool washing() const { return member("_wipeCount") == 0 && wetDrops() < 35; }
     int opacity(const std::string& name) const {
         const Seen* s = find(name);
         return s ? s->opacity : -1;
@@ -285,7 +287,7 @@ std::pair<int, std::string> depthOf(const Sight& s) {
     if (s.hasLayer("Banded_Popup")) return {30, "bandage chooser"};
     if (s.inTreatment()) {
         if (s.zoomedIn()) return {10 + s.stage(), "stage " + std::to_string(s.stage())};
-        if (s.wetDrops() < 35) return {3, "washing"};
+        if (s.washing()) return {3, "washing"};
         return {4, "drying"};
     }
     if (s.scene() == "LevelScreen") return {2, "level screen"};
@@ -477,7 +479,11 @@ class Child {
         }
         if (inputOffSince_ < 0) inputOffSince_ = s.time();
         const double off = s.time() - inputOffSince_;
-        report_.longestInputOff = std::max(report_.longestInputOff, off);
+        if (off > report_.longestInputOff) {
+            report_.longestInputOff = off;
+            report_.longestInputOffWhere = "from " + format(inputOffSince_) + " s, run " +
+                                           std::to_string(report_.runs.size()) + ", " + depth_;
+        }
         if (off > o_.inputOffLimit && !inputFaultSaid_) {
             inputFaultSaid_ = true;
             fault("input off for " + format(off) + " s since " + format(inputOffSince_) + " s (" +
@@ -602,6 +608,7 @@ class Child {
                     g = goal(*sight_, touch);
                 }
             }
+            interrupt();
             for (int i = 0; i < rubs && game_->alive(); ++i) {
                 if (i % 6 == 0) {
                     look();
@@ -616,6 +623,42 @@ class Child {
         const bool cancel = dice_.chance(0.08);
         if (cancel) ++report_.actions["cancel"];
         send((cancel ? "cancel " : "up ") + at(touch));
+        frames(1);
+        look();
+    }
+
+    // What else a child does while one finger is busy: a second finger, the back key, a trip
+    // to the background.
+    void interrupt() {
+        const double r = dice_.uniform();
+        if (r < 0.08) {
+            ++report_.actions["second finger"];
+            const Point p = anywhere();
+            send("down " + at(p) + " 1");
+            frames(1 + dice_.below(10));
+            send((dice_.chance(0.5) ? "up " : "cancel ") + at(near(p, 20)) + " 1");
+            frames(1);
+        } else if (r < 0.10) {
+            ++report_.actions["back"];
+            send("key back");
+            frames(1);
+        } else if (r < 0.12) {
+            ++report_.actions["background"];
+            send("background");
+            send("wait " + format(dice_.between(0.1, 2.0)));
+            send("foreground");
+            frames(1);
+        }
+    }
+
+    // A finger put down and kept there, as a child resting a hand on the screen.
+    void hold() {
+        ++report_.actions["hold"];
+        const Point p = anywhere();
+        send("down " + at(p));
+        frames(1);
+        waitAndWatch(dice_.between(0.5, 4.0));
+        send("up " + at(p));
         frames(1);
         look();
     }
@@ -677,7 +720,7 @@ class Child {
     }
 
     void washOrDry(const Sight& s) {
-        const bool washing = s.wetDrops() < 35;
+        const bool washing = s.washing();
         const Seen* item = s.reachable(washing ? "shower" : "napkin");
         if (!item) {
             if (const Seen* next = s.reachable("nextButton")) return tap(inside(*next));
@@ -788,7 +831,8 @@ class Child {
         if (r < 0.76) return cancelled();
         if (r < 0.82) return quickTaps();
         if (r < 0.86) return trip();
-        if (r < 0.90) return backKey(s);
+        if (r < 0.88) return hold();
+        if (r < 0.91) return backKey(s);
         waitAndWatch(dice_.between(0.1, 2.0));
     }
 
@@ -888,7 +932,8 @@ std::string Report::summary() const {
     std::ostringstream out;
     out << "played " << played << " virtual s in " << runs.size() << " run(s); deepest: " << deepest
         << "; highest stage: " << maxStage << "; most pops: " << mostPops
-        << "; longest input off: " << longestInputOff << " s\n  touches:";
+        << "; longest input off: " << longestInputOff << " s (" << longestInputOffWhere
+        << ")\n  touches:";
     for (const auto& [kind, count] : actions) out << " " << kind << " " << count << ",";
     out << "\n";
     for (const std::string& f : faults) out << "  FAULT " << f << "\n";

@@ -54,6 +54,7 @@ struct Report {
     int maxStage = -1;
     int mostPops = 0;
     double longestInputOff = 0;
+    std::string longestInputOffWhere;
     double played = 0;                   // virtual seconds, summed over runs
     std::map<std::string, int> actions;  // how often each kind of touch was made
     std::string summary() const;
