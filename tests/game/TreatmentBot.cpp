@@ -194,6 +194,12 @@ void TreatmentBot::shot(const std::string& name) {
     game_.send("screenshot " + shotDir + "/finger" + std::to_string(finger_) + "_" + name + ".png");
 }
 
+bool TreatmentBot::reached(const std::string& moment) {
+    if (onMoment) onMoment(moment);
+    if (moment == stopAt) m_.stoppedAt = moment;
+    return stopped();
+}
+
 void TreatmentBot::fail(const std::string& what) {
     m_.failures.push_back(what + " (stage " + std::to_string(stage()) + ")");
 }
@@ -227,6 +233,7 @@ void TreatmentBot::wash() {
     const double dx = first.cx() - touchX_, dy = first.cy() - touchY_;
     for (int moves = 0; moves < 80; ++moves) {
         if (tagOf(last_, "shower") != 10) break;
+        if (moves == 8 && reached("washing")) return;
         const ScreenBox collider = screenBox(last_, "collider");
         int wet = 0;
         std::vector<ScreenBox> dry;
@@ -299,6 +306,7 @@ void TreatmentBot::pressNext() {
     waitSeconds(0.5);
     look();
     shot("3_zoomed_in");
+    reached("next");
 }
 
 void TreatmentBot::turnPage() {
@@ -312,6 +320,8 @@ void TreatmentBot::playStage(int s) {
         return;
     }
     if (s == 4 || s == 8 || s == 10) turnPage();
+    look();
+    if (reached("stage" + std::to_string(s))) return;
     if (s == 7) {
         tapXray();
         return;
@@ -328,6 +338,7 @@ void TreatmentBot::playStage(int s) {
         return;
     }
     shot("stage" + std::to_string(s) + "_picked");
+    if (reached("stage" + std::to_string(s) + "-tool")) return;
     if (kFadedBy.count(s))
         workGradedStage(s);
     else if (s == 3)
@@ -337,6 +348,7 @@ void TreatmentBot::playStage(int s) {
     if (members(last_)["_toolActive"].boolean()) fail("the stage did not finish");
     step("up " + point(touchX_, touchY_));
     if (s == 9) chooseBandage();
+    if (stopped()) return;
     shot("stage" + std::to_string(s) + "_done");
 }
 
@@ -436,21 +448,29 @@ void TreatmentBot::chooseBandage() {
     waitSeconds(2.1);  // the chooser listens two seconds after it opens
     look();
     shot("stage9_chooser");
+    if (reached("chooser")) return;
     step("tap @bandageThumbs[3]", 0);
     waitSeconds(0.5);
+}
+
+Measured TreatmentBot::playUntil(const std::string& moment) {
+    stopAt = moment;
+    return playToPaintPopup();
 }
 
 Measured TreatmentBot::playToPaintPopup() {
     enterTreatment();
     if (!m_.failures.empty()) return m_;
     wash();
+    if (stopped()) return m_;
     dry();
     pressNext();
+    if (stopped()) return m_;
     waitFor([&] { return stage() == 0 && last_["input"].boolean(); }, 3.0);
     checkpoints["stage0"] = game_.transcript().size();
-    for (int s = 0; s <= 12 && m_.failures.empty(); ++s) {
+    for (int s = 0; s <= 12 && goingOn(); ++s) {
         playStage(s);
-        if (s == 6 && m_.failures.empty()) {
+        if (s == 6 && goingOn()) {
             waitFor([&] { return stage() == 7 && last_["input"].boolean(); }, 3.0);
             checkpoints["monsters"] = game_.transcript().size();
             shot("monsters");
@@ -461,10 +481,12 @@ Measured TreatmentBot::playToPaintPopup() {
             checkpoints["xray"] = game_.transcript().size();
         }
     }
+    if (stopped()) return m_;
     waitSeconds(0.3);
     look();
     m_.paintPopupOpened = gamerun::findLayer(last_, "Paint_Popup") != nullptr;
     shot("stage12_paint_popup");
+    if (m_.paintPopupOpened) reached("paint-popup");
     return m_;
 }
 

@@ -69,6 +69,7 @@ struct Measured {
     std::vector<int> stages;   // every value _stage took, in order
     std::vector<int> markers;  // every value of the phase marker, in order
     bool paintPopupOpened = false;
+    std::string stoppedAt;              // the moment the bot stopped at (see stopAt), or ""
     std::vector<std::string> failures;  // where the bot could not go on
 };
 
@@ -78,11 +79,21 @@ class TreatmentBot {
 
     // Plays from the level screen to the opening of the painting popup.
     Measured playToPaintPopup();
+    // The same, stopping at `moment` (a name onMoment is called with) with the game left there.
+    Measured playUntil(const std::string& moment);
     GameProcess& game() { return game_; }
     const gamerun::Json& lastDump() const { return last_; }
     std::string shotDir;  // when set, a screenshot of each phase is written there
     // Where in the transcript each phase began ("stage0", "monsters", "kato", "xray").
     std::map<std::string, size_t> checkpoints;
+    // Called at each moment worth a look, with the game held between frames so the callee may
+    // send commands of its own (a screenshot): "washing" (the shower held, mid-stream), "next"
+    // (zoomed in after the next button), "stageN" (stage N ready, its page shown), "stageN-tool"
+    // (its tool just taken, the target shown; not for the tapped stage 7), "chooser" (the
+    // bandage chooser listening), "paint-popup" (the painting popup just opened).
+    std::function<void(const std::string& moment)> onMoment;
+    // When set, the bot stops at that moment and leaves the game (and any touch held) as it is.
+    std::string stopAt;
 
   private:
     const gamerun::Json& look();
@@ -93,6 +104,9 @@ class TreatmentBot {
     bool waitFor(const std::function<bool()>& done, double timeout);
     void shot(const std::string& name);
     void fail(const std::string& what);
+    bool reached(const std::string& moment);  // true when the bot stops there
+    bool stopped() const { return !m_.stoppedAt.empty(); }
+    bool goingOn() const { return m_.failures.empty() && !stopped(); }
 
     void enterTreatment();
     void wash();

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the game and plays it headless through every phase, writing a screenshot of each into
+# docs/screens/ (splash, menus, and for every finger washing, zoom, stages, chooser, painting,
+# cut, balloons), then a contact sheet docs/screens/overview.png when ImageMagick is at hand.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+ninja -C build/release booboo game_tests
+
+out="$PWD/docs/screens"
+mkdir -p "$out"
+rm -f "$out"/*.png
+
+# The menus and the four fingers play side by side, one game each.
+pids=()
+for part in Menus Finger1 Finger2 Finger3 Finger4; do
+    BOOBOO_SCREENS_DIR="$out" build/release/game_tests --gtest_filter="ScreenshotTour.$part" \
+        --gtest_brief=1 &
+    pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+[ "$status" -eq 0 ] || { echo "screenshot tour failed" >&2; exit 1; }
+
+if command -v montage >/dev/null; then
+    shots=("$out"/splash.png "$out"/main-screen.png "$out"/level-screen.png null: null: null: null:
+        null: null: null: null: null: null: null:)
+    for finger in 1 2 3 4; do
+        for shot in washing next stage00 stage00-tool stage03 stage03-tool stage06 stage06-tool \
+            stage09-tool stage09 stage12 painted cut balloons; do
+            shots+=("$out/finger$finger-$shot.png")
+        done
+    done
+    montage -label '%t' -pointsize 12 "${shots[@]}" -tile 14x -geometry 192x256+4+4 \
+        -background '#dddddd' "$out/overview.png"
+    echo "contact sheet: $out/overview.png"
+else
+    echo "montage (ImageMagick) not found: no contact sheet" >&2
+fi
+ls "$out"
