@@ -477,8 +477,12 @@ class Child {
             inputOffSince_ = -1;
             return;
         }
-        if (inputOffSince_ < 0) inputOffSince_ = s.time();
-        const double off = s.time() - inputOffSince_;
+        if (inputOffSince_ < 0) {
+            inputOffSince_ = s.time();
+            pausedWhenOff_ = paused_;
+        }
+        // The main loop stands still in the background: a hold does not count down there.
+        const double off = s.time() - inputOffSince_ - (paused_ - pausedWhenOff_);
         if (off > report_.longestInputOff) {
             report_.longestInputOff = off;
             report_.longestInputOffWhere = "from " + format(inputOffSince_) + " s, run " +
@@ -567,6 +571,12 @@ class Child {
         game_->send(command);
     }
     void frames(int n) { send("frames " + std::to_string(n)); }
+    // Time in the background, between "background" and "foreground".
+    void away(double seconds) {
+        const std::string wait = format(seconds);
+        send("wait " + wait);
+        paused_ += std::atof(wait.c_str());
+    }
 
     // Waits in slices, looking after each, so that a hold is measured to a quarter second.
     void waitAndWatch(double seconds) {
@@ -645,7 +655,7 @@ class Child {
         } else if (r < 0.12) {
             ++report_.actions["background"];
             send("background");
-            send("wait " + format(dice_.between(0.1, 2.0)));
+            away(dice_.between(0.1, 2.0));
             send("foreground");
             frames(1);
         }
@@ -892,7 +902,7 @@ class Child {
     void trip() {
         ++report_.actions["background"];
         send("background");
-        send("wait " + format(dice_.between(0.1, 3.0)));
+        away(dice_.between(0.1, 3.0));
         send("foreground");
         frames(1);
         look();
@@ -918,6 +928,8 @@ class Child {
     double lastProgress_ = 0;
     double rescueSince_ = -1;
     double lastBackKey_ = -1;
+    double paused_ = 0;
+    double pausedWhenOff_ = 0;
     bool inputFaultSaid_ = false;
     bool stuckSaid_ = false;
     size_t scanned_ = 0;
