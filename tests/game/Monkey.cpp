@@ -430,7 +430,7 @@ class Child {
         if (dice_.chance(0.3)) waitAndWatch(dice_.between(0.05, 0.6));
     }
 
-    void judgeEnd(const Run& run, bool frozen) {
+    void judgeEnd(Run& run, bool frozen) {
         const std::string where = " (run " + std::to_string(report_.runs.size()) + ", at " +
                                   format(now_) + " s, " + depth_ + ")";
         if (frozen) fault("the game gave no answer for " + format(o_.answerSeconds) + " s" + where);
@@ -444,7 +444,8 @@ class Child {
         for (const std::string& line : run.output) {
             if (line.find("] exit: ") == std::string::npos) continue;
             const double t = std::atof(line.c_str() + 1);
-            if (lastBackKey_ < 0 || t - lastBackKey_ > 0.1) {
+            run.endedByBackKey = lastBackKey_ >= 0 && t - lastBackKey_ <= 0.1;
+            if (!run.endedByBackKey) {
                 fault("the game ended itself without a back key: " + line + where);
             }
         }
@@ -942,10 +943,12 @@ class Child {
 
 std::string Report::summary() const {
     std::ostringstream out;
-    out << "played " << played << " virtual s in " << runs.size() << " run(s); deepest: " << deepest
-        << "; highest stage: " << maxStage << "; most pops: " << mostPops
-        << "; longest input off: " << longestInputOff << " s (" << longestInputOffWhere
-        << ")\n  touches:";
+    int byBackKey = 0;
+    for (const Run& run : runs) byBackKey += run.endedByBackKey ? 1 : 0;
+    out << "played " << played << " virtual s in " << runs.size() << " run(s) (" << byBackKey
+        << " ended by the back key); deepest: " << deepest << "; highest stage: " << maxStage
+        << "; most pops: " << mostPops << "; longest input off: " << longestInputOff << " s ("
+        << longestInputOffWhere << ")\n  touches:";
     for (const auto& [kind, count] : actions) out << " " << kind << " " << count << ",";
     out << "\n";
     for (const std::string& f : faults) out << "  FAULT " << f << "\n";

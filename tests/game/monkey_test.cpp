@@ -31,7 +31,8 @@ std::ostream& operator<<(std::ostream& out, const Child& c) {
 const Child kChildren[] = {
     {"Seed1Portrait", 1, 768, 1024, 3},
     {"Seed42TallPortrait", 42, 576, 1024, 3},
-    {"Seed2024Portrait", 2024, 768, 1024, 3},
+    {"Seed609SmallTablet", 609, 600, 800, 4},
+    {"Seed1015BackKeyAndAgain", 1015, 540, 960, 4},
 };
 
 std::string joined(const std::vector<std::string>& lines) {
