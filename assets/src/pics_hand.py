@@ -48,16 +48,14 @@ def nail(n):
 
 
 def ms_leg():
-    # the upper-right part of the hand, in register with the treatment hand; its cut left edge fades out
-    body = g(g(hand.hand_body(hurt=1), transform="translate(-266 0)"), mask="url(#fade)")
-    defs = (hand.hand_defs() + lin_grad("fg", 0, 0, 1, 0, [(0, "#fff", 0), (0.07, "#fff", 1), (1, "#fff", 1)]) +
-            '<mask id="fade" maskUnits="userSpaceOnUse" x="0" y="0" width="690" height="788">'
-            '<rect width="690" height="788" fill="url(#fg)"/></mask>')
-    return body, defs
+    # the upper-right part of the hand (finger 1 in register with the treatment hand); the side
+    # of the hand closes it on the left with its own outline
+    body = g(hand.ms_hand_body(hurt=1), transform="translate(-%d 0)" % hand.MS_SHIFT)
+    return body, hand.hand_defs()
 
 
 def ms_nail():
-    return g(hand.all_nails(skip=1), transform="translate(-266 0)"), ""
+    return g(hand.ms_nails(skip=1), transform="translate(-%d 0)" % hand.MS_SHIFT), ""
 
 
 # ---- injuries: each drawn upright at the canvas centre, then turned with the finger ----
@@ -179,14 +177,14 @@ def kato_piece():
     ]), ""
 
 
-def bump(w, h, colors=("#b8a4ff", "#7f6cf0")):
+def bump(w, h, colors=("#b8a4ff", "#7f6cf0"), kx=0.44, ky=0.38, dx=0, dy=0):
     def fn():
-        cx, cy = w / 2, h / 2 + 4
+        cx, cy = w / 2 + dx, h / 2 + 4 + dy
         return "".join([
-            ellipse(cx, cy, w * 0.44, h * 0.38, "url(#bp)", "#6a55d8", 4),
-            gloss(cx - w * 0.12, cy - h * 0.14, w * 0.13, h * 0.07, -20, 0.7),
-            path("M%s %s l8 -6 M%s %s l-8 -6" % (f(cx + w * 0.3), f(cy - h * 0.38), f(cx - w * 0.3),
-                                                f(cy - h * 0.38)), None, "#8f7bff", 4),
+            ellipse(cx, cy, w * kx, h * ky, "url(#bp)", "#6a55d8", 4),
+            gloss(cx - w * kx * 0.27, cy - h * ky * 0.37, w * kx * 0.3, h * ky * 0.18, -20, 0.7),
+            path("M%s %s l8 -6 M%s %s l-8 -6" % (f(cx + w * kx * 0.68), f(cy - h * ky), f(cx - w * kx * 0.68),
+                                                f(cy - h * ky)), None, "#8f7bff", 4),
         ]), rad_grad("bp", 0.45, 0.4, 0.6, [(0, colors[0]), (1, colors[1])])
     return fn
 
@@ -264,8 +262,9 @@ def register(pic):
     pic("drug_spray3.png", 140, 110)(graze(coat=True))
     pic("kato_2.png", 60, 60)(kato_mark)
     pic("kato_1.png", 60, 60)(kato_piece)
-    pic("ice_injury.png", 100, 90)(bump(100, 90))
-    pic("MS_ice-injury.png", 100, 90)(bump(100, 90))
+    # a little smaller than the canvas and nudged left, so that it stays inside finger 1's tip
+    pic("ice_injury.png", 100, 90)(bump(100, 90, kx=0.37, ky=0.33, dx=-3, dy=1))
+    pic("MS_ice-injury.png", 100, 90)(bump(100, 90, kx=0.37, ky=0.33, dx=-3, dy=1))
     pic("MS_injury.png", 120, 100)(ms_injury)
     pic("MS_dot.png", 20, 20)(dot)
     pic("imgBlood.png", 30, 40)(blood)

@@ -291,7 +291,7 @@ def tool_art():
         "ice": (ice_cube, 110, 110),
         "xray": (lambda: xray(False), 220, 260),
         "spray": (spray_can, 90, 170),
-        "plaster": (lambda: bandage_h(2), 200, 100),
+        "plaster": (lambda: bandage_h(0), 200, 100),   # = Use_Bandage_0, the tool before a choice
         "tube": (tube, 200, 195),
         "patch": (patch_icon, 110, 110),
         "cpatch": (color_patch_icon, 110, 110),
@@ -405,10 +405,10 @@ def hint(stage):
                 f(fx + 130), f(fy + 40))))
             over.append(tool("spray", (70, 10), (fx + 130, fy + 40), 0.8, flip=True))
         elif stage == 9:
-            under.append(g(bandage_h(4), transform="translate(%s %s) rotate(-90) scale(0.72) translate(-100 -50)" % (
+            under.append(g(bandage_h(0), transform="translate(%s %s) rotate(-90) scale(0.72) translate(-100 -50)" % (
                 f(fx), f(fy + 110))))
             over.append(arrow(210, 110, 150, 140))
-            over.append(g(bandage_h(4), transform="translate(225 90) scale(0.5) translate(-100 -50)"))
+            over.append(g(bandage_h(0), transform="translate(225 90) scale(0.5) translate(-100 -50)"))
         elif stage == 10:
             under.append(blob(fx + 2, nail[1], 18, 6, 4, 0.2, WHITE, "#9fb4c8", 3))
             over.append(tool("tube", (192, 186), (fx + 20, nail[1] + 4), 0.56, flip=True, rot_=-15))
