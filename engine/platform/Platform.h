@@ -64,6 +64,12 @@ inline void enterForeground(Application& app) {
     engine().resume();
 }
 
+// A browser backend fits the same steps: the page's animation callback is the frame callback
+// (runFrame with the measured dt), the packaged files are preloaded into the folder the
+// AssetLocator reads before step 2, and because the page may start sound only after the first
+// touch, its AudioEngine remembers music started earlier and begins it on that touch. Nothing
+// in the engine core or the game changes for it.
+
 // Step 6, the end: the backend installs engine().setExitHandler() to release what it must
 // (temporary files, the window) before the process leaves with the game's status. Before
 // destroying its services it releases the scenes, which hold textures of the renderer.
