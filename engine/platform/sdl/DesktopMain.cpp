@@ -28,12 +28,6 @@ double secondsBetween(uint64_t from, uint64_t to) {
     return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-void resizeWindow(int pixelWidth, int pixelHeight) {
-    Size pixels{static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)};
-    engine().director().setPlatformWindowSize(pixels);
-    if (View* view = engine().director().openGLView()) view->setFrameSize(pixels);
-}
-
 void runLoop(SdlWindow& window, SdlInput& input) {
     uint64_t previous = SDL_GetPerformanceCounter();
     while (input.pollEvents()) {
@@ -75,9 +69,7 @@ int runWithOptions(const RunOptions& options,
                     {static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)});
     engine().setExitHandler([](int) { SDL_Quit(); });
 
-    SdlInput input(
-        window.get(),
-        {[&] { enterBackground(*app); }, [&] { enterForeground(*app); }, resizeWindow, {}});
+    SdlInput input(window.get(), {[&] { enterBackground(*app); }, [&] { enterForeground(*app); }});
     int status = 0;
     if (launchApplication(*app)) {
         runLoop(*window, input);

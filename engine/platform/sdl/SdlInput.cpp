@@ -86,7 +86,6 @@ void SdlInput::handle(const SDL_Event& event) {
             break;
         case SDL_QUIT:
             quit_ = true;
-            if (callbacks_.onQuit) callbacks_.onQuit();
             break;
         default:
             break;
@@ -167,7 +166,6 @@ void SdlInput::handleWindowEvent(const SDL_Event& event) {
             Size frame{static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_)};
             engine().director().setPlatformWindowSize(frame);
             if (View* view = engine().director().openGLView()) view->setFrameSize(frame);
-            if (callbacks_.onResize) callbacks_.onResize(pixelWidth_, pixelHeight_);
             break;
         }
         default:

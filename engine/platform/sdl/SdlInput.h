@@ -1,7 +1,7 @@
 // Turns SDL events into engine input: the mouse as touch 0, real fingers as touches 1..n,
-// Escape and the Android back key as Back, and window and app life-cycle events as
-// callbacks for the desktop main loop. Touches are queued on engine().dispatcher() in
-// window pixels (the GL drawable's pixels), origin at the top left.
+// Escape and the Android back key as Back, a resized window as the director's new size, and
+// window and app life-cycle events as callbacks for the desktop main loop. Touches are queued
+// on engine().dispatcher() in window pixels (the GL drawable's pixels), origin at the top left.
 // Depends on SDL2 and the engine's dispatcher and director.
 #pragma once
 
@@ -20,8 +20,6 @@ class SdlWindow;
 struct SdlInputCallbacks {
     std::function<void()> onBackground;  // minimised or sent to the background
     std::function<void()> onForeground;  // restored or back in the foreground
-    std::function<void(int pixelWidth, int pixelHeight)> onResize;
-    std::function<void()> onQuit;
 };
 
 class SdlInput {
