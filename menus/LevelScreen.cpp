@@ -59,8 +59,7 @@ ActionPtr legPulse() {
 bool LevelScreen::init() {
     if (!SceneFrame::init()) return false;
     const bool landscape = isLandscape();
-    _background = createSprite(this, "LS_background.png",
-                               landscape ? Vec2{512, 384} : Vec2{384, 512}, 0, 1, 1);
+    _background = createSprite(this, "LS_background.png", designCentre(), 0, 1, 1);
     _background->setName("background");
     _homeButton = createSprite(this, "Setting_home-button.png",
                                {70, (landscape ? 698.0f : 954.0f) + _screenOffset}, 0, 1, 1);
@@ -81,9 +80,9 @@ void LevelScreen::ShowFullAd() {
 bool LevelScreen::onTouchBegan(Touch&) {
     // Every leg is tested, without stopping at the first hit.
     for (int i = 1; i <= 4; ++i) {
-        if (_legs[i] && _legs[i]->boundingBox().containsPoint(_touchPoint)) chooseLeg(i);
+        if (touchHits(_legs[i].get())) chooseLeg(i);
     }
-    if (_homeButton && _homeButton->boundingBox().containsPoint(_touchPoint)) pressHome();
+    if (touchHits(_homeButton.get())) pressHome();
     return true;
 }
 

@@ -99,8 +99,7 @@ void setMusicVolume(float volume) {
 bool MainScreen::init() {
     if (!SceneFrame::init()) return false;
     if (isIphone5) log("Iphone 555550");
-    const Vec2 centre = isLandscape() ? Vec2{512, 384} : Vec2{384, 512};
-    _background = createSprite(this, "MS_BG.png", centre, 0, 1, 1);
+    _background = createSprite(this, "MS_BG.png", designCentre(), 0, 1, 1);
     _background->setName("background");
     buildLeg();
     buildMonsters();
@@ -184,20 +183,11 @@ void MainScreen::ScaleView() {
     BridgeClass::ScaleMyView();
 }
 
-// The buttons are tested in their parent's space; for the layer's own children that is the
-// point itself.
-bool MainScreen::hitInParentSpace(const Handle<Sprite>& button) const {
-    if (!button) return false;
-    const Vec2 world = convertToWorldSpace(_touchPoint);
-    const Vec2 local = button->parent()->convertToNodeSpace(world);
-    return button->boundingBox().containsPoint(local);
-}
-
 bool MainScreen::onTouchBegan(Touch&) {
-    if (hitInParentSpace(_soundButton) && _background->numberOfRunningActions() == 0) {
+    if (touchHitsInParent(_soundButton.get()) && _background->numberOfRunningActions() == 0) {
         toggleMusic();
     }
-    if (hitInParentSpace(_playButton) && _playButton->opacity() == 255) pressPlay();
+    if (touchHitsInParent(_playButton.get()) && _playButton->opacity() == 255) pressPlay();
     return true;
 }
 

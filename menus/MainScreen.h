@@ -41,7 +41,6 @@ class MainScreen : public SceneFrame {
     void buildMonsters();
     void buildButtons();
     void showMusicState();
-    bool hitInParentSpace(const engine::Handle<engine::Sprite>& button) const;
     void toggleMusic();
     void pressPlay();
 };

@@ -7,8 +7,7 @@
 
 bool SplashActivity::init() {
     if (!SceneFrame::init()) return false;
-    const engine::Vec2 centre = isLandscape() ? engine::Vec2{512, 384} : engine::Vec2{384, 512};
-    _splash = createSprite(this, "Splash.png", centre, 0, 1, 1);
+    _splash = createSprite(this, "Splash.png", designCentre(), 0, 1, 1);
     _splash->setName("splash");
     // The layer is compressed along the long axis; the picture grows back to cover the window.
     applyTallScreenScale(*this);

@@ -62,8 +62,7 @@ engine::Handle<engine::Label> BallonPop::addTitleLabel(const std::string& text, 
 void BallonPop::ballonGenerate() {
     const std::string picture = balloonPicture(_ballonCount);
     if (picture.empty()) return;
-    const Vec2 centre = isLandscape() ? Vec2{512, 384} : Vec2{384, 512};
-    auto balloon = createSprite(this, picture, centre, 0, 1, 1);
+    auto balloon = createSprite(this, picture, designCentre(), 0, 1, 1);
     balloon->setName("balloon");
     balloon->setTag(_ballonCount);
     ++_ballonCount;
@@ -96,7 +95,7 @@ bool BallonPop::onTouchBegan(engine::Touch&) {
         engine::Sprite& balloon = **it;
         engine::log("LOOP");
         engine::log("CHECK AVAIBILITY");
-        if (!balloon.boundingBox().containsPoint(_touchPoint) || _popCount > kPopsToWin - 1) {
+        if (!touchHits(&balloon) || _popCount > kPopsToWin - 1) {
             continue;
         }
         engine::log("CHECK LOCATION");

@@ -35,8 +35,7 @@ std::shared_ptr<engine::Layer> createBandedPopup() {
 
 bool Banded_Popup::init() {
     if (!SceneFrame::init()) return false;
-    const Vec2 centre = isLandscape() ? Vec2{512, 384} : Vec2{384, 512};
-    _bandagePopup = createSprite(this, "bandage_popup.png", centre, 0, 1, 1);
+    _bandagePopup = createSprite(this, "bandage_popup.png", designCentre(), 0, 1, 1);
     _bandagePopup->setName("bandagePopup");
     for (int i = 0; i < kDesignCount; ++i) {
         _bandageThumbs[i] =
@@ -50,9 +49,7 @@ bool Banded_Popup::init() {
 // Every design under the finger is taken in turn, so the last one hit is the choice.
 bool Banded_Popup::onTouchBegan(engine::Touch&) {
     for (int i = 0; i < kDesignCount; ++i) {
-        if (_bandageThumbs[i] && _bandageThumbs[i]->boundingBox().containsPoint(_touchPoint)) {
-            chooseDesign(i);
-        }
+        if (touchHits(_bandageThumbs[i].get())) chooseDesign(i);
     }
     return true;
 }

@@ -172,12 +172,10 @@ void Paint_Popup::setMask() {
 bool Paint_Popup::onTouchBegan(engine::Touch& touch) {
     lastPaintPoint_ = paintPointOf(touch);
     for (int k = 1; k <= kPencilCount; ++k) {
-        if (_pencils[k] && _pencils[k]->boundingBox().containsPoint(_touchPoint)) choosePencil(k);
+        if (touchHits(_pencils[k].get())) choosePencil(k);
     }
     for (int b = 1; b <= 3; ++b) {
-        if (_toolButtons[b] && _toolButtons[b]->boundingBox().containsPoint(_touchPoint)) {
-            chooseToolButton(b);
-        }
+        if (touchHits(_toolButtons[b].get())) chooseToolButton(b);
     }
     return true;
 }

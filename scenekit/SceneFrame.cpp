@@ -71,6 +71,23 @@ bool SceneFrame::isLandscape() {
     return isLandscapeDesign();
 }
 
+engine::Vec2 SceneFrame::designCentre() {
+    return isLandscape() ? engine::Vec2{512, 384} : engine::Vec2{384, 512};
+}
+
+bool SceneFrame::touchHits(const engine::Node* node) const {
+    return node && node->boundingBox().containsPoint(_touchPoint);
+}
+
+bool SceneFrame::touchHitsInParent(const engine::Node* node) const {
+    if (!node || !node->parent()) return false;
+    return node->boundingBox().containsPoint(touchPointIn(*node->parent()));
+}
+
+engine::Vec2 SceneFrame::touchPointIn(const engine::Node& space) const {
+    return space.convertToNodeSpace(convertToWorldSpace(_touchPoint));
+}
+
 void SceneFrame::leaveTo(std::shared_ptr<engine::Scene> scene) {
     if (auto* audio = engine::engine().audio()) audio->stopAllEffects();
     engine::engine().director().replaceScene(std::move(scene),

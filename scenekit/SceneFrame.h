@@ -94,6 +94,14 @@ class SceneFrame : public engine::Layer {
   protected:
     // Whether the design space is wider than high (the orientation test of every scene).
     static bool isLandscape();
+    // The middle of the design space: (512, 384) in landscape, (384, 512) in portrait.
+    static engine::Vec2 designCentre();
+    // Whether _touchPoint lies in the box of `node`, a node placed on this layer; false for null.
+    bool touchHits(const engine::Node* node) const;
+    // The same for a node anywhere below this layer: the point is taken into its parent's space.
+    bool touchHitsInParent(const engine::Node* node) const;
+    // _touchPoint in the coordinates of `space`, a node below this layer.
+    engine::Vec2 touchPointIn(const engine::Node& space) const;
     // Stops all sound effects and fades to `scene` in 0.5 s (the back key of several scenes).
     static void leaveTo(std::shared_ptr<engine::Scene> scene);
     // Ends the engine and leaves the process with status 0.

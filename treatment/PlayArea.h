@@ -118,9 +118,6 @@ class PlayArea : public SceneFrame {
     void showKatoHands(bool shown);
 
     // Touch began (PlayAreaTouchBegan.cpp).
-    bool hitOnLayer(const SpriteHandle& sprite) const;
-    bool hitInParent(const SpriteHandle& sprite) const;
-    engine::Vec2 touchInFinger() const;
     void pressLevelButton();
     void takeShower();
     void takeNapkin();

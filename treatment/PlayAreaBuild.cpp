@@ -55,8 +55,7 @@ bool PlayArea::init() {
 void PlayArea::buildLayerSprites() {
     const bool landscape = isLandscape();
     const float off = _screenOffset;
-    _background =
-        place(this, "background.png", landscape ? Vec2{512, 384} : Vec2{384, 512}, 0, "background");
+    _background = place(this, "background.png", designCentre(), 0, "background");
     _levelButton = place(this, "Setting_level-button.png",
                          landscape ? Vec2{70, 698 + off} : Vec2{70, 954 + off}, 0, "levelButton");
     _hint = place(this, "imgHint_0.png", landscape ? Vec2{0, 768} : Vec2{0, 1024}, 50, "hint");

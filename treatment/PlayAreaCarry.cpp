@@ -46,7 +46,7 @@ void PlayArea::carryKatoPiece() {
 // Moves the carried item under the finger; true when it has just been delivered.
 bool PlayArea::deliverToPlate(const SpriteHandle& item, float glide, Vec2 burst, float plateDelay,
                               float plateReturn, int32_t* picked) {
-    item->setPosition(item->parent()->convertToNodeSpace(convertToWorldSpace(_touchPoint)));
+    item->setPosition(touchPointIn(*item->parent()));
     if (!item->boundingBox().intersectsRect(_plate->boundingBox())) return false;
     HoldTouchOFF(0.5f);
     item->setOpacity(kDelivered);

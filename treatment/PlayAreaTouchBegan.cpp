@@ -38,22 +38,8 @@ bool PlayArea::onTouchBegan(Touch&) {
     return true;
 }
 
-bool PlayArea::hitOnLayer(const SpriteHandle& sprite) const {
-    return sprite && sprite->boundingBox().containsPoint(_touchPoint);
-}
-
-bool PlayArea::hitInParent(const SpriteHandle& sprite) const {
-    if (!sprite || !sprite->parent()) return false;
-    const Vec2 local = sprite->parent()->convertToNodeSpace(convertToWorldSpace(_touchPoint));
-    return sprite->boundingBox().containsPoint(local);
-}
-
-Vec2 PlayArea::touchInFinger() const {
-    return _finger->convertToNodeSpace(convertToWorldSpace(_touchPoint));
-}
-
 void PlayArea::pressLevelButton() {
-    if (!hitOnLayer(_levelButton)) return;
+    if (!touchHits(_levelButton.get())) return;
     HoldTouchOFF(1.5f);
     TapEffect(_levelButton.get());
     TapItem();
@@ -65,7 +51,8 @@ void PlayArea::pressLevelButton() {
 }
 
 void PlayArea::takeShower() {
-    if (!hitOnLayer(_shower) || _shower->numberOfRunningActions() > 0 || _shower->tag() == 10) {
+    if (!touchHits(_shower.get()) || _shower->numberOfRunningActions() > 0 ||
+        _shower->tag() == 10) {
         return;
     }
     TapItem();
@@ -89,7 +76,8 @@ void PlayArea::takeShower() {
 }
 
 void PlayArea::takeNapkin() {
-    if (!hitOnLayer(_napkin) || _napkin->numberOfRunningActions() > 0 || _napkin->tag() == 10) {
+    if (!touchHits(_napkin.get()) || _napkin->numberOfRunningActions() > 0 ||
+        _napkin->tag() == 10) {
         return;
     }
     TapItem();
@@ -101,7 +89,7 @@ void PlayArea::takeNapkin() {
 }
 
 void PlayArea::pressNextButton() {
-    if (!hitOnLayer(_nextButton)) return;
+    if (!touchHits(_nextButton.get())) return;
     for (const auto& drop : _drops) drop->setOpacity(0);
     _napkin->runAction(MoveTo::create(0.1f, {_returnPosition.x + 500, _returnPosition.y}));
     TapItem();
@@ -114,7 +102,7 @@ void PlayArea::pressNextButton() {
 }
 
 void PlayArea::touchPageButton() {
-    if (!hitOnLayer(_panelThumbs[0])) return;
+    if (!touchHits(_panelThumbs[0].get())) return;
     const int marker = phaseMarker();
     if (marker != 10 && _stage == 4) turnPage(2);
     if (marker == 40 && _stage == 8) turnPage(3);
@@ -129,7 +117,8 @@ void PlayArea::takeMonsters() {
     const SpriteHandle monsters[] = {_monster1, _monster2};
     for (int i = 1; i <= 2; ++i) {
         const SpriteHandle& monster = monsters[i - 1];
-        if (!hitInParent(monster) || monster->opacity() != 255 || phaseMarker() != 20) continue;
+        if (!touchHitsInParent(monster.get()) || monster->opacity() != 255 || phaseMarker() != 20)
+            continue;
         TapItem();
         showMonsterHands(false);
         _returnPosition = monster->position();
@@ -145,7 +134,8 @@ void PlayArea::takeKatoPiece() {
                                                             {_katoPiece2, _katoBase2}};
     for (int i = 1; i <= 2; ++i) {
         const auto& [piece, base] = pieces[i - 1];
-        if (!hitInParent(piece) || piece->opacity() != 255 || phaseMarker() != 30) continue;
+        if (!touchHitsInParent(piece.get()) || piece->opacity() != 255 || phaseMarker() != 30)
+            continue;
         TapItem();
         showKatoHands(false);
         base->setVisible(false);
@@ -161,7 +151,7 @@ bool PlayArea::takePanelTool() {
     const int marker = phaseMarker();
     if (_stage >= kStageCount || marker == 20 || marker == 30) return true;
     SpriteHandle thumb = currentThumb();
-    if (!hitInParent(thumb)) return true;
+    if (!touchHitsInParent(thumb.get())) return true;
     TapItem();
     _hint->setTexture(format("imgHint_%d.png", _stage));
     setHint(0);
@@ -215,7 +205,8 @@ void PlayArea::makeTool(int stage) {
 
 // The x-ray picture needs a live picture to tap: the tool of an earlier stage may be gone.
 void PlayArea::tapXray() {
-    if (_stage != kXrayStage || phaseMarker() != 40 || !hitOnLayer(_tool) || _tool->tag() == 10) {
+    if (_stage != kXrayStage || phaseMarker() != 40 || !touchHits(_tool.get()) ||
+        _tool->tag() == 10) {
         return;
     }
     SpriteHandle thumb = currentThumb();
