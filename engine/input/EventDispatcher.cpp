@@ -71,23 +71,24 @@ void numberInDrawOrder(Node* node, uint64_t& counter,
     for (; i < kids.size(); ++i) numberInDrawOrder(kids[i].get(), counter, out);
 }
 
-}  // namespace
-
-std::vector<EventDispatcher::TouchBinding> EventDispatcher::touchListenersTopFirst(
-    Node* scene) const {
+// The bindings whose nodes hang in the scene, top-most first; those of one node in the order
+// they were added.
+template <class Binding>
+std::vector<Binding> topFirst(const std::vector<Binding>& bindings, Node* scene) {
     std::unordered_map<const Node*, uint64_t> drawIndex;
     uint64_t counter = 0;
     if (scene) numberInDrawOrder(scene, counter, drawIndex);
-    std::vector<TouchBinding> list;
-    for (const auto& b : touchListeners_) {
+    std::vector<Binding> list;
+    for (const auto& b : bindings) {
         if (drawIndex.count(b.node)) list.push_back(b);
     }
-    // Top-most first; listeners of one node in the order they were added.
-    std::stable_sort(list.begin(), list.end(), [&](const TouchBinding& a, const TouchBinding& b) {
+    std::stable_sort(list.begin(), list.end(), [&](const Binding& a, const Binding& b) {
         return drawIndex.at(a.node) > drawIndex.at(b.node);
     });
     return list;
 }
+
+}  // namespace
 
 void EventDispatcher::deliverTouch(const QueuedEvent& e, Node* scene) {
     if (e.phase == TouchPhase::Began) {
@@ -125,7 +126,7 @@ bool EventDispatcher::isRegistered(const TouchListener* listener) const {
 // while handling it does not hide it from the listeners after it.
 void EventDispatcher::deliverBegan(const std::shared_ptr<Touch>& touch, Node* scene) {
     std::vector<std::weak_ptr<TouchListener>> claimed;
-    for (const auto& b : touchListenersTopFirst(scene)) {
+    for (const auto& b : topFirst(touchListeners_, scene)) {
         if (!b.listener->enabled || !b.listener->onBegan || !isRegistered(b.listener.get()))
             continue;
         if (!b.listener->onBegan(*touch)) continue;
@@ -138,17 +139,7 @@ void EventDispatcher::deliverBegan(const std::shared_ptr<Touch>& touch, Node* sc
 }
 
 void EventDispatcher::deliverKey(KeyCode key, Node* scene) {
-    std::unordered_map<const Node*, uint64_t> drawIndex;
-    uint64_t counter = 0;
-    if (scene) numberInDrawOrder(scene, counter, drawIndex);
-    std::vector<KeyBinding> list;
-    for (const auto& b : keyListeners_) {
-        if (drawIndex.count(b.node)) list.push_back(b);
-    }
-    std::stable_sort(list.begin(), list.end(), [&](const KeyBinding& a, const KeyBinding& b) {
-        return drawIndex.at(a.node) > drawIndex.at(b.node);
-    });
-    for (const auto& b : list) {
+    for (const auto& b : topFirst(keyListeners_, scene)) {
         bool stillRegistered =
             std::any_of(keyListeners_.begin(), keyListeners_.end(),
                         [&](const KeyBinding& k) { return k.listener == b.listener; });

@@ -62,7 +62,6 @@ class EventDispatcher {
     void deliverBegan(const std::shared_ptr<Touch>& touch, Node* scene);
     bool isRegistered(const TouchListener* listener) const;
     void deliverKey(KeyCode key, Node* scene);
-    std::vector<TouchBinding> touchListenersTopFirst(Node* scene) const;
 
     std::vector<TouchBinding> touchListeners_;
     std::vector<KeyBinding> keyListeners_;
