@@ -101,11 +101,7 @@ void LevelScreen::pressHome() {
     HoldTouchOFF(1.5f);
     TapEffect(_homeButton.get());
     TapItem();
-    _homeButton->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([] {
-                                                engine::engine().director().replaceScene(
-                                                    SceneFrame::createScene<MainScreen>(),
-                                                    {TransitionKind::Fade, 0.5f});
-                                            })));
+    fadeToAfter<MainScreen>(*_homeButton, 0.5f);
 }
 
 void LevelScreen::Navigate() {

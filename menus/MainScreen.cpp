@@ -207,11 +207,7 @@ void MainScreen::pressPlay() {
     TapEffect(_playButton.get());
     setParticle(this, _playButton->position(), false);
     TapItem();
-    _playButton->runAction(Sequence::create(DelayTime::create(1.0f), CallFunc::create([] {
-                                                engine::engine().director().replaceScene(
-                                                    SceneFrame::createScene<LevelScreen>(),
-                                                    {TransitionKind::Fade, 0.5f});
-                                            })));
+    fadeToAfter<LevelScreen>(*_playButton, 1.0f);
 }
 
 void MainScreen::onBackKey() {

@@ -124,11 +124,7 @@ void BallonPop::pop(engine::Sprite& balloon, int ballonTag) {
 void BallonPop::onTouchEnded(engine::Touch&) {
     if (_popCount != kPopsToWin) return;
     unscheduleAllCallbacks();
-    runAction(engine::Sequence::create(
-        engine::DelayTime::create(1.0f), engine::CallFunc::create([] {
-            engine::engine().director().replaceScene(SceneFrame::createScene<LevelScreen>(),
-                                                     {engine::TransitionKind::Fade, 1.0f});
-        })));
+    fadeToAfter<LevelScreen>(*this, 1.0f, 1.0f);
 }
 
 void BallonPop::onBackKey() {

@@ -1,6 +1,7 @@
 #include "scenekit/SceneFrame.h"
 
 #include "app/TallScreen.h"
+#include "engine/actions/Action.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
@@ -92,6 +93,16 @@ void SceneFrame::leaveTo(std::shared_ptr<engine::Scene> scene) {
     if (auto* audio = engine::engine().audio()) audio->stopAllEffects();
     engine::engine().director().replaceScene(std::move(scene),
                                              {engine::TransitionKind::Fade, 0.5f});
+}
+
+void SceneFrame::fadeAfter(engine::Node& runner, float delay, float fade,
+                           std::function<std::shared_ptr<engine::Scene>()> makeScene) {
+    runner.runAction(
+        engine::Sequence::create(engine::DelayTime::create(delay),
+                                 engine::CallFunc::create([fade, makeScene = std::move(makeScene)] {
+                                     engine::engine().director().replaceScene(
+                                         makeScene(), {engine::TransitionKind::Fade, fade});
+                                 })));
 }
 
 void SceneFrame::endApplication() {

@@ -24,6 +24,7 @@
 // zero-fills every member before the constructors run.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -104,12 +105,21 @@ class SceneFrame : public engine::Layer {
     engine::Vec2 touchPointIn(const engine::Node& space) const;
     // Stops all sound effects and fades to `scene` in 0.5 s (the back key of several scenes).
     static void leaveTo(std::shared_ptr<engine::Scene> scene);
+    // `delay` seconds after this call, as an action of `runner`, fades to a new scene of T in
+    // `fade` seconds: a pressed button leaves once its tap feedback has been seen. The scene is
+    // built when the fade starts, not now.
+    template <class T>
+    static void fadeToAfter(engine::Node& runner, float delay, float fade = 0.5f) {
+        fadeAfter(runner, delay, fade, [] { return createScene<T>(); });
+    }
     // Ends the engine and leaves the process with status 0.
     [[noreturn]] static void endApplication();
     // The touch listener once registered (null before).
     std::shared_ptr<engine::TouchListener> touchListener() const { return touchListener_.lock(); }
 
   private:
+    static void fadeAfter(engine::Node& runner, float delay, float fade,
+                          std::function<std::shared_ptr<engine::Scene>()> makeScene);
     bool began(engine::Touch& touch);
     void moved(engine::Touch& touch);
     void ended(engine::Touch& touch);

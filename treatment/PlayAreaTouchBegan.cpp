@@ -43,11 +43,7 @@ void PlayArea::pressLevelButton() {
     HoldTouchOFF(1.5f);
     TapEffect(_levelButton.get());
     TapItem();
-    _levelButton->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([] {
-                                                 engine::engine().director().replaceScene(
-                                                     SceneFrame::createScene<LevelScreen>(),
-                                                     {TransitionKind::Fade, 0.5f});
-                                             })));
+    fadeToAfter<LevelScreen>(*_levelButton, 0.5f);
 }
 
 void PlayArea::takeShower() {
