@@ -176,11 +176,9 @@ GlRenderer::~GlRenderer() {
     if (program_) glDeleteProgram(program_);
 }
 
-std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::upload(const Texture& texture) {
-    size_t expected = static_cast<size_t>(texture.width()) * texture.height() * 4;
-    if (texture.width() <= 0 || texture.height() <= 0 || texture.pixels().size() < expected) {
-        return white_;
-    }
+// Its GL objects go with it while this renderer lives; once the renderer is gone, so is the
+// context they belonged to, and there is nothing left to delete.
+std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::newGpuTexture() {
     std::weak_ptr<bool> alive = alive_;
     std::shared_ptr<GpuTexture> gpu(new GpuTexture(), [alive](GpuTexture* g) {
         if (auto flag = alive.lock(); flag && *flag) {
@@ -190,21 +188,22 @@ std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::upload(const Texture& textur
         delete g;
     });
     gpu->owner = serial_;
+    return gpu;
+}
+
+std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::upload(const Texture& texture) {
+    size_t expected = static_cast<size_t>(texture.width()) * texture.height() * 4;
+    if (texture.width() <= 0 || texture.height() <= 0 || texture.pixels().size() < expected) {
+        return white_;
+    }
+    auto gpu = newGpuTexture();
     gpu->texture = makeTextureObject(texture.width(), texture.height(), texture.pixels().data());
     return gpu;
 }
 
 std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::makeFramebuffer(const Texture& texture) {
     if (texture.width() <= 0 || texture.height() <= 0) return nullptr;
-    std::weak_ptr<bool> alive = alive_;
-    std::shared_ptr<GpuTexture> gpu(new GpuTexture(), [alive](GpuTexture* g) {
-        if (auto flag = alive.lock(); flag && *flag) {
-            glDeleteFramebuffers(1, &g->framebuffer);
-            glDeleteTextures(1, &g->texture);
-        }
-        delete g;
-    });
-    gpu->owner = serial_;
+    auto gpu = newGpuTexture();
     gpu->texture = makeTextureObject(texture.width(), texture.height(), nullptr);
     glGenFramebuffers(1, &gpu->framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, gpu->framebuffer);

@@ -64,6 +64,7 @@ class GlRenderer final : public Renderer {
     };
 
     std::shared_ptr<GpuTexture> gpuFor(const Texture* texture);
+    std::shared_ptr<GpuTexture> newGpuTexture();
     std::shared_ptr<GpuTexture> upload(const Texture& texture);
     std::shared_ptr<GpuTexture> makeFramebuffer(const Texture& texture);
     void bindSurface(const Surface& surface);
