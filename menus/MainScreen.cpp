@@ -57,17 +57,6 @@ Vec2 centreOf(const Node& node) {
     return {node.contentSize().width / 2, node.contentSize().height / 2};
 }
 
-// The germ monster shuts its eyes for 0.1 s after every `firstDelay`.
-ActionPtr blinking(Handle<Sprite> monster, float firstDelay) {
-    return RepeatForever::create(
-        Sequence::create(DelayTime::create(firstDelay), CallFunc::create([monster] {
-                             if (monster) monster->setTexture("full-demo.png");
-                         }),
-                         DelayTime::create(0.1f), CallFunc::create([monster] {
-                             if (monster) monster->setTexture("full-demo2.png");
-                         })));
-}
-
 // The buttons' idle pulse: a rest, then two small beats.
 ActionPtr buttonPulse(float rest) {
     return RepeatForever::create(Sequence::create(
@@ -85,9 +74,7 @@ void bringIn(Handle<Sprite> button, float delay, Vec2 to, float pulseRest) {
 
 void flashOnce(Sprite& overlay) {
     const uint32_t u = engine::engine().random().next();
-    const float delay = static_cast<float>(u * 0.9 / 4294967295.0 + 0.1);
-    overlay.runAction(Sequence::create(DelayTime::create(delay), Show::create(),
-                                       DelayTime::create(0.05f), Hide::create()));
+    flashEyes(overlay, static_cast<float>(u * 0.9 / 4294967295.0 + 0.1));
 }
 
 void setMusicVolume(float volume) {
@@ -138,8 +125,8 @@ void MainScreen::buildMonsters() {
     _monsterEb2->setVisible(false);
     _monsterEb2->setFlippedX(true);
 
-    _monster1->runAction(blinking(_monster1, 2.0f));
-    _monster2->runAction(blinking(_monster2, 1.0f));
+    blinkMonster(_monster1, 2.0f);
+    blinkMonster(_monster2, 1.0f);
 }
 
 void MainScreen::buildButtons() {

@@ -38,6 +38,22 @@ void TapEffect(Node* node) {
                                      ScaleTo::create(0.2f, static_cast<float>(s))));
 }
 
+void blinkMonster(const Handle<Sprite>& monster, float firstDelay) {
+    auto picture = [monster](const char* file) {
+        return CallFunc::create([monster, file] {
+            if (monster) monster->setTexture(file);
+        });
+    };
+    monster->runAction(RepeatForever::create(
+        Sequence::create(DelayTime::create(firstDelay), picture("full-demo.png"),
+                         DelayTime::create(0.1f), picture("full-demo2.png"))));
+}
+
+void flashEyes(Node& overlay, float delay) {
+    overlay.runAction(Sequence::create(DelayTime::create(delay), Show::create(),
+                                       DelayTime::create(0.05f), Hide::create()));
+}
+
 void setParticle(Node* parent, Vec2 position, bool phase) {
     playSound(phase ? "View Complete Particle.mp3" : "particle 1.mp3");
     auto particles = ParticleSystem::create(phase ? "PhaseCompleteParticle.plist"

@@ -1,5 +1,6 @@
 // The small helpers every scene uses: placing a sprite, the tap and other sound effects, the
-// two standard scale animations and the particle burst. Free functions without state: each
+// two standard scale animations, the particle burst and the germ monsters' blink and eye
+// flash (the main screen's and the treatment's). Free functions without state: each
 // works on the nodes it is given and on the engine's shared audio engine.
 // Depends on the engine's sprites, actions, particles and audio.
 #pragma once
@@ -28,3 +29,8 @@ void TapEffect(engine::Node* node);
 // A particle burst with its sound at `position` in `parent`, z-order 1000; `phase` picks the
 // phase-complete burst instead of the tool-complete one.
 void setParticle(engine::Node* parent, engine::Vec2 position, bool phase);
+// A germ monster blinks for ever: every `firstDelay` it shows "full-demo.png" for 0.1 s, then
+// "full-demo2.png" again.
+void blinkMonster(const engine::Handle<engine::Sprite>& monster, float firstDelay);
+// One flash of a monster's eye overlay: shown after `delay`, hidden 0.05 s later.
+void flashEyes(engine::Node& overlay, float delay);

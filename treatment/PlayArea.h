@@ -106,7 +106,6 @@ class PlayArea : public SceneFrame {
     void buildDrops();
     void buildPanel();
     void buildPointingHands();
-    void startMonsterLoops();
     void startDripLoops();
 
     // Panel, hints and guidance (PlayAreaGuide.cpp).

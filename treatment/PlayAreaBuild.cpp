@@ -120,7 +120,8 @@ void PlayArea::buildFingerSprites() {
         place(_monster2.get(), "gurms_EB.png", {m2.width / 2, m2.height / 2}, 1, "monsterEb2");
     _monsterEb2->setVisible(false);
     _monsterEb2->setFlippedX(true);
-    startMonsterLoops();
+    blinkMonster(_monster1, 2.0f);
+    blinkMonster(_monster2, 1.0f);
     schedule([this] { MonsterEbAnimation(); }, 0.5f, "MonsterEbAnimation");
 
     for (size_t i = 0; i < 4; ++i) {
@@ -141,21 +142,6 @@ void PlayArea::buildFingerSprites() {
     _blood2 = place(hand, "imgBlood.png", f.blood2, 2, "blood2");
     _blood3 = place(hand, "imgBlood.png", f.blood3, 2, "blood3");
     startDripLoops();
-}
-
-void PlayArea::startMonsterLoops() {
-    auto loop = [](const SpriteHandle& monster, float firstDelay) {
-        auto picture = [monster](const char* file) {
-            return CallFunc::create([monster, file] {
-                if (monster) monster->setTexture(file);
-            });
-        };
-        monster->runAction(RepeatForever::create(
-            Sequence::create(DelayTime::create(firstDelay), picture("full-demo.png"),
-                             DelayTime::create(0.1f), picture("full-demo2.png"))));
-    };
-    loop(_monster1, 2.0f);
-    loop(_monster2, 1.0f);
 }
 
 // Each drop falls 30 units while it grows, vanishes, and starts again; the later drops wait a

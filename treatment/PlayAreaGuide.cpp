@@ -80,12 +80,8 @@ void PlayArea::MonsterEbAnimation() {
     const double u =
         static_cast<double>(static_cast<float>(engine::engine().random().next())) / 4294967295.0;
     const float d1 = static_cast<float>(1.0 + u);
-    auto flash = [](float delay) {
-        return Sequence::create(DelayTime::create(delay), Show::create(), DelayTime::create(0.05f),
-                                Hide::create());
-    };
-    _monsterEb1->runAction(flash(d1));
-    _monsterEb2->runAction(flash(1.0f));
+    if (_monsterEb1) flashEyes(*_monsterEb1, d1);
+    if (_monsterEb2) flashEyes(*_monsterEb2, 1.0f);
 }
 
 void PlayArea::ScaleView() {
