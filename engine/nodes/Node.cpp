@@ -41,7 +41,7 @@ void Node::addChild(std::shared_ptr<Node> child, int zOrder, int tag) {
     child->tag_ = tag;
     child->arrival_ = nextArrival();
     child->parent_ = this;
-    child->removed_ = false;
+    child->markInTree();
     children_.push_back(std::move(child));
     childrenDirty_ = true;
 }
@@ -70,6 +70,13 @@ void Node::markRemoved() {
     removed_ = true;
     cleanup();
     for (auto& child : children_) child->markRemoved();
+}
+
+// Back in a tree with its whole branch: handles read it again, and it takes new actions and
+// timers (those that ran before it was removed stay stopped).
+void Node::markInTree() {
+    removed_ = false;
+    for (auto& child : children_) child->markInTree();
 }
 
 void Node::cleanup() {

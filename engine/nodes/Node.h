@@ -118,6 +118,7 @@ class Node : public std::enable_shared_from_this<Node> {
     void cleanup();
     void sortChildren() const;
     void markRemoved();
+    void markInTree();
 
     Node* parent_ = nullptr;
     mutable std::vector<std::shared_ptr<Node>> children_;

@@ -210,6 +210,26 @@ TEST_F(CoreTest, RemovingANodeStopsItsActionsAndTimersAndThoseOfItsChildren) {
     EXPECT_EQ(engine::engine().actions().size(), 0u);
 }
 
+// Moving a branch to another parent: what ran on it stays stopped, but the whole branch is
+// back in the tree, children included, and takes new actions and timers.
+TEST_F(CoreTest, AReAddedNodeBringsItsChildrenBackWithIt) {
+    auto parent = addNode();
+    auto child = addNode(parent.get());
+    Handle<Node> childHandle(child);
+    parent->removeFromParent();
+    EXPECT_FALSE(childHandle);
+    addNode()->addChild(parent);
+    EXPECT_TRUE(Handle<Node>(parent));
+    EXPECT_EQ(childHandle.get(), child.get());
+    EXPECT_FALSE(child->isRemoved());
+    int ticks = 0;
+    child->schedule([&] { ++ticks; }, 0, "tick");
+    EXPECT_NE(child->runAction(MoveBy::create(1.0f, {60, 0})), nullptr);
+    frames(60);
+    EXPECT_EQ(ticks, 60);
+    EXPECT_NEAR(child->position().x, 60, 1e-3);
+}
+
 TEST_F(CoreTest, ChildrenSortByZWithTiesInInsertionOrder) {
     auto a = addNode();
     auto b = addNode();
