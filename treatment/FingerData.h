@@ -31,7 +31,6 @@ struct FingerData {
 
     // Places on the layer and other build values.
     OffPoint fingerCreatedAt;
-    int hiddenNail;  // the treated finger's nail, shown again when the treatment ends
     OffPoint germ1, germ2, germ3;
     float monster2Rotation;
     engine::Vec2 monsterHand2Offset;  // from _monster2's position

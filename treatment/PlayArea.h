@@ -98,6 +98,11 @@ class PlayArea : public SceneFrame {
     const FingerData& finger() const { return *fingerData_; }
 
   private:
+    // The plate's place while nothing is carried: off the finger picture, to the right.
+    static constexpr engine::Vec2 kPlateParked{1413, 645};
+    // Where the napkin waits once the washing is over, and goes back to after each wipe.
+    static engine::Vec2 napkinHome();
+
     // The build (PlayAreaBuild.cpp).
     SpriteHandle place(engine::Node* parent, const std::string& picture, engine::Vec2 position,
                        int zOrder, const std::string& name);
@@ -120,6 +125,7 @@ class PlayArea : public SceneFrame {
     void pressLevelButton();
     void takeShower();
     void takeNapkin();
+    void makeCollider(int zOrder);
     void pressNextButton();
     void touchPageButton();
     void takeMonsters();
@@ -135,6 +141,7 @@ class PlayArea : public SceneFrame {
     bool contactPasses() const;
     void workStage();
     bool fadeStep(const SpriteHandle& fading, const SpriteHandle& growing, uint8_t amount);
+    static void removeTarget(const SpriteHandle& target);
     void hitGerms();
     void finishStage();
     void finishStageCallback(int stage, const SpriteHandle& target, engine::Vec2 targetAt);

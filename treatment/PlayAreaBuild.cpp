@@ -91,7 +91,7 @@ void PlayArea::buildFingerSprites() {
         _nails.push_back(place(hand, format("finger_%zu_nail.png", i + 1), kNailPlaces[i], 1,
                                indexed("nails", i)));
     }
-    _nails[static_cast<size_t>(f.hiddenNail)]->setVisible(false);
+    _nails[static_cast<size_t>(f.finger - 1)]->setVisible(false);  // the nail being treated
     _shadow = place(hand, "shadow.png", {478, 558}, -2, "shadow");
     _dust = place(hand, "dust.png", {478, 542}, 1, "dust");
     _ring = place(hand, "finerger-ring.png", {814, 607}, 2, "ring");
@@ -136,7 +136,7 @@ void PlayArea::buildFingerSprites() {
     _usePato = place(hand, "use_pato.png", f.usePato, 2, "usePato");
     _usePato->setScale(0);
     _usePato->setRotation(f.usePatoRotation);
-    _plate = place(hand, "plate.png", {1413, 645}, 20, "plate");
+    _plate = place(hand, "plate.png", kPlateParked, 20, "plate");
     _iceInjury = place(hand, "ice_injury.png", f.iceInjury, 2, "iceInjury");
     _blood1 = place(hand, "imgBlood.png", f.blood1, 2, "blood1");
     _blood2 = place(hand, "imgBlood.png", f.blood2, 2, "blood2");

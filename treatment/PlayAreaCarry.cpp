@@ -10,7 +10,6 @@ using namespace engine;
 namespace {
 
 constexpr uint8_t kDelivered = 254;
-constexpr Vec2 kPlateParked{1413, 645};
 constexpr Vec2 kDeliveredPlace{1213, 645};
 
 }  // namespace

@@ -9,12 +9,6 @@
 
 using namespace engine;
 
-namespace {
-
-constexpr Vec2 kPlateParked{1413, 645};
-
-}  // namespace
-
 void PlayArea::onTouchEnded(Touch&) {
     if (_monsterPicked == 1 || _monsterPicked == 2) returnMonster();
     if (_katoPicked == 1 || _katoPicked == 2) returnKatoPiece();
@@ -70,10 +64,7 @@ void PlayArea::returnTool() {
     SpriteHandle thumb = currentThumb();
     setHint(1);
     pulseCurrentThumb();
-    if (_target) {
-        _target->stopAllActions();
-        _target->runAction(RemoveSelf::create());
-    }
+    removeTarget(_target);
     if (thumb) {
         _tool->runAction(
             Sequence::create(MoveTo::create(0.2f, thumb->position()), RemoveSelf::create()));

@@ -50,12 +50,6 @@ constexpr StageEnd kStageEnds[kStageCount] = {
 const char* const kDustSweep[] = {"dustRemover_2.png", "dustRemover_3.png", "dustRemover_3.png",
                                   "dustRemover_2.png", "dustRemover_1.png"};
 
-void removeTarget(const Handle<Sprite>& target) {
-    if (!target) return;
-    target->stopAllActions();
-    target->runAction(RemoveSelf::create());
-}
-
 void addPopup(Node* parent, std::shared_ptr<Layer> popup) {
     if (popup) parent->addChild(std::move(popup), 100);
 }
@@ -93,21 +87,20 @@ bool PlayArea::contactPasses() const {
     return false;
 }
 
+void PlayArea::removeTarget(const SpriteHandle& target) {
+    if (!target) return;
+    target->stopAllActions();
+    target->runAction(RemoveSelf::create());
+}
+
 // One passing event of the current stage.
 void PlayArea::workStage() {
     switch (_stage) {
         case 1:
-            if (fadeStep(_injuries[1], _water, 5)) {
-                _water->setOpacity(255);
-                _injuries[1]->setVisible(false);
-                finishStage();
-            }
+            if (fadeStep(_injuries[1], _water, 5)) finishStage();
             return;
         case 2:
-            if (fadeStep(_water, nullptr, 5)) {
-                _water->setVisible(false);
-                finishStage();
-            }
+            if (fadeStep(_water, nullptr, 5)) finishStage();
             return;
         case 3:
             hitGerms();
@@ -115,16 +108,11 @@ void PlayArea::workStage() {
         case 6:
             if (fadeStep(_iceInjury, nullptr, 5)) {
                 setPhaseMarker(20);
-                _iceInjury->setVisible(false);
                 finishStage();
             }
             return;
         case 8:
-            if (fadeStep(_sprayInjury, _drugSpray, 2)) {
-                _drugSpray->setOpacity(255);
-                _sprayInjury->setVisible(false);
-                finishStage();
-            }
+            if (fadeStep(_sprayInjury, _drugSpray, 2)) finishStage();
             return;
         default:
             finishStage();  // a one-touch stage
@@ -132,12 +120,16 @@ void PlayArea::workStage() {
     }
 }
 
-// Graded work in 8-bit steps; true when the faded picture has just gone below 16.
+// Graded work in 8-bit steps: `fading` loses `amount` and `growing` gains it. When the faded
+// picture has gone below 16 it is hidden, the grown one is made opaque, and the answer is true.
 bool PlayArea::fadeStep(const SpriteHandle& fading, const SpriteHandle& growing, uint8_t amount) {
     if (!fading || !fading->isVisible()) return false;
     fading->setOpacity(static_cast<uint8_t>(fading->opacity() - amount));
     if (growing) growing->setOpacity(static_cast<uint8_t>(growing->opacity() + amount));
-    return fading->opacity() < 16;
+    if (fading->opacity() >= 16) return false;
+    if (growing) growing->setOpacity(255);
+    fading->setVisible(false);
+    return true;
 }
 
 void PlayArea::hitGerms() {

@@ -2,7 +2,6 @@
 // next button, the page button, a monster, a kato piece, the current stage's tool or, in the
 // x-ray stage, the picture to tap. Every step tests its own condition, so one touch may do
 // several of them; only the x-ray picture's pick-up leaves the touch unclaimed.
-#include "app/TallScreen.h"
 #include "engine/actions/Action.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Engine.h"
@@ -14,16 +13,6 @@
 #include "treatment/ToolTable.h"
 
 using namespace engine;
-
-namespace {
-
-constexpr float kPlateY = 645;
-
-Vec2 napkinHome() {
-    return isLandscapeDesign() ? Vec2{874, 150} : Vec2{618, 150};
-}
-
-}  // namespace
 
 bool PlayArea::onTouchBegan(Touch&) {
     pressLevelButton();
@@ -66,9 +55,7 @@ void PlayArea::takeShower() {
     _shower->addChild(stream, 1);
     stream->setPosition({_shower->contentSize().width / 2, 20});
     _particle = stream;
-    _collider = place(this, "CloseNormal.png", {_touchPoint.x, _touchPoint.y - 100}, 0, "collider");
-    _collider->setScale(3);
-    _collider->setVisible(false);
+    makeCollider(0);
 }
 
 void PlayArea::takeNapkin() {
@@ -79,9 +66,15 @@ void PlayArea::takeNapkin() {
     TapItem();
     _napkin->setTag(10);
     _returnPosition = napkinHome();
-    _collider = place(this, "CloseNormal.png", {_touchPoint.x, _touchPoint.y - 100}, 5, "collider");
-    _collider->setVisible(false);
+    makeCollider(5);
+}
+
+// The invisible box that stands for the stream's or the napkin's reach over the drops.
+void PlayArea::makeCollider(int zOrder) {
+    _collider =
+        place(this, "CloseNormal.png", {_touchPoint.x, _touchPoint.y - 100}, zOrder, "collider");
     _collider->setScale(3);
+    _collider->setVisible(false);
 }
 
 void PlayArea::pressNextButton() {
@@ -106,7 +99,7 @@ void PlayArea::touchPageButton() {
 }
 
 void PlayArea::movePlateIn() {
-    _plate->runAction(MoveTo::create(0.2f, {finger().plateInX, kPlateY}));
+    _plate->runAction(MoveTo::create(0.2f, {finger().plateInX, kPlateParked.y}));
 }
 
 void PlayArea::takeMonsters() {

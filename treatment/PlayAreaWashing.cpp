@@ -20,6 +20,10 @@ constexpr Vec2 kWashBurst{428, 272};
 
 }  // namespace
 
+Vec2 PlayArea::napkinHome() {
+    return isLandscape() ? Vec2{874, 150} : Vec2{618, 150};
+}
+
 bool PlayArea::dropUnderCollider(const SpriteHandle& drop) const {
     if (!_collider) return false;
     const Vec2 inLayer = convertToNodeSpace(_finger->convertToWorldSpace(drop->position()));
@@ -48,8 +52,8 @@ void PlayArea::endWashing() {
     _shower->setPosition(_returnPosition);
     _shower->runAction(MoveTo::create(0.1f, {_returnPosition.x, _returnPosition.y + 500}));
     if (_collider) _collider->removeFromParent();
-    const Vec2 napkinHome = isLandscape() ? Vec2{874, 150} : Vec2{618, 150};
-    _napkin->runAction(Sequence::create(DelayTime::create(1.0f), MoveTo::create(0.2f, napkinHome)));
+    _napkin->runAction(
+        Sequence::create(DelayTime::create(1.0f), MoveTo::create(0.2f, napkinHome())));
 }
 
 void PlayArea::dry() {
