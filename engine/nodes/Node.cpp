@@ -229,9 +229,8 @@ bool Node::isScheduled(const std::string& key) const {
 void Node::visit(DrawContext& ctx, const Transform& parentToWorld) {
     if (!visible_ || this == ctx.skip) return;
     Transform toWorld = parentToWorld * nodeToParentTransform();
-    sortChildren();
-    // Copy: drawing must not be disturbed by a child list that changes under it.
-    auto kids = children_;
+    // Drawing never adds or removes nodes, so the list is walked in place.
+    const auto& kids = children();
     size_t i = 0;
     for (; i < kids.size() && kids[i]->zOrder_ < 0; ++i) kids[i]->visit(ctx, toWorld);
     draw(ctx, toWorld);
