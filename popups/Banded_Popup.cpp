@@ -5,6 +5,7 @@
 #include "engine/log/Log.h"
 #include "popups/Popups.h"
 #include "scenekit/SceneKit.h"
+#include "treatment/FingerData.h"
 #include "treatment/PlayArea.h"
 
 using engine::Vec2;
@@ -70,19 +71,13 @@ void Banded_Popup::dressTreatmentScene() {
     }
     if (treatment->_panelHand) treatment->_panelHand->setScale(1.0f);
 
-    // Fingers 3 and 4 were brought closer for the bandage; they go back to full scale here.
-    Vec2 fingerHome;
-    if (SelectedLeg == 3) {
-        fingerHome = {502, 238 - _screenOffset};
-    } else if (SelectedLeg == 4) {
-        fingerHome = {752, 438 - _screenOffset};
-    } else {
-        return;
-    }
-    if (treatment->_finger) {
-        treatment->_finger->runAction(engine::Spawn::create(
-            engine::MoveTo::create(0.2f, fingerHome), engine::ScaleTo::create(0.2f, 1.0f)));
-    }
+    // The fingers that were recentred when the last kato piece was delivered go back to their
+    // zoom-in place.
+    const FingerData& finger = fingerData(SelectedLeg);
+    if (!finger.recentreWhenKatoDone || !treatment->_finger) return;
+    treatment->_finger->runAction(
+        engine::Spawn::create(engine::MoveTo::create(0.2f, finger.zoomIn.at(_screenOffset)),
+                              engine::ScaleTo::create(0.2f, 1.0f)));
 }
 
 // The close starts with the first hit; a later tap changes the choice, not the time.
