@@ -107,6 +107,9 @@ void SettingsStore::setBool(const std::string& key, bool value) {
         warn("settings key cannot be stored: \"%s\"", key.c_str());
         return;
     }
+    auto found = values_.find(key);
+    // The file already holds it, unless the last write failed.
+    if (found != values_.end() && found->second == value && !writeFailureReported_) return;
     values_[key] = value;
     save();
 }

@@ -107,6 +107,20 @@ TEST_F(SettingsStoreTest, SettingAgainOverwrites) {
     EXPECT_FALSE(engine::SettingsStore(file_).getBool("Level2"));
 }
 
+// Every launch sets the run flags back to false: a value the file already holds is not
+// written again (each write waits for the disk), but a key the file lacks still is.
+TEST_F(SettingsStoreTest, SettingTheValueTheFileHoldsWritesNothing) {
+    engine::SettingsStore store(file_);
+    store.setBool("Level2", false);
+    EXPECT_EQ(readText(file_), "# booboo-clinic settings 1\nLevel2=false\n");
+    // Changed behind the store's back: only a write by the store would undo it.
+    writeText(file_, "# booboo-clinic settings 1\nLevel3=true\n");
+    store.setBool("Level2", false);
+    EXPECT_EQ(readText(file_), "# booboo-clinic settings 1\nLevel3=true\n");
+    store.setBool("Level2", true);
+    EXPECT_EQ(readText(file_), "# booboo-clinic settings 1\nLevel2=true\n");
+}
+
 TEST_F(SettingsStoreTest, FileHoldsTheDocumentedFormat) {
     engine::SettingsStore store(file_);
     store.setBool("View Scale", false);
