@@ -219,8 +219,8 @@ float Repeat::step(float dt) {
             break;
         }
         inner_->start(target_);
-        // An inner action of no length would otherwise repeat all its times in one step
-        // only when it has time left; that is what a zero-length repeat means.
+        // With no time left, the next round of an action with a length waits for the next
+        // step; an action of no length runs all its rounds in this one.
         if (inner_->duration() > 0 && dt <= 0) return 0;
     }
     return dt;
