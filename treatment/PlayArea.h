@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions/Action.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
 #include "scenekit/SceneFrame.h"
@@ -144,6 +145,8 @@ class PlayArea : public SceneFrame {
     static void removeTarget(const SpriteHandle& target);
     void hitGerms();
     void finishStage();
+    void leaveStageWork(int stage);
+    std::vector<engine::ActionPtr> toolLastMoves(int stage);
     void finishStageCallback(int stage, const SpriteHandle& target, engine::Vec2 targetAt);
 
     // Washing and drying (PlayAreaWashing.cpp).

@@ -152,8 +152,6 @@ void PlayArea::hitGerms() {
 void PlayArea::finishStage() {
     const int stage = _stage;
     const StageEnd& end = kStageEnds[stage];
-    const FingerData& f = finger();
-    const float off = _screenOffset;
     _toolActive = false;
     if (end.holdOff >= 0) HoldTouchOFF(end.holdOff);
 
@@ -161,8 +159,28 @@ void PlayArea::finishStage() {
     if (end.target == TargetEnd::RemoveNow) removeTarget(_target);
     if (end.target == TargetEnd::HideNowRemoveLater && _target) _target->setVisible(false);
     if (end.burst == Burst::Now) setParticle(this, targetAt, false);
+    leaveStageWork(stage);
 
-    // What the stage leaves on the finger, and the overlays it opens.
+    SpriteHandle thumb = currentThumb();
+    std::vector<ActionPtr> exit = toolLastMoves(stage);
+    if (end.exit == ToolExit::FlyBack && thumb)
+        exit.push_back(MoveTo::create(0.2f, thumb->position()));
+    exit.push_back(RemoveSelf::create());
+    _tool->runAction(std::make_unique<Sequence>(std::move(exit)));
+    if (stage == 12) addPopup(this, createPaintPopup());
+
+    std::vector<ActionPtr> comeBack;
+    if (end.thumbDelay > 0) comeBack.push_back(DelayTime::create(end.thumbDelay));
+    comeBack.push_back(FadeTo::create(0, 255));
+    comeBack.push_back(CallFunc::create([this, stage, target = _target, targetAt] {
+        finishStageCallback(stage, target, targetAt);
+    }));
+    if (thumb) thumb->runAction(std::make_unique<Sequence>(std::move(comeBack)));
+}
+
+// What a finished stage leaves on the finger, and the chooser that the bandage opens.
+void PlayArea::leaveStageWork(int stage) {
+    const FingerData& f = finger();
     if ((stage == 1 || stage == 2) && _particle) _particle->stopSystem();
     if (stage == 9) {
         _bandage->setVisible(true);
@@ -172,8 +190,13 @@ void PlayArea::finishStage() {
     if (stage == 10) _cream->setScale(f.creamScale);
     if (stage == 11) _spreyPato->setScale(f.spreyPatoScale);
     if (stage == 12) _usePato->setScale(f.usePatoScale);
+}
 
-    SpriteHandle thumb = currentThumb();
+// The tool's own finishing animation, at a fixed place on the finger, for the stages that have
+// one; the tool is put at that place now.
+std::vector<ActionPtr> PlayArea::toolLastMoves(int stage) {
+    const FingerData& f = finger();
+    const float off = _screenOffset;
     std::vector<ActionPtr> exit;
     if (stage == 0) {
         _tool->setPosition(f.stage0ToolAt.at(off));
@@ -205,19 +228,7 @@ void PlayArea::finishStage() {
         exit.push_back(MoveTo::create(0.2f, f.stage10ToolMoveTo.at(off)));
         exit.push_back(DelayTime::create(0.2f));
     }
-    if (end.exit == ToolExit::FlyBack && thumb)
-        exit.push_back(MoveTo::create(0.2f, thumb->position()));
-    exit.push_back(RemoveSelf::create());
-    _tool->runAction(std::make_unique<Sequence>(std::move(exit)));
-    if (stage == 12) addPopup(this, createPaintPopup());
-
-    std::vector<ActionPtr> comeBack;
-    if (end.thumbDelay > 0) comeBack.push_back(DelayTime::create(end.thumbDelay));
-    comeBack.push_back(FadeTo::create(0, 255));
-    comeBack.push_back(CallFunc::create([this, stage, target = _target, targetAt] {
-        finishStageCallback(stage, target, targetAt);
-    }));
-    if (thumb) thumb->runAction(std::make_unique<Sequence>(std::move(comeBack)));
+    return exit;
 }
 
 // The callback of the thumb's return: the stage is over and the next one begins.
