@@ -162,7 +162,7 @@ void PlayArea::makeTool(int stage) {
         return;
     }
     _tool = place(this, spec.picture, _touchPoint, 50, "tool");
-    if (spec.hasAnchor) _tool->setAnchorPoint(spec.anchor);
+    if (spec.anchor) _tool->setAnchorPoint(*spec.anchor);
     _target = place(this, "UseTool_1_indication.png",
                     finger().targets[static_cast<size_t>(stage)].at(_screenOffset), 0, "target");
     _target->setScale(spec.targetScale);

@@ -4,31 +4,39 @@
 // A point on the tool is written relative to its picture's width w and height h.
 #pragma once
 
+#include <optional>
+
 #include "engine/math/Geometry.h"
 
 // (fx·w + dx, fy·h + dy) in the tool's own coordinates.
 struct ToolPoint {
-    float fx, dx, fy, dy;
+    float fx = 0, dx = 0, fy = 0, dy = 0;
     engine::Vec2 on(engine::Size size) const {
         return {fx * size.width + dx, fy * size.height + dy};
     }
 };
 
+// How a held tool is found to be where it works: its working point inside the target marker's
+// box, its own box meeting the marker's, or never (the x-ray picture is tapped).
 enum class ContactTest { Tip, Overlap, None };
 
+// One stage's tool; a row names only what differs from these defaults.
 struct ToolSpec {
-    const char* picture;
-    bool hasAnchor;
-    engine::Vec2 anchor;
-    float targetScale;
-    bool targetShown;
-    bool targetPulses;
-    ToolPoint workingPoint;
-    float tipScale;
-    const char* particle;  // the tool's own particle system, or null
-    ToolPoint particleAt;
-    bool sprayMist;  // the stage-8 mist at the nozzle
-    ContactTest contact;
+    const char* picture = nullptr;
+    // The tool's anchor point; unset leaves the picture's own.
+    std::optional<engine::Vec2> anchor = std::nullopt;
+    // The target marker on the wound: its scale, whether it is seen, whether it pulses.
+    float targetScale = 1;
+    bool targetShown = true;
+    bool targetPulses = false;
+    // The invisible marker on the tool that the tip test looks at, and its scale.
+    ToolPoint workingPoint = {};
+    float tipScale = 1;
+    // The tool's own particle system and where it sits on the tool, or null.
+    const char* particle = nullptr;
+    ToolPoint particleAt = {};
+    bool sprayMist = false;  // the stage-8 mist at the nozzle
+    ContactTest contact = ContactTest::Tip;
 };
 
 constexpr int kStageCount = 13;
