@@ -1,5 +1,6 @@
 // The first scene: one full-screen picture for two seconds, then a fade into the main screen.
 // It takes no input: no listeners are ever registered.
+// Depends on the scene frame and the scene kit.
 #pragma once
 
 #include <string>

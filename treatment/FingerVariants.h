@@ -1,5 +1,6 @@
 // Fingers 2 to 4: the treatment scene of PlayArea with their own row of FingerData. Each is its
-// own class so that the scene reports its own name.
+// own class so that the scene reports its own name; none adds code of its own.
+// Depends on PlayArea alone.
 #pragma once
 
 #include "treatment/PlayArea.h"

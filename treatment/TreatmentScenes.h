@@ -1,5 +1,6 @@
 // The way into the treatment: the scene of one finger, PlayArea for finger 1 and Fingure_2,
-// Fingure_3, Fingure_4 for the others. The level screen calls it with SelectedLeg.
+// Fingure_3, Fingure_4 for the others. The level screen calls it with SelectedLeg, and needs
+// no treatment header but this one.
 #pragma once
 
 #include <memory>
