@@ -1,14 +1,19 @@
 #include "tests/game/GameRun.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace gamerun {
 
@@ -19,12 +24,6 @@ namespace {
 const Json& nullJson() {
     static const Json null;
     return null;
-}
-
-std::string shellQuoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -230,42 +229,201 @@ double RunResult::timeOf(std::string_view text) const {
 
 std::string makeTempDir(const std::string& tag) {
     std::string pattern = (fs::temp_directory_path() / ("booboo-" + tag + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return fs::temp_directory_path().string();
+    if (!mkdtemp(pattern.data())) {
+        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    }
     return pattern;
 }
 
+TempDir::TempDir(const std::string& tag) : path_(makeTempDir(tag)) {}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+// --- the game process
+
+namespace {
+
+bool sanitizerReported(const std::string& errors) {
+    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"}) {
+        if (errors.find(report) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Writes to a game that has gone come back as an error, not as a signal that ends the test.
+void ignoreBrokenPipes() {
+    static const bool once = (signal(SIGPIPE, SIG_IGN), true);
+    (void)once;
+}
+
+}  // namespace
+
+GameProcess::GameProcess(Launch launch) : launch_(std::move(launch)) {
+    ignoreBrokenPipes();
+    const std::string errorFile = dir_.file("stderr.txt");
+    std::vector<std::string> all = {BOOBOO_BINARY, "--headless"};
+    all.insert(all.end(), launch_.args.begin(), launch_.args.end());
+    all.insert(all.end(), {"--script", launch_.script});
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    // Close-on-exec, so that a game launched later does not hold this one's pipes open.
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if (pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0) pid_ = fork();
+    if (pid_ < 0) {
+        for (int fd : {in[0], in[1], out[0], out[1]}) {
+            if (fd >= 0) close(fd);
+        }
+        ADD_FAILURE() << "could not launch " << BOOBOO_BINARY;
+        return;
+    }
+    if (pid_ == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) dup2(err, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    toGame_ = in[1];
+    fromGame_ = out[0];
+    alive_ = true;
+}
+
+GameProcess::~GameProcess() {
+    finish();
+}
+
+void GameProcess::send(const std::string& command) {
+    if (!alive_) return;
+    sent_.push_back(command);
+    const std::string line = command + "\n";
+    if (write(toGame_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        alive_ = false;
+    }
+}
+
+bool GameProcess::readLine(std::string& line) {
+    for (;;) {
+        const size_t end = buffer_.find('\n');
+        if (end != std::string::npos) {
+            line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 1);
+            if (launch_.keepDumpLines || !line.starts_with('{')) output_.push_back(line);
+            return true;
+        }
+        if (fromGame_ < 0) return false;
+        pollfd ready{fromGame_, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(launch_.answerSeconds * 1000));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled == 0) {
+            killFrozen("");
+            return false;
+        }
+        char chunk[65536];
+        const ssize_t n = read(fromGame_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buffer_.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+void GameProcess::killFrozen(const std::string& when) {
+    frozen_ = true;
+    alive_ = false;
+    kill(pid_, SIGKILL);
+    std::string last;
+    for (size_t i = sent_.size() > 3 ? sent_.size() - 3 : 0; i < sent_.size(); ++i) {
+        last += (last.empty() ? "\"" : ", \"") + sent_[i] + "\"";
+    }
+    ADD_FAILURE() << "the game gave no answer for " << launch_.answerSeconds << " s" << when
+                  << " and was killed; the last commands sent: " << (last.empty() ? "none" : last);
+}
+
+Json GameProcess::dump() {
+    send("dump");
+    std::string line;
+    while (alive_ && readLine(line)) {
+        if (line.starts_with('{')) return Json::parse(line);
+    }
+    alive_ = false;
+    return {};
+}
+
+// The exit, waited for as long as a line may take; a game that closed its output but does not
+// end counts as frozen.
+bool GameProcess::waitForExit() {
+    int status = 0;
+    for (int waited = 0; waited <= static_cast<int>(launch_.answerSeconds * 100); ++waited) {
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            return true;
+        }
+        if (done < 0 && errno != EINTR) return false;
+        usleep(10000);
+    }
+    return false;
+}
+
+int GameProcess::finish() {
+    if (pid_ <= 0) return exitCode_;
+    if (!frozen_ && launch_.script == "-") send("quit");
+    close(toGame_);
+    std::string line;
+    while (!frozen_ && readLine(line)) {
+    }
+    close(fromGame_);
+    fromGame_ = -1;
+    if (!waitForExit()) {
+        if (!frozen_) killFrozen(" to end after its output did");
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        exitCode_ = -SIGKILL;
+    }
+    pid_ = -1;
+    alive_ = false;
+    errors_ = readFile(dir_.file("stderr.txt"));
+    if (sanitizerReported(errors_)) ADD_FAILURE() << "the game's standard error:\n" << errors_;
+    return exitCode_;
+}
+
 RunResult runGame(const std::string& script, const std::vector<std::string>& args) {
-    const fs::path dir = makeTempDir("run");
-    const fs::path scriptFile = dir / "run.script";
-    const fs::path errFile = dir / "stderr.txt";
+    const TempDir dir("run");
+    const std::string scriptFile = dir.file("run.script");
     std::ofstream(scriptFile) << script;
 
-    std::string command = shellQuoted(BOOBOO_BINARY) + " --headless";
-    for (const auto& arg : args) command += " " + shellQuoted(arg);
-    command += " --script " + shellQuoted(scriptFile.string());
-    command += " 2>" + shellQuoted(errFile.string());
-
+    GameProcess game(Launch{.args = args, .script = scriptFile, .keepDumpLines = true});
     RunResult result;
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        int status = pclose(pipe);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    result.lines = splitLines(out);
-    result.errors = splitLines(readFile(errFile));
+    result.exitCode = game.finish();
+    result.lines = game.output();
+    result.errors = splitLines(game.errors());
     for (const auto& line : result.lines) {
         if (line.starts_with('{')) result.dumps.push_back(Json::parse(line));
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return result;
 }
 
+std::string scriptText(const std::string& relativePath) {
+    return readFile(fs::path(BOOBOO_SCRIPTS) / relativePath);
+}
+
 RunResult runScriptFile(const std::string& relativePath, const std::vector<std::string>& args) {
-    return runGame(readFile(fs::path(BOOBOO_SCRIPTS) / relativePath), args);
+    return runGame(scriptText(relativePath), args);
+}
+
+const Json& treatmentMembers(const Json& dump) {
+    for (const Json& layer : dump["layers"].items()) {
+        const std::string& cls = layer["class"].string();
+        if (cls == "PlayArea" || cls.starts_with("Fingure_")) return layer["members"];
+    }
+    return nullJson();
 }
 
 const Json* findNode(const Json& node, std::string_view name) {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +60,78 @@ struct RunResult {
     std::vector<double> timesOf(std::string_view text) const;
 };
 
+// A fresh, empty folder under the system's temporary folder, removed with everything in it when
+// this goes; each test gets its own, so tests running side by side never share a file.
+class TempDir {
+  public:
+    explicit TempDir(const std::string& tag);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// How to launch the game for a GameProcess.
+struct Launch {
+    std::vector<std::string> args;  // options after --headless
+    std::string script = "-";       // a script file, or "-" for the commands sent one by one
+    // The longest the game may take to write its next line (or to exit) before it counts as
+    // frozen: it is killed and the test fails saying so, instead of hanging the run.
+    double answerSeconds = 60;
+    bool keepDumpLines = false;  // output() holds the dump lines too (they are large)
+};
+
+// One run of `booboo --headless ARGS --script SCRIPT` as a child process, from launch to exit,
+// with its standard error captured. Every game test drives the game through this: a script
+// file run to its end (runGame), or a closed loop over the pipe (send, dump, finish). A frozen
+// game or a sanitizer report fails the running test with the text; nothing waits forever.
+class GameProcess {
+  public:
+    explicit GameProcess(Launch launch);
+    explicit GameProcess(const std::vector<std::string>& args) : GameProcess(Launch{args}) {}
+    ~GameProcess();  // finish()
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    void send(const std::string& command);
+    // Sends "dump" and returns the parsed state (null once the game has gone); the lines read
+    // on the way are kept in output().
+    Json dump();
+    // Sends "quit" (with commands from the pipe), reads the rest of the output, waits for the
+    // exit and returns the exit status (-signal when killed). Later calls return it again.
+    int finish();
+
+    bool alive() const { return alive_; }
+    bool frozen() const { return frozen_; }
+    // Standard-output lines read so far, in order: the event lines, and the dumps when kept.
+    const std::vector<std::string>& output() const { return output_; }
+    // Every command sent, dumps included: replayed as a script, it plays the same game.
+    const std::vector<std::string>& sent() const { return sent_; }
+    const std::string& errors() const { return errors_; }  // standard error, after finish()
+
+  private:
+    bool readLine(std::string& line);
+    void killFrozen(const std::string& when);
+    bool waitForExit();
+
+    Launch launch_;
+    TempDir dir_{"game"};
+    int pid_ = -1;
+    int toGame_ = -1;
+    int fromGame_ = -1;
+    std::string buffer_;
+    std::vector<std::string> output_;
+    std::vector<std::string> sent_;
+    std::string errors_;
+    int exitCode_ = -1;
+    bool alive_ = false;
+    bool frozen_ = false;
+};
+
 // Runs `booboo --headless ARGS --script FILE` with `script` written to a temporary file.
 RunResult runGame(const std::string& script, const std::vector<std::string>& args = {});
 // The same with a script file under tests/scripts, e.g. "menus/back_keys.script".
@@ -70,7 +141,11 @@ RunResult runScriptFile(const std::string& relativePath, const std::vector<std::
 const Json* findNode(const Json& node, std::string_view name);
 // The dump's entry of the game layer of class `cls` in "layers"; null if none.
 const Json* findLayer(const Json& dump, std::string_view cls);
-// A fresh, empty folder for files a test keeps across runs (settings, screenshots).
+// A fresh, empty folder that stays after the test (for files a person looks at afterwards).
 std::string makeTempDir(const std::string& tag);
+// The text of a script file under tests/scripts, e.g. "treatment/to_stage0.script".
+std::string scriptText(const std::string& relativePath);
+// The members of the treatment scene's layer (PlayArea or Fingure_N), or a null value.
+const Json& treatmentMembers(const Json& dump);
 
 }  // namespace gamerun

@@ -1,17 +1,11 @@
 #include "tests/game/Monkey.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -33,126 +27,6 @@ double Dice::uniform() {
 }
 
 namespace {
-
-// --- the game process: like the treatment bot's, but it keeps standard error and never waits
-// forever, so that a crash is reported with its sanitizer text and a frozen game as frozen.
-
-class GameLink {
-  public:
-    GameLink(Run& run, double answerSeconds) : run_(run), answerSeconds_(answerSeconds) {
-        errorFile_ = gamerun::makeTempDir("monkey") + "/stderr.txt";
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) launch(in, out);
-        close(in[0]);
-        close(out[1]);
-        toGame_ = in[1];
-        fromGame_ = out[0];
-        signal(SIGPIPE, SIG_IGN);
-        alive_ = pid_ > 0;
-    }
-    ~GameLink() { finish(); }
-    GameLink(const GameLink&) = delete;
-    GameLink& operator=(const GameLink&) = delete;
-
-    bool alive() const { return alive_; }
-    bool frozen() const { return frozen_; }
-
-    void send(const std::string& command) {
-        if (!alive_) return;
-        run_.script.push_back(command);
-        const std::string line = command + "\n";
-        if (write(toGame_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-            alive_ = false;
-        }
-    }
-
-    // The state after everything sent so far; null when the game has gone.
-    Json dump() {
-        send("dump");
-        std::string line;
-        while (alive_ && readLine(line)) {
-            if (line.starts_with('{')) return Json::parse(line);
-        }
-        alive_ = false;
-        return {};
-    }
-
-    void finish() {
-        if (pid_ <= 0) return;
-        if (!frozen_) {
-            send("quit");
-            close(toGame_);
-            std::string line;
-            while (readLine(line)) {
-            }
-        } else {
-            close(toGame_);
-        }
-        close(fromGame_);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        run_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        pid_ = -1;
-        alive_ = false;
-        std::ifstream in(errorFile_);
-        std::stringstream text;
-        text << in.rdbuf();
-        run_.errors = text.str();
-    }
-
-  private:
-    [[noreturn]] void launch(int in[2], int out[2]) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        const int err = open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err >= 0) dup2(err, 2);
-        close(in[1]);
-        close(out[0]);
-        std::vector<std::string> all = {BOOBOO_BINARY, "--headless"};
-        all.insert(all.end(), run_.args.begin(), run_.args.end());
-        all.insert(all.end(), {"--script", "-"});
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-
-    bool readLine(std::string& line) {
-        for (;;) {
-            const size_t end = buffer_.find('\n');
-            if (end != std::string::npos) {
-                line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                run_.output.push_back(line);
-                return true;
-            }
-            pollfd ready{fromGame_, POLLIN, 0};
-            if (poll(&ready, 1, static_cast<int>(answerSeconds_ * 1000)) == 0) {
-                frozen_ = true;
-                alive_ = false;
-                kill(pid_, SIGKILL);
-                return false;
-            }
-            char chunk[65536];
-            const ssize_t n = read(fromGame_, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-    Run& run_;
-    double answerSeconds_;
-    std::string errorFile_;
-    int pid_ = -1;
-    int toGame_ = -1;
-    int fromGame_ = -1;
-    std::string buffer_;
-    bool alive_ = false;
-    bool frozen_ = false;
-};
 
 // --- what the child sees in one dump
 
@@ -392,7 +266,8 @@ class Child {
         const uint32_t gameSeed = o_.seed + 1000u * static_cast<uint32_t>(report_.runs.size() - 1);
         run.args = {"--window", std::to_string(o_.width) + "x" + std::to_string(o_.height),
                     "--seed", std::to_string(gameSeed)};
-        GameLink game(run, o_.answerSeconds);
+        gamerun::GameProcess game(gamerun::Launch{
+            .args = run.args, .answerSeconds = o_.answerSeconds, .keepDumpLines = true});
         game_ = &game;
         resetRunState();
         look();
@@ -401,7 +276,10 @@ class Child {
             takeOneStep();
         }
         report_.played += now_;
-        game.finish();
+        run.exitCode = game.finish();
+        run.script = game.sent();
+        run.output = game.output();
+        run.errors = game.errors();
         judgeEnd(run, game.frozen());
         game_ = nullptr;
     }
@@ -465,9 +343,9 @@ class Child {
     }
 
     void scanNewLines() {
-        const Run& run = report_.runs.back();
-        for (; scanned_ < run.output.size(); ++scanned_) {
-            const std::string& line = run.output[scanned_];
+        const std::vector<std::string>& output = game_->output();
+        for (; scanned_ < output.size(); ++scanned_) {
+            const std::string& line = output[scanned_];
             if (line.starts_with('{')) continue;
             if (line.find("] warning: ") != std::string::npos) fault("warning line: " + line);
         }
@@ -922,7 +800,7 @@ class Child {
     const Options& o_;
     Report& report_;
     Dice dice_;
-    GameLink* game_ = nullptr;
+    gamerun::GameProcess* game_ = nullptr;
     SightPtr sight_ = std::make_shared<const Sight>(Json(), 0, 0);
     double now_ = 0;
     double inputOffSince_ = -1;

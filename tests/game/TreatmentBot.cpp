@@ -1,10 +1,6 @@
 #include "tests/game/TreatmentBot.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -47,88 +43,6 @@ bool isTipStage(int s) {
 
 }  // namespace
 
-// --- the game process ---
-
-GameProcess::GameProcess(const std::vector<std::string>& args) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
-        std::vector<std::string> all = {BOOBOO_BINARY, "--headless"};
-        all.insert(all.end(), args.begin(), args.end());
-        all.push_back("--script");
-        all.push_back("-");
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    toGame_ = in[1];
-    fromGame_ = out[0];
-    signal(SIGPIPE, SIG_IGN);
-    alive_ = pid_ > 0;
-}
-
-GameProcess::~GameProcess() {
-    if (alive_) finish();
-}
-
-void GameProcess::send(const std::string& command) {
-    if (!alive_) return;
-    if (command != "dump") transcript_.push_back(command);
-    const std::string line = command + "\n";
-    if (write(toGame_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-        alive_ = false;
-    }
-}
-
-bool GameProcess::readLine(std::string& line) {
-    for (;;) {
-        const size_t end = buffer_.find('\n');
-        if (end != std::string::npos) {
-            line = buffer_.substr(0, end);
-            buffer_.erase(0, end + 1);
-            return true;
-        }
-        char chunk[65536];
-        const ssize_t n = read(fromGame_, chunk, sizeof chunk);
-        if (n <= 0) return false;
-        buffer_.append(chunk, static_cast<size_t>(n));
-    }
-}
-
-Json GameProcess::dump() {
-    send("dump");
-    std::string line;
-    while (alive_ && readLine(line)) {
-        if (line.starts_with('{')) return Json::parse(line);
-        events_.push_back(line);
-    }
-    alive_ = false;
-    return {};
-}
-
-int GameProcess::finish() {
-    if (pid_ <= 0) return -1;
-    send("quit");
-    close(toGame_);
-    std::string line;
-    while (readLine(line)) events_.push_back(line);
-    close(fromGame_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    alive_ = false;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 ScreenBox screenBox(const Json& dump, const std::string& name) {
     ScreenBox box;
     if (const Json* n = node(dump, name)) {
@@ -138,15 +52,6 @@ ScreenBox screenBox(const Json& dump, const std::string& name) {
     return box;
 }
 
-const Json& members(const Json& dump) {
-    for (const Json& layer : dump["layers"].items()) {
-        const std::string& cls = layer["class"].string();
-        if (cls == "PlayArea" || cls.starts_with("Fingure_")) return layer["members"];
-    }
-    static const Json none;
-    return none;
-}
-
 // --- the bot ---
 
 TreatmentBot::TreatmentBot(int finger, std::vector<std::string> extraArgs)
@@ -154,7 +59,7 @@ TreatmentBot::TreatmentBot(int finger, std::vector<std::string> extraArgs)
 
 const Json& TreatmentBot::look() {
     last_ = game_.dump();
-    const Json& m = members(last_);
+    const Json& m = gamerun::treatmentMembers(last_);
     if (m.has("_stage")) {
         const int s = static_cast<int>(m["_stage"].number());
         const int p = static_cast<int>(m["phase"].number());
@@ -165,10 +70,10 @@ const Json& TreatmentBot::look() {
 }
 
 int TreatmentBot::stage() {
-    return static_cast<int>(members(last_)["_stage"].number());
+    return static_cast<int>(gamerun::treatmentMembers(last_)["_stage"].number());
 }
 int TreatmentBot::marker() {
-    return static_cast<int>(members(last_)["phase"].number());
+    return static_cast<int>(gamerun::treatmentMembers(last_)["phase"].number());
 }
 
 void TreatmentBot::step(const std::string& command, int frames) {
@@ -278,7 +183,7 @@ void TreatmentBot::dry() {
     step("down " + point(touchX_, touchY_));
     for (int moves = 0; moves < 80; ++moves) {
         look();
-        const int wipes = static_cast<int>(members(last_)["_wipeCount"].number());
+        const int wipes = static_cast<int>(gamerun::treatmentMembers(last_)["_wipeCount"].number());
         const bool nextShown = screenBox(last_, "nextButton").w > 0;
         if (nextShown && wipes < 5) ++m_.nextShownBeforeFifth;
         if (nextShown && m_.wipeWhenNextShown < 0) m_.wipeWhenNextShown = wipes;
@@ -332,7 +237,7 @@ void TreatmentBot::playStage(int s) {
     touchY_ = thumb.cy();
     step("down " + point(touchX_, touchY_));
     look();
-    if (!members(last_)["_toolActive"].boolean()) {
+    if (!gamerun::treatmentMembers(last_)["_toolActive"].boolean()) {
         fail("the tool was not picked");
         step("up " + point(touchX_, touchY_));
         return;
@@ -345,7 +250,7 @@ void TreatmentBot::playStage(int s) {
         zapGerms();
     else
         dragToolOntoTarget(s);
-    if (members(last_)["_toolActive"].boolean()) fail("the stage did not finish");
+    if (gamerun::treatmentMembers(last_)["_toolActive"].boolean()) fail("the stage did not finish");
     step("up " + point(touchX_, touchY_));
     if (s == 9) chooseBandage();
     if (stopped()) return;
@@ -368,7 +273,7 @@ void TreatmentBot::workGradedStage(int s) {
     int events = 1;
     m_.fading[s].push_back(opacityOf(last_, faded));
     const double x = touchX_;
-    while (members(last_)["_toolActive"].boolean() && events < 300) {
+    while (gamerun::treatmentMembers(last_)["_toolActive"].boolean() && events < 300) {
         touchX_ = x + (events % 2 == 1 ? 1 : 0);
         step("move " + point(touchX_, touchY_));
         look();
@@ -392,8 +297,7 @@ void TreatmentBot::zapGerms() {
 
 // Takes each item from a point of its box that the other item's box does not cover, and
 // carries it towards the plate until it is delivered.
-void TreatmentBot::carry(const std::vector<std::string>& items, const std::string& pickedKey,
-                         const std::string&) {
+void TreatmentBot::carry(const std::vector<std::string>& items, const std::string& pickedKey) {
     for (size_t i = 0; i < items.size(); ++i) {
         look();
         if (opacityOf(last_, items[i]) == 254) continue;
@@ -412,7 +316,7 @@ void TreatmentBot::carry(const std::vector<std::string>& items, const std::strin
         }
         step("down " + point(touchX_, touchY_), 15);  // the plate slides in within 0.2 s
         look();
-        if (members(last_)[pickedKey].number() == 0) {
+        if (gamerun::treatmentMembers(last_)[pickedKey].number() == 0) {
             fail("could not take " + items[i]);
             step("up " + point(touchX_, touchY_));
             continue;
@@ -467,18 +371,14 @@ Measured TreatmentBot::playToPaintPopup() {
     pressNext();
     if (stopped()) return m_;
     waitFor([&] { return stage() == 0 && last_["input"].boolean(); }, 3.0);
-    checkpoints["stage0"] = game_.transcript().size();
     for (int s = 0; s <= 12 && goingOn(); ++s) {
         playStage(s);
         if (s == 6 && goingOn()) {
             waitFor([&] { return stage() == 7 && last_["input"].boolean(); }, 3.0);
-            checkpoints["monsters"] = game_.transcript().size();
             shot("monsters");
-            carry({"monster1", "monster2"}, "_monsterPicked", "");
-            checkpoints["kato"] = game_.transcript().size();
+            carry({"monster1", "monster2"}, "_monsterPicked");
             shot("kato");
-            carry({"katoPiece1", "katoPiece2"}, "_katoPicked", "");
-            checkpoints["xray"] = game_.transcript().size();
+            carry({"katoPiece1", "katoPiece2"}, "_katoPicked");
         }
     }
     if (stopped()) return m_;

@@ -14,36 +14,6 @@
 
 namespace treatmentbot {
 
-// The game running with its script read from a pipe, one command at a time.
-class GameProcess {
-  public:
-    explicit GameProcess(const std::vector<std::string>& args);
-    ~GameProcess();
-    GameProcess(const GameProcess&) = delete;
-    GameProcess& operator=(const GameProcess&) = delete;
-
-    void send(const std::string& command);
-    // Sends "dump" and returns the parsed state; event lines read on the way are kept.
-    gamerun::Json dump();
-    // Sends "quit" and returns the exit status.
-    int finish();
-    const std::vector<std::string>& events() const { return events_; }
-    // Every command sent but the dumps: replayed as a script, it plays the same game.
-    const std::vector<std::string>& transcript() const { return transcript_; }
-    bool alive() const { return alive_; }
-
-  private:
-    bool readLine(std::string& line);
-
-    int pid_ = -1;
-    int toGame_ = -1;
-    int fromGame_ = -1;
-    std::string buffer_;
-    std::vector<std::string> events_;
-    std::vector<std::string> transcript_;
-    bool alive_ = false;
-};
-
 // A node's box on screen in window pixels.
 struct ScreenBox {
     double x = 0, y = 0, w = 0, h = 0;
@@ -55,7 +25,6 @@ struct ScreenBox {
     }
 };
 ScreenBox screenBox(const gamerun::Json& dump, const std::string& name);
-const gamerun::Json& members(const gamerun::Json& dump);
 
 struct Measured {
     std::map<int, int> passingEvents;        // graded stages: moves until the stage finished
@@ -81,11 +50,9 @@ class TreatmentBot {
     Measured playToPaintPopup();
     // The same, stopping at `moment` (a name onMoment is called with) with the game left there.
     Measured playUntil(const std::string& moment);
-    GameProcess& game() { return game_; }
+    gamerun::GameProcess& game() { return game_; }
     const gamerun::Json& lastDump() const { return last_; }
     std::string shotDir;  // when set, a screenshot of each phase is written there
-    // Where in the transcript each phase began ("stage0", "monsters", "kato", "xray").
-    std::map<std::string, size_t> checkpoints;
     // Called at each moment worth a look, with the game held between frames so the callee may
     // send commands of its own (a screenshot): "washing" (the shower held, mid-stream), "next"
     // (zoomed in after the next button), "stageN" (stage N ready, its page shown), "stageN-tool"
@@ -116,14 +83,14 @@ class TreatmentBot {
     void dragToolOntoTarget(int s);
     void workGradedStage(int s);
     void zapGerms();
-    void carry(const std::vector<std::string>& items, const std::string& otherOf1,
-               const std::string& otherOf2);
+    // Carries both items to the plate; `pickedKey` is the member that tells one is held.
+    void carry(const std::vector<std::string>& items, const std::string& pickedKey);
     void tapXray();
     void chooseBandage();
     void turnPage();
 
     int finger_;
-    GameProcess game_;
+    gamerun::GameProcess game_;
     gamerun::Json last_;
     Measured m_;
     double touchX_ = 0, touchY_ = 0;

@@ -2,8 +2,6 @@
 // child sees and hears, when, and what reaches the host.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/game/GameRun.h"
 
 using namespace gamerun;
@@ -251,14 +249,13 @@ std::string visitFinger(int finger) {
 }
 
 TEST(Menus, RewardedAdvertisementOnFirstEntriesInARunAndAgainAfterARestart) {
-    const std::string dir = makeTempDir("reward");
-    const std::vector<std::string> args{"--settings", dir + "/settings.txt"};
+    const TempDir dir("reward");
+    const std::vector<std::string> args{"--settings", dir.file("settings.txt")};
     const std::string toLevel = "wait 4\ntap @playButton\nwait 3.2\n";
     RunResult first = runGame(toLevel + visitFinger(4) + visitFinger(3) + visitFinger(1) +
                                   visitFinger(2) + visitFinger(2) + "dump\n",
                               args);
     RunResult second = runGame(toLevel + visitFinger(3) + "dump\n", args);
-    std::filesystem::remove_all(dir);
     ASSERT_EQ(first.exitCode, 0);
     if (!first.has("scene: Fingure_4")) GTEST_SKIP() << "the treatment scenes are not built yet";
     // Finger 4 first spares finger 3; finger 1 never asks; finger 2 asks once.

@@ -12,8 +12,8 @@
 
 using gamerun::findLayer;
 using gamerun::findNode;
+using gamerun::GameProcess;
 using gamerun::Json;
-using treatmentbot::GameProcess;
 using treatmentbot::TreatmentBot;
 
 namespace {
@@ -23,8 +23,8 @@ constexpr double kFrame = 1.0 / 60;
 // Event lines from `from` on that contain `text`.
 std::vector<std::string> linesSince(const GameProcess& game, size_t from, std::string_view text) {
     std::vector<std::string> found;
-    for (size_t i = from; i < game.events().size(); ++i) {
-        if (game.events()[i].find(text) != std::string::npos) found.push_back(game.events()[i]);
+    for (size_t i = from; i < game.output().size(); ++i) {
+        if (game.output()[i].find(text) != std::string::npos) found.push_back(game.output()[i]);
     }
     return found;
 }
@@ -47,10 +47,10 @@ std::string lookOf(const Json& dump) {
     look += " picture=" + node(dump, "bandage")["texture"].string();
     look += " input=" + std::to_string(dump["input"].boolean());
     for (const auto& [key, value] : std::vector<std::pair<std::string, const Json*>>{
-             {"stage", &treatmentbot::members(dump)["_stage"]},
-             {"tool", &treatmentbot::members(dump)["SelectedTool"]},
-             {"active", &treatmentbot::members(dump)["_toolActive"]},
-             {"phase", &treatmentbot::members(dump)["phase"]},
+             {"stage", &gamerun::treatmentMembers(dump)["_stage"]},
+             {"tool", &gamerun::treatmentMembers(dump)["SelectedTool"]},
+             {"active", &gamerun::treatmentMembers(dump)["_toolActive"]},
+             {"phase", &gamerun::treatmentMembers(dump)["phase"]},
          }) {
         look += " " + key + "=" + std::to_string(value->number() + value->boolean());
     }
@@ -113,7 +113,7 @@ TEST_F(AtTheChooser, TapsBesideTheDesignsChangeNothingAndReachNothingBeneath) {
     const std::string before = lookOf(opened);
     for (const Probe& probe : probes) {
         SCOPED_TRACE(probe.where);
-        const size_t from = game.events().size();
+        const size_t from = game.output().size();
         game.send("tap " + probe.point);
         game.send("wait 0.6");  // a fade or a page turn would be well under way
         const Json after = game.dump();
@@ -139,7 +139,7 @@ class ChooserSecondTap : public AtTheChooser, public ::testing::WithParamInterfa
 
 TEST_P(ChooserSecondTap, TheLastDesignTappedIsTheChoice) {
     const SecondTap c = GetParam();
-    const size_t from = game.events().size();
+    const size_t from = game.output().size();
     game.send("tap @bandageThumbs[" + std::to_string(c.first) + "]");
     game.send("frames " + std::to_string(c.framesBetween));
     game.send("tap @bandageThumbs[" + std::to_string(c.second) + "]");
@@ -173,7 +173,7 @@ class ChooserClose : public AtTheChooser,
                      public ::testing::WithParamInterface<std::optional<int>> {};
 
 TEST_P(ChooserClose, ClosesTwoTenthsOfASecondAfterTheFirstTap) {
-    const size_t from = game.events().size();
+    const size_t from = game.output().size();
     game.send("tap @bandageThumbs[3]");
     if (const std::optional<int> second = GetParam()) {
         game.send("frames 6");
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(OneOrTwoTaps, ChooserClose,
 // The back key
 
 TEST_F(AtTheChooser, BackKeyRunsTheChoosersHandlerThenLeavesForTheLevelScreen) {
-    const size_t from = game.events().size();
+    const size_t from = game.output().size();
     game.send("key back");
     game.send("frames 1");
     const double pressed = game.dump()["time"].number();
@@ -215,8 +215,8 @@ TEST_F(AtTheChooser, BackKeyRunsTheChoosersHandlerThenLeavesForTheLevelScreen) {
     EXPECT_EQ(linesSince(game, from, "sound-stop-all").size(), 1u);
     // In order: the chooser's log, the treatment scene's log, its sounds stopped, the fade.
     std::vector<std::string> order;
-    for (size_t i = from; i < game.events().size(); ++i) {
-        const std::string& line = game.events()[i];
+    for (size_t i = from; i < game.output().size(); ++i) {
+        const std::string& line = game.output()[i];
         if (line.find("log: You pressed back button") != std::string::npos ||
             line.find("sound-stop-all") != std::string::npos ||
             line.find("scene: ") != std::string::npos) {

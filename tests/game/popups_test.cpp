@@ -15,8 +15,8 @@
 
 using gamerun::findLayer;
 using gamerun::findNode;
+using gamerun::GameProcess;
 using gamerun::Json;
-using treatmentbot::GameProcess;
 using treatmentbot::TreatmentBot;
 
 namespace fs = std::filesystem;
@@ -82,7 +82,7 @@ const Json& layerMember(const Json& dump, std::string_view cls, std::string_view
 // Event lines seen so far containing `text`.
 size_t countOf(const GameProcess& game, std::string_view text) {
     size_t n = 0;
-    for (const auto& line : game.events()) n += line.find(text) != std::string::npos;
+    for (const auto& line : game.output()) n += line.find(text) != std::string::npos;
     return n;
 }
 bool has(const GameProcess& game, std::string_view text) {
@@ -91,7 +91,7 @@ bool has(const GameProcess& game, std::string_view text) {
 // The time of the first (or last) event line containing `text`, or -1.
 double timeOf(const GameProcess& game, std::string_view text, bool last = false) {
     double found = -1;
-    for (const auto& line : game.events()) {
+    for (const auto& line : game.output()) {
         if (!line.starts_with('[') || line.find(text) == std::string::npos) continue;
         found = std::stod(line.substr(1));
         if (!last) break;
@@ -138,7 +138,6 @@ class PaintingPopup : public AtThePaintingPopup {
     void SetUp() override {
         AtThePaintingPopup::SetUp();
         if (HasFatalFailure()) return;
-        dir = gamerun::makeTempDir("painting");
         game.send("wait 2.1");  // mask at 1.0 s, touches from 2.0 s
         opened = game.dump();
         ASSERT_NE(findLayer(opened, "Paint_Popup"), nullptr);
@@ -174,7 +173,8 @@ class PaintingPopup : public AtThePaintingPopup {
         game.send("drag " + point(fromX, y) + " " + point(toX, y) + " 0.5");
     }
 
-    std::string dir;
+    const gamerun::TempDir shots{"painting"};
+    const std::string& dir = shots.path();
     Json opened;
     Box picture;
     Picture copy{assetFile("Color_pato copy.png")};
@@ -346,7 +346,8 @@ class BalloonGame : public AtThePaintingPopup {
 };
 
 TEST_F(BalloonGame, FivePinkPopsLeadBackToTheLevelScreen) {
-    const std::string dir = gamerun::makeTempDir("balloons");
+    const gamerun::TempDir shots("balloons");
+    const std::string& dir = shots.path();
     bool triedOtherColour = false;
     size_t mostBalloons = 0;
     for (int step = 0; step < 600; ++step) {

@@ -3,7 +3,6 @@
 // the globals, and the main loop pausing in the background.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "tests/game/GameRun.h"
@@ -85,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowShapeTest,
                                            ShapeCase{"768x1024", 768, 1024, false}));
 
 TEST(Start, LaunchWritesTheRunFlagsFalseAndTheGlobalsStartAsSet) {
-    const std::string dir = makeTempDir("start");
-    const std::string settings = dir + "/settings.txt";
+    const TempDir dir("start");
+    const std::string settings = dir.file("settings.txt");
     std::ofstream(settings) << "# booboo-clinic settings 1\nLevel2=true\nLevel3=true\n"
                                "View Scale=true\n";
     RunResult run = runGame("dump\n", {"--settings", settings});
@@ -100,7 +99,6 @@ TEST(Start, LaunchWritesTheRunFlagsFalseAndTheGlobalsStartAsSet) {
     EXPECT_EQ(dump["globals"]["SelectedBandage"].number(), 0);
     EXPECT_TRUE(dump["globals"]["music"].boolean());
     EXPECT_EQ(run.timeOf("scene: SplashActivity direct"), 0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Start, BackgroundPausesTheMainLoopAndForegroundResumesIt) {

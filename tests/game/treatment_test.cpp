@@ -2,9 +2,7 @@
 // bot reached (tests/scripts/treatment/to_*.script) and checks one rule of the scene.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "tests/game/GameRun.h"
 
@@ -14,25 +12,14 @@ using gamerun::findNode;
 using gamerun::Json;
 using gamerun::RunResult;
 
-std::string readScript(const std::string& name) {
-    std::ifstream in(std::filesystem::path(BOOBOO_SCRIPTS) / "treatment" / name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A phase prefix followed by a case.
 RunResult play(const std::string& prefix, const std::string& scenario) {
-    return gamerun::runGame(readScript("to_" + prefix + ".script") + readScript(scenario));
+    return gamerun::runGame(gamerun::scriptText("treatment/to_" + prefix + ".script") +
+                            gamerun::scriptText("treatment/" + scenario));
 }
 
 const Json& scene(const Json& dump) {
-    for (const Json& layer : dump["layers"].items()) {
-        const std::string& cls = layer["class"].string();
-        if (cls == "PlayArea" || cls.starts_with("Fingure_")) return layer["members"];
-    }
-    static const Json none;
-    return none;
+    return gamerun::treatmentMembers(dump);
 }
 
 int member(const Json& dump, const char* name) {
