@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,11 +85,10 @@ class JsonReader {
     }
 
     bool number(Json& out) {
-        const std::string rest(text_.substr(pos_, 64));
-        char* end = nullptr;
-        out.number_ = std::strtod(rest.c_str(), &end);
-        if (end == rest.c_str()) return false;
-        pos_ += static_cast<size_t>(end - rest.c_str());
+        const char* begin = text_.data() + pos_;
+        const auto [end, error] = std::from_chars(begin, text_.data() + text_.size(), out.number_);
+        if (error != std::errc() || end == begin) return false;
+        pos_ += static_cast<size_t>(end - begin);
         out.kind_ = Json::Kind::Number;
         return true;
     }
@@ -95,13 +96,15 @@ class JsonReader {
     bool string(std::string& out) {
         ++pos_;  // opening quote
         while (pos_ < text_.size() && text_[pos_] != '"') {
-            char c = text_[pos_++];
-            if (c != '\\') {
-                out += c;
+            const size_t plain = text_.find_first_of("\"\\", pos_);
+            if (plain != pos_) {
+                out.append(text_.substr(pos_, plain - pos_));
+                pos_ = std::min(plain, text_.size());
                 continue;
             }
+            ++pos_;  // backslash
             if (pos_ >= text_.size()) return false;
-            char e = text_[pos_++];
+            const char e = text_[pos_++];
             switch (e) {
                 case 'n':
                     out += '\n';
@@ -139,9 +142,8 @@ class JsonReader {
         skipSpace();
         if (pos_ < text_.size() && text_[pos_] == ']') return ++pos_, true;
         while (true) {
-            Json item;
-            if (!value(item)) return false;
-            out.items_.push_back(std::move(item));
+            // Read in place: the element's own reading never touches its parent's vector.
+            if (!value(out.items_.emplace_back())) return false;
             skipSpace();
             if (pos_ >= text_.size()) return false;
             if (text_[pos_++] == ']') return true;
@@ -151,6 +153,8 @@ class JsonReader {
 
     bool object(Json& out) {
         out.kind_ = Json::Kind::Object;
+        // Room for a dump node's two dozen keys: regrowing the vector was much of the parse.
+        out.members_.reserve(24);
         ++pos_;
         skipSpace();
         if (pos_ < text_.size() && text_[pos_] == '}') return ++pos_, true;
@@ -160,9 +164,7 @@ class JsonReader {
             if (pos_ >= text_.size() || text_[pos_] != '"' || !string(key)) return false;
             skipSpace();
             if (pos_ >= text_.size() || text_[pos_++] != ':') return false;
-            Json member;
-            if (!value(member)) return false;
-            out.members_.emplace(std::move(key), std::move(member));
+            if (!value(out.members_.emplace_back(std::move(key), Json()).second)) return false;
             skipSpace();
             if (pos_ >= text_.size()) return false;
             if (text_[pos_++] == '}') return true;
@@ -193,13 +195,20 @@ const Json& Json::operator[](size_t index) const {
     return index < items_.size() ? items_[index] : nullJson();
 }
 
+const Json* Json::member(std::string_view key) const {
+    for (const auto& [name, value] : members_) {
+        if (name == key) return &value;
+    }
+    return nullptr;
+}
+
 const Json& Json::operator[](std::string_view key) const {
-    auto it = members_.find(key);
-    return it != members_.end() ? it->second : nullJson();
+    const Json* found = member(key);
+    return found ? *found : nullJson();
 }
 
 bool Json::has(std::string_view key) const {
-    return members_.find(key) != members_.end();
+    return member(key) != nullptr;
 }
 
 const Json& RunResult::lastDump() const {

@@ -1,15 +1,18 @@
-// Plays the booboo binary headless with a script, the way a tester would, and hands back what
-// came out: the exit status, every standard-output line, the standard-error lines, and each
-// dump parsed. Shared by the game tests of every scene.
+// Plays the booboo binary headless, the way a tester would, and hands back what came out: the
+// exit status, every standard-output line, the standard error, and each dump parsed. A whole
+// script at once (runGame), or a closed loop that sends one command at a time and reads the
+// dumps back (GameProcess). Shared by the game tests of every scene.
 //
-//     RunResult run = runGame("wait 2.5\ntap @playButton\nwait 2\ndump\n", {"--window",
-//     "1024x768"}); EXPECT_EQ(run.exitCode, 0); EXPECT_DOUBLE_EQ(run.timeOf("scene:
-//     LevelScreen"), 3.517); const Json* leg = findNode(run.lastDump()["root"], "legs[2]");
+//     RunResult run = runGame("wait 2.5\ntap @playButton\nwait 2\ndump\n",
+//                             {"--window", "1024x768"});
+//     EXPECT_EQ(run.exitCode, 0);
+//     EXPECT_DOUBLE_EQ(run.timeOf("scene: LevelScreen"), 3.517);
+//     const Json* leg = findNode(run.lastDump()["root"], "legs[2]");
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace gamerun {
@@ -34,12 +37,16 @@ class Json {
 
   private:
     friend class JsonReader;
+    const Json* member(std::string_view key) const;  // null when there is no such key
     Kind kind_ = Kind::Null;
     bool boolean_ = false;
     double number_ = 0;
     std::string string_;
     std::vector<Json> items_;
-    std::map<std::string, Json, std::less<>> members_;
+    // In the order written; a dump's objects have a few dozen keys, so a search is cheap, and
+    // one vector costs far fewer allocations than a tree (parsing dumps is most of a test's
+    // time in a sanitizer build).
+    std::vector<std::pair<std::string, Json>> members_;
 };
 
 struct RunResult {
