@@ -443,6 +443,12 @@ const Json* findNode(const Json& node, std::string_view name) {
     return nullptr;
 }
 
+const Json& nodeIn(const Json& dump, std::string_view name) {
+    const Json* found = findNode(dump["root"], name);
+    EXPECT_NE(found, nullptr) << "no node named " << name;
+    return found ? *found : nullJson();
+}
+
 const Json* findLayer(const Json& dump, std::string_view cls) {
     for (const Json& layer : dump["layers"].items()) {
         if (layer["class"].string() == cls) return &layer;

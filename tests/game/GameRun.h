@@ -146,6 +146,9 @@ RunResult runScriptFile(const std::string& relativePath, const std::vector<std::
 
 // The first node named `name` in a dump's node tree, depth first in draw order; null if none.
 const Json* findNode(const Json& node, std::string_view name);
+// The node named `name` in a dump's tree (as findNode); when there is none, a failure of the
+// running test and a null value, so that a missing node fails the test instead of crashing it.
+const Json& nodeIn(const Json& dump, std::string_view name);
 // The dump's entry of the game layer of class `cls` in "layers"; null if none.
 const Json* findLayer(const Json& dump, std::string_view cls);
 // A fresh, empty folder that stays after the test (for files a person looks at afterwards).

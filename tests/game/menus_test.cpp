@@ -8,13 +8,6 @@ using namespace gamerun;
 
 namespace {
 
-const Json& node(const Json& dump, const char* name) {
-    static const Json missing;
-    const Json* found = findNode(dump["root"], name);
-    EXPECT_NE(found, nullptr) << name;
-    return found ? *found : missing;
-}
-
 double member(const Json& dump, const char* cls, const char* name) {
     const Json* layer = findLayer(dump, cls);
     EXPECT_NE(layer, nullptr) << cls;
@@ -33,7 +26,7 @@ TEST(Menus, SplashThenMainScreenThenLevelScreenOnTime) {
     EXPECT_DOUBLE_EQ(run.timeOf("music: MUSIC.mp3"), 2.2);
 
     // Play pressed at 4.017 (just registered); the second tap finds opacity 254.
-    EXPECT_EQ(node(run.dumps[2], "playButton")["opacity"].number(), 254);
+    EXPECT_EQ(nodeIn(run.dumps[2], "playButton")["opacity"].number(), 254);
     EXPECT_EQ(run.count("sound: particle 1.mp3"), 1u);
     EXPECT_DOUBLE_EQ(run.timeOf("sound: tap button.mp3"), 4.017);
     EXPECT_EQ(run.count("scene: LevelScreen fade 0.5"), 1u);
@@ -56,7 +49,7 @@ TEST(Menus, MainScreenLayout) {
     const Json& main = run.dumps[1];  // 3.9 s: everything has arrived
     EXPECT_EQ(member(main, "MainScreen", "_screenOffset"), 130);
     EXPECT_EQ(member(main, "MainScreen", "_backPressed"), 0);
-    const Json& layer = node(main, "MainScreen");
+    const Json& layer = nodeIn(main, "MainScreen");
     EXPECT_NEAR(layer["sy"].number(), 0.8, 1e-6);
     EXPECT_EQ(layer["sx"].number(), 1);
 
@@ -71,28 +64,28 @@ TEST(Menus, MainScreenLayout) {
           Expect{"title", "MS_title.png", 330, 846},
           Expect{"playButton", "MS_play-button.png", 350, 360},
           Expect{"soundButton", "MS_sound-on.png", 700, 1083}}) {
-        const Json& n = node(main, e.name);
+        const Json& n = nodeIn(main, e.name);
         if (e.texture) {
             EXPECT_EQ(n["texture"].string(), e.texture) << e.name;
         }
         EXPECT_EQ(n["x"].number(), e.x) << e.name;
         EXPECT_EQ(n["y"].number(), e.y) << e.name;
     }
-    const Json& title = node(main, "title");
+    const Json& title = nodeIn(main, "title");
     EXPECT_EQ(title["sx"].number(), 1);
     EXPECT_EQ(title["rot"].number(), 0);  // the wobble never runs
     EXPECT_EQ(title["actions"].number(), 0);
 
-    const Json& monster1 = node(main, "monster1");
+    const Json& monster1 = nodeIn(main, "monster1");
     EXPECT_EQ(monster1["z"].number(), -1);
     EXPECT_EQ(monster1["ay"].number(), 0);
     EXPECT_EQ(monster1["sx"].number(), 0.5);
-    EXPECT_EQ(node(main, "monster2")["rot"].number(), 10);
+    EXPECT_EQ(nodeIn(main, "monster2")["rot"].number(), 10);
     const Json* eyes = findNode(monster1, "monsterEb1");
     ASSERT_NE(eyes, nullptr);
     EXPECT_EQ((*eyes)["texture"].string(), "gurms_EB.png");
     EXPECT_EQ((*eyes)["z"].number(), 1);
-    EXPECT_TRUE(node(main, "monsterEb2")["flipX"].boolean());
+    EXPECT_TRUE(nodeIn(main, "monsterEb2")["flipX"].boolean());
 }
 
 TEST(Menus, GermEyesFlashAtRandomAndTheMonstersBlink) {
@@ -102,8 +95,8 @@ TEST(Menus, GermEyesFlashAtRandomAndTheMonstersBlink) {
     ASSERT_EQ(run.dumps.size(), 40u);
     int eyesShown = 0, shutEyes = 0;
     for (const Json& dump : run.dumps) {
-        eyesShown += node(dump, "monsterEb1")["visible"].boolean();
-        shutEyes += node(dump, "monster2")["texture"].string() == "full-demo.png";
+        eyesShown += nodeIn(dump, "monsterEb1")["visible"].boolean();
+        shutEyes += nodeIn(dump, "monster2")["texture"].string() == "full-demo.png";
     }
     EXPECT_GT(eyesShown, 0);
     EXPECT_LT(eyesShown, 20);
@@ -128,7 +121,7 @@ TEST(Menus, SoundSwitchTappedTwiceWithinOneSecondTogglesOnce) {
     RunResult run = runScriptFile("menus/sound_switch.script");
     ASSERT_EQ(run.dumps.size(), 2u);
     EXPECT_FALSE(run.dumps[0]["globals"]["music"].boolean());
-    EXPECT_EQ(node(run.dumps[0], "soundButton")["texture"].string(), "MS_sound-off.png");
+    EXPECT_EQ(nodeIn(run.dumps[0], "soundButton")["texture"].string(), "MS_sound-off.png");
     EXPECT_EQ(run.count("music-volume: 0"), 1u);
     EXPECT_DOUBLE_EQ(run.timeOf("music-volume: 0"), 4.017);
     // 1.0 s later the switch answers again.
@@ -144,7 +137,7 @@ TEST(Menus, MutedMusicStaysMutedOnTheNextMainScreen) {
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.count("scene: MainScreen fade 0.5"), 1u);
     EXPECT_EQ(run.count("music: MUSIC.mp3"), 2u);  // started again by the new main screen
-    EXPECT_EQ(node(run.lastDump(), "soundButton")["texture"].string(), "MS_sound-off.png");
+    EXPECT_EQ(nodeIn(run.lastDump(), "soundButton")["texture"].string(), "MS_sound-off.png");
     EXPECT_EQ(run.linesWith("music-volume:").back().substr(8), "music-volume: 0");
 }
 
@@ -195,13 +188,13 @@ TEST(Menus, LevelScreenLayoutAndAnAdvertisementOnEveryVisit) {
           Expect{"homeButton", "Setting_home-button.png", 70, 954 + 130},
           Expect{"legs[1]", "LS_leg1.png", 230, 730}, Expect{"legs[2]", "LS_leg2.png", 564, 730},
           Expect{"legs[3]", "LS_leg3.png", 230, 270}, Expect{"legs[4]", "LS_leg4.png", 564, 270}}) {
-        const Json& n = node(level, e.name);
+        const Json& n = nodeIn(level, e.name);
         EXPECT_EQ(n["texture"].string(), e.texture) << e.name;
         EXPECT_EQ(n["x"].number(), e.x) << e.name;
         EXPECT_EQ(n["y"].number(), e.y) << e.name;
     }
-    EXPECT_EQ(node(level, "legs[3]")["actions"].number(), 1);
-    EXPECT_EQ(node(level, "homeButton")["actions"].number(), 0);
+    EXPECT_EQ(nodeIn(level, "legs[3]")["actions"].number(), 1);
+    EXPECT_EQ(nodeIn(level, "homeButton")["actions"].number(), 0);
 
     const auto adTimes = run.timesOf("host: ShowFullScreenAd -> void");
     const auto levelTimes = run.timesOf("scene: LevelScreen fade 0.5");
@@ -216,8 +209,8 @@ TEST(Menus, HomeButtonGrowsAndReturnsWhileTheScreenFadesOut) {
         "frames 12\ndump\nframes 12\ndump\nframes 10\ndump\n");
     ASSERT_EQ(run.dumps.size(), 3u);
     // Tapped at 7.233; the feedback's first step is the frame after.
-    EXPECT_NEAR(node(run.dumps[0], "homeButton")["sx"].number(), 1.1, 1e-5);
-    EXPECT_NEAR(node(run.dumps[1], "homeButton")["sx"].number(), 1.0, 1e-5);
+    EXPECT_NEAR(nodeIn(run.dumps[0], "homeButton")["sx"].number(), 1.1, 1e-5);
+    EXPECT_NEAR(nodeIn(run.dumps[1], "homeButton")["sx"].number(), 1.0, 1e-5);
     EXPECT_FALSE(run.dumps[1]["input"].boolean());  // the 1.5 s hold
     EXPECT_DOUBLE_EQ(run.timeOf("scene: MainScreen fade 0.5"), 7.733);
     EXPECT_EQ(run.dumps[2]["transition"]["kind"].string(), "fade");

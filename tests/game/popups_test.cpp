@@ -270,21 +270,21 @@ TEST_F(PaintingPopup, ScissorsCutOutThePictureAndTheBalloonGameBegins) {
     game.send("screenshot " + dir + "/cut.png");
     Json cutting = game.dump();
     ASSERT_NE(findNode(cutting["root"], "scissors"), nullptr) << "the cut did not start";
-    EXPECT_GT((*findNode(cutting["root"], "scissors"))["actions"].number(), 0);
-    EXPECT_LT((*findNode(cutting["root"], "colorPato"))["opacity"].number(), 255);
+    EXPECT_GT(gamerun::nodeIn(cutting, "scissors")["actions"].number(), 0);
+    EXPECT_LT(gamerun::nodeIn(cutting, "colorPato")["opacity"].number(), 255);
 
     game.send("wait 1.5");
     Json done = game.dump();
     EXPECT_EQ(findLayer(done, "Paint_Popup"), nullptr);
     ASSERT_NE(findLayer(done, "BallonPop"), nullptr);
-    EXPECT_EQ((*findNode(done["root"], "levelButton"))["x"].number(), 1000000);
+    EXPECT_EQ(gamerun::nodeIn(done, "levelButton")["x"].number(), 1000000);
     const Json* finger = findNode(done["root"], "finger");
     EXPECT_NEAR((*finger)["sx"].number(), 0.7, 1e-4);
     const int leg = static_cast<int>(done["globals"]["SelectedLeg"].number());
     EXPECT_TRUE(
-        (*findNode(done["root"], "nails[" + std::to_string(leg - 1) + "]"))["visible"].boolean());
-    EXPECT_FALSE((*findNode(done["root"], "bandage"))["visible"].boolean());
-    EXPECT_FALSE((*findNode(done["root"], "panelThumbs[13]"))["visible"].boolean());
+        gamerun::nodeIn(done, "nails[" + std::to_string(leg - 1) + "]")["visible"].boolean());
+    EXPECT_FALSE(gamerun::nodeIn(done, "bandage")["visible"].boolean());
+    EXPECT_FALSE(gamerun::nodeIn(done, "panelThumbs[13]")["visible"].boolean());
     EXPECT_TRUE(has(game, "log: _syP=="));
     EXPECT_TRUE(has(game, "log: _sy=="));
 }
@@ -374,7 +374,7 @@ TEST_F(BalloonGame, FivePinkPopsLeadBackToTheLevelScreen) {
     Json won = game.dump();
     ASSERT_EQ(pops(won), 5);
     EXPECT_TRUE(triedOtherColour);
-    EXPECT_EQ((*findNode(won["root"], "countLabel"))["text"].string(), "5/5");
+    EXPECT_EQ(gamerun::nodeIn(won, "countLabel")["text"].string(), "5/5");
     EXPECT_EQ(countOf(game, "log: ballonTag=="), 5u);
     // Balloons leave once out of sight: never more in the scene than can be in the air.
     EXPECT_LE(mostBalloons, 8u);

@@ -129,17 +129,17 @@ TEST(TreatmentScripts, KatoPiecesReturnAndOnlyPieceOneBringsTheHandsBack) {
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.dumps.size(), 4u);
     EXPECT_EQ(member(run.dumps[0], "_katoPicked"), 1);
-    EXPECT_FALSE(findNode(run.dumps[0]["root"], "katoBase1")->operator[]("visible").boolean());
+    EXPECT_FALSE(gamerun::nodeIn(run.dumps[0], "katoBase1")["visible"].boolean());
     EXPECT_EQ(prop(run.dumps[0], "katoHand1", "sx"), 0);
     EXPECT_EQ(member(run.dumps[1], "_katoPicked"), 0);
-    EXPECT_TRUE(findNode(run.dumps[1]["root"], "katoBase1")->operator[]("visible").boolean());
+    EXPECT_TRUE(gamerun::nodeIn(run.dumps[1], "katoBase1")["visible"].boolean());
     EXPECT_EQ(prop(run.dumps[1], "katoHand1", "sx"), 1);
     EXPECT_EQ(prop(run.dumps[1], "katoPiece1", "z"), 3);
     EXPECT_EQ(member(run.dumps[2], "_katoPicked"), 2);
     EXPECT_EQ(member(run.dumps[3], "_katoPicked"), 0);
     EXPECT_EQ(prop(run.dumps[3], "katoHand1", "sx"), 0);
     EXPECT_EQ(prop(run.dumps[3], "katoHand2", "sx"), 0);
-    EXPECT_TRUE(findNode(run.dumps[3]["root"], "katoBase2")->operator[]("visible").boolean());
+    EXPECT_TRUE(gamerun::nodeIn(run.dumps[3], "katoBase2")["visible"].boolean());
 }
 
 TEST(TreatmentScripts, TheXrayThumbTouchedTwiceLeavesTheEarlierPicture) {
