@@ -437,7 +437,6 @@ class Child {
     Point near(Point p, double spread) {
         return {p.x + dice_.between(-spread, spread), p.y + dice_.between(-spread, spread)};
     }
-    static Point centre(const Seen& s) { return {s.cx(), s.cy()}; }
     Point inside(const Seen& s) {
         return {s.x + s.w * dice_.between(0.3, 0.7), s.y + s.h * dice_.between(0.3, 0.7)};
     }

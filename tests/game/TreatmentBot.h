@@ -51,7 +51,6 @@ class TreatmentBot {
     // The same, stopping at `moment` (a name onMoment is called with) with the game left there.
     Measured playUntil(const std::string& moment);
     gamerun::GameProcess& game() { return game_; }
-    const gamerun::Json& lastDump() const { return last_; }
     std::string shotDir;  // when set, a screenshot of each phase is written there
     // Called at each moment worth a look, with the game held between frames so the callee may
     // send commands of its own (a screenshot): "washing" (the shower held, mid-stream), "next"
