@@ -98,14 +98,14 @@ std::string parsePoint(std::string_view token, ScriptPoint& point) {
     return "expected a point X,Y or @NAME, got " + quoted(token);
 }
 
-// One day of virtual time: longer waits are mistakes, and would overflow the frame count.
-constexpr double kLongestWait = 86400;
-constexpr int64_t kMostFrames = 100000000;
+// Bounds far past any real script that keep the frame count from overflowing.
+constexpr double kLongestWait = 1e7;
+constexpr int64_t kMostFrames = 1000000000;
 
 std::string parseSeconds(std::string_view token, double& seconds) {
     auto value = parseNumber(token);
     if (!value || *value < 0) return "expected seconds >= 0, got " + quoted(token);
-    if (*value > kLongestWait) return "expected at most 86400 seconds, got " + quoted(token);
+    if (*value > kLongestWait) return "expected at most 10000000 seconds, got " + quoted(token);
     seconds = *value;
     return {};
 }
@@ -139,7 +139,7 @@ std::string parseArguments(const std::vector<std::string_view>& args, ScriptComm
             auto n = parseWhole(args[0]);
             if (!n) return "expected a number of frames >= 0, got " + quoted(args[0]);
             if (*n > kMostFrames)
-                return "expected at most 100000000 frames, got " + quoted(args[0]);
+                return "expected at most 1000000000 frames, got " + quoted(args[0]);
             c.frames = *n;
             return {};
         }
