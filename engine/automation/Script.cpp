@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -61,12 +62,19 @@ std::vector<std::string_view> tokenize(std::string_view text) {
     return tokens;
 }
 
+// Plain decimals only ("12", "-0.5", "1e3"): no sign '+', spaces, hex, "inf" or "nan". Read with
+// strtod because not every standard library has a floating-point from_chars.
 std::optional<double> parseNumber(std::string_view token) {
-    double value = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(value)) {
-        return std::nullopt;
+    if (token.empty() || token[0] == '+') return std::nullopt;
+    for (char c : token) {
+        bool allowed =
+            (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+        if (!allowed) return std::nullopt;
     }
+    std::string text(token);
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

@@ -1,7 +1,7 @@
 // The platform contract: what a backend (the desktop window in sdl/, the headless runner in
-// headless/, later the browser and Android) provides so that the engine and the game run on it,
-// and the steps every backend takes in the same order. Backends include this; the engine core
-// and the game never do.
+// headless/, the browser page in web/, later Android) provides so that the engine and the game run
+// on it, and the steps every backend takes in the same order. Backends include this; the engine
+// core and the game never do.
 #pragma once
 
 #include "engine/core/Engine.h"
@@ -46,6 +46,13 @@ inline bool launchApplication(Application& app) {
 // origin at the top left, as engine().dispatcher().queueTouch(phase, id, point) and
 // queueKey(KeyCode::Back) for the back or escape key. They are delivered in the next frame.
 
+// Step 3, resizing: a resized window, a turned phone or a new pixel ratio gives the director the
+// new size in pixels; the design resolution stays as the game set it and is fitted to it.
+inline void resizeWindow(Size pixels) {
+    engine().director().setPlatformWindowSize(pixels);
+    if (View* view = engine().director().openGLView()) view->setFrameSize(pixels);
+}
+
 // Step 4, the frame callback, once per frame: dt is 1/fps on the virtual clock headless, the
 // measured time clamped on a device. Drawing may be skipped when nothing is shown.
 inline void runFrame(double dt, bool draw) {
@@ -64,11 +71,10 @@ inline void enterForeground(Application& app) {
     engine().resume();
 }
 
-// A browser backend fits the same steps: the page's animation callback is the frame callback
-// (runFrame with the measured dt), the packaged files are preloaded into the folder the
+// The browser backend (web/) fits the same steps: the page's animation callback is the frame
+// callback (runFrame with the measured dt), the packaged files are preloaded into the folder the
 // AssetLocator reads before step 2, and because the page may start sound only after the first
-// touch, its AudioEngine remembers music started earlier and begins it on that touch. Nothing
-// in the engine core or the game changes for it.
+// touch, its AudioEngine remembers music started earlier and begins it on that touch.
 
 // Step 6, the end: the backend installs engine().setExitHandler() to release what it must
 // (temporary files, the window) before the process leaves with the game's status. Before

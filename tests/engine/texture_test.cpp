@@ -14,7 +14,7 @@
 #include "engine/assets/TextRasterizer.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/log/Log.h"
-#include "engine/platform/headless/Screenshot.h"
+#include "engine/platform/Screenshot.h"
 
 namespace engine {
 namespace {

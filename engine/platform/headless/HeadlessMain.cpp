@@ -8,15 +8,12 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/assets/AssetLocator.h"
 #include "engine/audio/RecordingAudio.h"
 #include "engine/automation/CommandLine.h"
-#include "engine/automation/Script.h"
 #include "engine/host/SimulatedHost.h"
-#include "engine/log/Log.h"
-#include "engine/platform/Platform.h"
+#include "engine/platform/PlatformRun.h"
+#include "engine/platform/VirtualClockRun.h"
 #include "engine/platform/headless/EglContext.h"
-#include "engine/platform/headless/Screenshot.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/settings/SettingsStore.h"
 
@@ -64,34 +61,6 @@ struct HeadlessGraphics {
     }
 };
 
-class HeadlessBackend final : public ScriptBackend {
-  public:
-    HeadlessBackend(Application& app, HeadlessGraphics& graphics, int fps)
-        : app_(app), graphics_(graphics), fps_(fps) {}
-
-    int fps() const override { return fps_; }
-    void stepFrame() override { runFrame(1.0 / fps_, false); }
-    void enterBackground() override { engine::enterBackground(app_); }
-    void enterForeground() override { engine::enterForeground(app_); }
-
-    void screenshot(const std::string& file) override {
-        if (!graphics_.glRenderer) {
-            warn("screenshot not written: %s (no GL context)", file.c_str());
-            return;
-        }
-        engine().drawFrame();
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        graphics_.glRenderer->readPixels(nullptr, rgba, width, height);
-        writePng(file, rgba, width, height);
-    }
-
-  private:
-    Application& app_;
-    HeadlessGraphics& graphics_;
-    int fps_;
-};
-
 std::string programName(char* argv0) {
     return argv0 ? fs::path(argv0).filename().string() : std::string("booboo");
 }
@@ -129,36 +98,24 @@ int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
         std::cerr << program << ": cannot make a temporary settings file" << std::endl;
         return 2;
     }
-    events().setClock([] { return engine().time(); });
-    events().setSink([](const std::string& line) { std::cout << line << '\n'; });
-    assets().setRoot(options.assets);
-    engine().random().reseed(options.seed);
-
+    prepareRun(options, [](const std::string& line) { std::cout << line << '\n'; });
+    std::unique_ptr<Application> app = makeApp();
     HeadlessGraphics graphics(options.windowWidth, options.windowHeight);
     RecordingAudio audio;
     SettingsStore settings(options.settingsFile.value_or(temporary.file()));
     SimulatedHost host(options.host);
-    installPlatform(
-        {graphics.renderer(), &audio, &settings, &host},
-        {static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)});
     // The game ending the application leaves from inside a frame: tidy up first.
-    engine().setExitHandler([&temporary](int) {
-        std::cout.flush();
-        temporary.remove();
-    });
-
-    std::unique_ptr<Application> app = makeApp();
-    int status = 0;
-    if (!launchApplication(*app)) {
-        std::cerr << program << ": the application did not start" << std::endl;
-        status = 1;
-    } else {
-        HeadlessBackend backend(*app, graphics, options.fps);
-        status = ScriptRunner(backend, std::cout, std::cerr).run(*script.stream());
-    }
+    PlatformSession session(
+        {graphics.renderer(), &audio, &settings, &host},
+        {static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)},
+        [&temporary](int) {
+            std::cout.flush();
+            temporary.remove();
+        });
+    if (!session.launch(*app, program)) return 1;
+    int status = runScript(*app, graphics.glRenderer.get(), options.fps, *script.stream(),
+                           std::cout, std::cerr);
     std::cout.flush();
-    engine().setExitHandler({});
-    shutDownPlatform();
     return status;
 }
 

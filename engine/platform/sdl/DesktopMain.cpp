@@ -6,11 +6,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "engine/assets/AssetLocator.h"
 #include "engine/automation/CommandLine.h"
 #include "engine/host/SimulatedHost.h"
-#include "engine/log/Log.h"
-#include "engine/platform/Platform.h"
+#include "engine/platform/PlatformRun.h"
 #include "engine/platform/sdl/SdlAudio.h"
 #include "engine/platform/sdl/SdlInput.h"
 #include "engine/platform/sdl/SdlWindow.h"
@@ -48,12 +46,9 @@ void runLoop(SdlWindow& window, SdlInput& input) {
 }
 
 int runWithOptions(const RunOptions& options,
-                   const std::function<std::unique_ptr<Application>()>& makeApp) {
-    events().setClock([] { return engine().time(); });
-    events().setSink([](const std::string& line) { std::cout << line << std::endl; });
-    assets().setRoot(options.assets);
-    engine().random().reseed(options.seed);
-
+                   const std::function<std::unique_ptr<Application>()>& makeApp,
+                   const std::string& program) {
+    prepareRun(options, [](const std::string& line) { std::cout << line << std::endl; });
     std::unique_ptr<Application> app = makeApp();
     auto window =
         SdlWindow::create(options.windowWidth, options.windowHeight, app->glContextAttrs());
@@ -65,21 +60,14 @@ int runWithOptions(const RunOptions& options,
     SimulatedHost host(options.host);
     int pixelWidth = 0, pixelHeight = 0;
     window->drawableSize(pixelWidth, pixelHeight);
-    installPlatform({renderer.get(), &audio, &settings, &host},
-                    {static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)});
-    engine().setExitHandler([](int) { SDL_Quit(); });
+    PlatformSession session({renderer.get(), &audio, &settings, &host},
+                            {static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)},
+                            [](int) { SDL_Quit(); });
 
     SdlInput input(window.get(), {[&] { enterBackground(*app); }, [&] { enterForeground(*app); }});
-    int status = 0;
-    if (launchApplication(*app)) {
-        runLoop(*window, input);
-    } else {
-        std::cerr << "the application did not start" << std::endl;
-        status = 1;
-    }
-    engine().setExitHandler({});
-    shutDownPlatform();
-    return status;
+    if (!session.launch(*app, program)) return 1;
+    runLoop(*window, input);
+    return 0;
 }
 
 }  // namespace
@@ -89,12 +77,12 @@ int runDesktop(int argc, char** argv, std::function<std::unique_ptr<Application>
     options.windowWidth = 576;
     options.windowHeight = 1024;
     std::string error;
+    std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
     if (!parseRunOptions(argc, argv, RunMode::Desktop, options, error)) {
-        std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
         std::cerr << program << ": " << error << std::endl;
         return 2;
     }
-    return runWithOptions(options, makeApp);
+    return runWithOptions(options, makeApp, program);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/sdl/SdlWindow.h"
 
 namespace engine {
@@ -163,9 +164,7 @@ void SdlInput::handleWindowEvent(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             refreshSizes();
-            Size frame{static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_)};
-            engine().director().setPlatformWindowSize(frame);
-            if (View* view = engine().director().openGLView()) view->setFrameSize(frame);
+            resizeWindow({static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_)});
             break;
         }
         default:

@@ -1,4 +1,4 @@
-#include "engine/platform/headless/Screenshot.h"
+#include "engine/platform/Screenshot.h"
 
 #include <stb/stb_image_write.h>
 

@@ -1,0 +1,37 @@
+// The start-up and shutdown that every backend takes in the same order (Platform.h's steps),
+// written once: event lines on the engine clock into the backend's sink, the asset folder and
+// the seed from the options; then the services and the window size, the exit handler and the
+// launch; at the end the scenes released while the services still exist.
+// Depends on the engine and the platform contract.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/automation/CommandLine.h"
+#include "engine/log/Log.h"
+#include "engine/platform/Platform.h"
+
+namespace engine {
+
+// Before the backend makes its services (they may already warn): event lines, assets, seed.
+void prepareRun(const RunOptions& options, EventLog::Sink sink);
+
+// The services plugged in for as long as it lives. Make it after the services, so that it goes
+// first: its end releases the scenes, which hold the renderer's textures.
+class PlatformSession {
+  public:
+    // onExit runs when the game ends the application from inside a frame, just before the
+    // process (or the page's runtime) stops.
+    PlatformSession(const PlatformServices& services, Size windowPixels,
+                    std::function<void(int status)> onExit);
+    ~PlatformSession();
+    PlatformSession(const PlatformSession&) = delete;
+    PlatformSession& operator=(const PlatformSession&) = delete;
+
+    // Launches the application; false, with "PROGRAM: the application did not start" on
+    // standard error, when it could not start.
+    bool launch(Application& app, const std::string& program);
+};
+
+}  // namespace engine
