@@ -1,13 +1,14 @@
 // The booboo program: the game in a desktop window, or headless (--headless) on a virtual
-// clock driven by an automation script.
+// clock driven by an automation script; in the browser, the game in the page.
 #include <cstring>
 #include <memory>
 
 #include "app/AppDelegate.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebMain.h"
+#else
 #include "engine/platform/headless/HeadlessMain.h"
-#if __has_include("engine/platform/sdl/DesktopMain.h")
 #include "engine/platform/sdl/DesktopMain.h"
-#define BOOBOO_HAS_DESKTOP 1
 #endif
 
 namespace {
@@ -31,21 +32,23 @@ std::unique_ptr<engine::Application> makeApplication() {
     return std::make_unique<DelegateLink>();
 }
 
+#ifndef __EMSCRIPTEN__
 bool wantsHeadless(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--headless") == 0) return true;
     }
     return false;
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
     gameEntry();
-#ifdef BOOBOO_HAS_DESKTOP
-    if (!wantsHeadless(argc, argv)) return engine::runDesktop(argc, argv, makeApplication);
+#ifdef __EMSCRIPTEN__
+    return engine::web::runWeb(argc, argv, makeApplication);
 #else
-    (void)wantsHeadless;
-#endif
+    if (!wantsHeadless(argc, argv)) return engine::runDesktop(argc, argv, makeApplication);
     return engine::runHeadless(argc, argv, makeApplication);
+#endif
 }

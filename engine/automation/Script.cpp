@@ -85,7 +85,7 @@ std::optional<int64_t> parseWhole(std::string_view token) {
     return value;
 }
 
-std::string quoted(std::string_view token) {
+std::string inQuotes(std::string_view token) {
     return "'" + std::string(token) + "'";
 }
 
@@ -103,7 +103,7 @@ std::string parsePoint(std::string_view token, ScriptPoint& point) {
             return {};
         }
     }
-    return "expected a point X,Y or @NAME, got " + quoted(token);
+    return "expected a point X,Y or @NAME, got " + inQuotes(token);
 }
 
 // Bounds far past any real script that keep the frame count from overflowing.
@@ -112,15 +112,15 @@ constexpr int64_t kMostFrames = 1000000000;
 
 std::string parseSeconds(std::string_view token, double& seconds) {
     auto value = parseNumber(token);
-    if (!value || *value < 0) return "expected seconds >= 0, got " + quoted(token);
-    if (*value > kLongestWait) return "expected at most 10000000 seconds, got " + quoted(token);
+    if (!value || *value < 0) return "expected seconds >= 0, got " + inQuotes(token);
+    if (*value > kLongestWait) return "expected at most 10000000 seconds, got " + inQuotes(token);
     seconds = *value;
     return {};
 }
 
 std::string parseTouchId(std::string_view token, int& id) {
     auto value = parseWhole(token);
-    if (!value || *value > 1000000) return "expected a touch id >= 0, got " + quoted(token);
+    if (!value || *value > 1000000) return "expected a touch id >= 0, got " + inQuotes(token);
     id = static_cast<int>(*value);
     return {};
 }
@@ -132,7 +132,7 @@ std::string parseKey(std::string_view token, KeyCode& key) {
             return {};
         }
     }
-    return "unknown key " + quoted(token) + " (back, menu, space or enter)";
+    return "unknown key " + inQuotes(token) + " (back, menu, space or enter)";
 }
 
 std::string parseArguments(const std::vector<std::string_view>& args, ScriptCommand& c) {
@@ -145,9 +145,9 @@ std::string parseArguments(const std::vector<std::string_view>& args, ScriptComm
             return parseSeconds(args[0], c.seconds);
         case ScriptVerb::Frames: {
             auto n = parseWhole(args[0]);
-            if (!n) return "expected a number of frames >= 0, got " + quoted(args[0]);
+            if (!n) return "expected a number of frames >= 0, got " + inQuotes(args[0]);
             if (*n > kMostFrames)
-                return "expected at most 1000000000 frames, got " + quoted(args[0]);
+                return "expected at most 1000000000 frames, got " + inQuotes(args[0]);
             c.frames = *n;
             return {};
         }
@@ -189,7 +189,7 @@ ParsedLine parseScriptLine(std::string_view text, int lineNumber) {
     for (const VerbInfo& v : kVerbs) {
         if (v.word == tokens[0]) info = &v;
     }
-    if (!info) return {std::nullopt, "unknown command " + quoted(tokens[0])};
+    if (!info) return {std::nullopt, "unknown command " + inQuotes(tokens[0])};
 
     std::vector<std::string_view> args(tokens.begin() + 1, tokens.end());
     if (args.size() < info->minArgs || args.size() > info->maxArgs) {
@@ -275,7 +275,7 @@ std::string ScriptRunner::resolve(const ScriptPoint& point, Vec2& pixels) const 
         return {};
     }
     Node* node = findByName(point.name);
-    if (!node) return "no node named " + quoted(point.name);
+    if (!node) return "no node named " + inQuotes(point.name);
     Rect box = screenBox(*node);
     pixels = {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2};
     return {};
@@ -323,7 +323,7 @@ std::string ScriptRunner::dump(const ScriptCommand& c) {
     std::ofstream file(c.file, std::ios::binary | std::ios::trunc);
     file << state << '\n';
     file.close();
-    if (!file) return "cannot write " + quoted(c.file);
+    if (!file) return "cannot write " + inQuotes(c.file);
     return {};
 }
 

@@ -54,7 +54,11 @@ inline void resizeWindow(Size pixels) {
 }
 
 // Step 4, the frame callback, once per frame: dt is 1/fps on the virtual clock headless, the
-// measured time clamped on a device. Drawing may be skipped when nothing is shown.
+// measured time clamped to kMaxFrameSeconds on a device. Drawing may be skipped when nothing is
+// shown.
+// A long stall (a dragged window, a debugger, a page coming back) must not turn into one giant
+// step.
+constexpr double kMaxFrameSeconds = 1.0 / 15.0;
 inline void runFrame(double dt, bool draw) {
     engine().stepFrame(dt);
     if (draw) engine().drawFrame();

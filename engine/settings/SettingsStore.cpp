@@ -134,6 +134,7 @@ SettingsStore::LoadResult SettingsStore::load() {
 bool SettingsStore::save() {
     if (replaceAtomically(file_, serialize(values_))) {
         writeFailureReported_ = false;
+        if (savedHandler_) savedHandler_();
         return true;
     }
     // One warning per run of failures: a read-only folder should not flood the log.

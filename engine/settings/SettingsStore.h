@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -27,6 +28,10 @@ class SettingsStore {
     // on in memory for this run.
     void setBool(const std::string& key, bool value);
 
+    // Runs after every write that reached the file, e.g. for a backend whose files live in
+    // memory until it copies them to lasting storage (the browser's).
+    void setSavedHandler(std::function<void()> handler) { savedHandler_ = std::move(handler); }
+
     const std::filesystem::path& file() const { return file_; }
     std::map<std::string, bool> all() const { return values_; }
 
@@ -39,6 +44,7 @@ class SettingsStore {
     std::filesystem::path file_;
     std::map<std::string, bool> values_;
     bool writeFailureReported_ = false;
+    std::function<void()> savedHandler_;
 };
 
 }  // namespace engine

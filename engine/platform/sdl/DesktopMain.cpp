@@ -18,8 +18,6 @@
 namespace engine {
 namespace {
 
-// A long stall (a dragged window, a debugger) must not turn into one giant step.
-constexpr double kMaxFrameSeconds = 1.0 / 15.0;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 double secondsBetween(uint64_t from, uint64_t to) {

@@ -10,12 +10,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kMouseTouchId = 0;
-
-void queueTouch(TouchPhase phase, int id, Vec2 point) {
-    engine().dispatcher().queueTouch(phase, id, point);
-}
-
 KeyCode keyFor(SDL_Scancode scancode) {
     switch (scancode) {
         case SDL_SCANCODE_ESCAPE:
@@ -102,50 +96,30 @@ Vec2 SdlInput::fromMouse(int x, int y) const {
 void SdlInput::handleMouse(const SDL_Event& event) {
     if (event.type == SDL_MOUSEMOTION) {
         // SDL also reports touches as mouse events; the finger events carry them already.
-        if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
-        lastMouse_ = fromMouse(event.motion.x, event.motion.y);
-        queueTouch(TouchPhase::Moved, kMouseTouchId, lastMouse_);
+        if (event.motion.which == SDL_TOUCH_MOUSEID) return;
+        touches_.mouseMove(fromMouse(event.motion.x, event.motion.y));
         return;
     }
     if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
-    lastMouse_ = fromMouse(event.button.x, event.button.y);
-    if (event.type == SDL_MOUSEBUTTONDOWN && !mouseDown_) {
-        mouseDown_ = true;
-        queueTouch(TouchPhase::Began, kMouseTouchId, lastMouse_);
-    } else if (event.type == SDL_MOUSEBUTTONUP && mouseDown_) {
-        mouseDown_ = false;
-        queueTouch(TouchPhase::Ended, kMouseTouchId, lastMouse_);
+    Vec2 point = fromMouse(event.button.x, event.button.y);
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        touches_.mouseDown(point);
+    } else {
+        touches_.mouseUp(point);
     }
-}
-
-// The smallest free id from 1, so ids stay small and are reused after a finger lifts.
-int SdlInput::fingerId(int64_t sdlFinger, bool allocate) {
-    if (auto found = fingers_.find(sdlFinger); found != fingers_.end()) return found->second;
-    if (!allocate) return -1;
-    int id = 1;
-    while (fingerPoints_.count(id)) ++id;
-    fingers_[sdlFinger] = id;
-    fingerPoints_[id] = {};
-    return id;
 }
 
 void SdlInput::handleFinger(const SDL_Event& event) {
     const SDL_TouchFingerEvent& finger = event.tfinger;
     // Touches SDL makes up from the mouse; the mouse events carry them already.
     if (finger.touchId == SDL_MOUSE_TOUCHID) return;
-    bool down = event.type == SDL_FINGERDOWN;
-    int id = fingerId(finger.fingerId, down);
-    if (id < 0) return;
     Vec2 point{finger.x * pixelWidth_, finger.y * pixelHeight_};
-    fingerPoints_[id] = point;
-    if (down) {
-        queueTouch(TouchPhase::Began, id, point);
+    if (event.type == SDL_FINGERDOWN) {
+        touches_.fingerDown(finger.fingerId, point);
     } else if (event.type == SDL_FINGERMOTION) {
-        queueTouch(TouchPhase::Moved, id, point);
+        touches_.fingerMove(finger.fingerId, point);
     } else {
-        queueTouch(TouchPhase::Ended, id, point);
-        fingers_.erase(finger.fingerId);
-        fingerPoints_.erase(id);
+        touches_.fingerUp(finger.fingerId, point);
     }
 }
 
@@ -172,20 +146,11 @@ void SdlInput::handleWindowEvent(const SDL_Event& event) {
     }
 }
 
-// Fingers still down when the app leaves would never see their end; cancel them.
-void SdlInput::cancelActiveTouches() {
-    if (mouseDown_) queueTouch(TouchPhase::Cancelled, kMouseTouchId, lastMouse_);
-    mouseDown_ = false;
-    for (const auto& [id, point] : fingerPoints_) queueTouch(TouchPhase::Cancelled, id, point);
-    fingers_.clear();
-    fingerPoints_.clear();
-}
-
 // Minimising and the mobile life-cycle both report leaving; only the first one counts.
 void SdlInput::enterBackground() {
     if (background_) return;
     background_ = true;
-    cancelActiveTouches();
+    touches_.cancelAll();
     if (callbacks_.onBackground) callbacks_.onBackground();
 }
 

@@ -5,11 +5,10 @@
 // Depends on SDL2 and the engine's dispatcher and director.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <map>
 
 #include "engine/input/EventDispatcher.h"
+#include "engine/platform/TouchTracker.h"
 
 union SDL_Event;
 
@@ -45,18 +44,13 @@ class SdlInput {
     void enterBackground();
     void enterForeground();
     void refreshSizes();
-    void cancelActiveTouches();
-    int fingerId(int64_t sdlFinger, bool allocate);
     Vec2 fromMouse(int x, int y) const;
 
     const SdlWindow* window_;
     SdlInputCallbacks callbacks_;
     int pixelWidth_ = 0, pixelHeight_ = 0;
     int windowWidth_ = 0, windowHeight_ = 0;
-    bool mouseDown_ = false;
-    Vec2 lastMouse_;
-    std::map<int64_t, int> fingers_;  // SDL finger id to touch id
-    std::map<int, Vec2> fingerPoints_;
+    TouchTracker touches_;
     bool background_ = false;
     bool quit_ = false;
 };

@@ -1,0 +1,74 @@
+#include "engine/platform/web/WebCanvas.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::web {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+// clang-format off
+// The canvas's box in CSS pixels and the device pixel ratio, as five numbers.
+EM_JS(void, readCanvasBox, (double* out), {
+    var canvas = document.getElementById('canvas');
+    var box = canvas.getBoundingClientRect();
+    var values = [box.left, box.top, box.width, box.height, window.devicePixelRatio || 1];
+    for (var i = 0; i < 5; ++i) HEAPF64[(out >> 3) + i] = values[i];
+});
+// clang-format on
+
+}  // namespace
+
+std::unique_ptr<WebCanvas> WebCanvas::create(Size fixedSize) {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.alpha = false;  // the page's colours must not show through the game
+    attrs.depth = false;
+    attrs.stencil = false;
+    attrs.antialias = false;
+    attrs.premultipliedAlpha = true;
+    attrs.majorVersion = 1;
+    attrs.minorVersion = 0;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (context <= 0) return nullptr;
+    emscripten_webgl_make_context_current(context);
+    std::unique_ptr<WebCanvas> canvas(new WebCanvas(static_cast<int>(context)));
+    canvas->fixed_ = fixedSize;
+    canvas->followLayout();
+    return canvas;
+}
+
+WebCanvas::~WebCanvas() {
+    emscripten_webgl_destroy_context(context_);
+}
+
+bool WebCanvas::followLayout() {
+    double box[5];
+    readCanvasBox(box);
+    box_ = Rect(static_cast<float>(box[0]), static_cast<float>(box[1]), static_cast<float>(box[2]),
+                static_cast<float>(box[3]));
+    Size wanted = fixed_;
+    if (wanted.width <= 0 || wanted.height <= 0) {
+        // A canvas laid out at no size yet still needs a buffer to draw into.
+        wanted = {std::max(1.0f, std::round(static_cast<float>(box[2] * box[4]))),
+                  std::max(1.0f, std::round(static_cast<float>(box[3] * box[4])))};
+    }
+    if (wanted.width == pixels_.width && wanted.height == pixels_.height) return false;
+    pixels_ = wanted;
+    emscripten_set_canvas_element_size(kCanvas, static_cast<int>(wanted.width),
+                                       static_cast<int>(wanted.height));
+    return true;
+}
+
+Vec2 WebCanvas::fromPage(double clientX, double clientY) const {
+    float sx = box_.size.width > 0 ? pixels_.width / box_.size.width : 1.0f;
+    float sy = box_.size.height > 0 ? pixels_.height / box_.size.height : 1.0f;
+    return {static_cast<float>(clientX - box_.origin.x) * sx,
+            static_cast<float>(clientY - box_.origin.y) * sy};
+}
+
+}  // namespace engine::web

@@ -1,0 +1,30 @@
+# The browser build (emcmake cmake): the game compiled to WebAssembly with the web backend,
+# then the page around it in build/web/site (web/make_site.py). Included by CMakeLists.txt.
+
+file(GLOB ENGINE_WEB_SOURCES CONFIGURE_DEPENDS engine/platform/web/*.cpp)
+add_library(engine_web STATIC ${ENGINE_WEB_SOURCES})
+target_link_libraries(engine_web PUBLIC engine_platform)
+
+add_executable(booboo app/main.cpp)
+target_link_libraries(booboo PRIVATE game engine_web)
+target_link_options(booboo PRIVATE
+    -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
+    -sALLOW_MEMORY_GROWTH=1
+    -sENVIRONMENT=web
+    -sMINIFY_HTML=0
+    -sEXPORTED_FUNCTIONS=_main
+    -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency
+    -lidbfs.js
+    "SHELL:--preload-file ${BOOBOO_ASSET_DIR}@/assets")
+# Every packaged file is part of the data file.
+file(GLOB_RECURSE BOOBOO_ASSET_FILES CONFIGURE_DEPENDS "${BOOBOO_ASSET_DIR}/*")
+set_property(TARGET booboo APPEND PROPERTY LINK_DEPENDS ${BOOBOO_ASSET_FILES})
+
+file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS web/*.html web/*.js web/*.css web/*.in
+    web/*.webmanifest web/*.py assets/web/*.png)
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/site/build.json"
+    COMMAND python3 "${CMAKE_SOURCE_DIR}/web/make_site.py" "${CMAKE_BINARY_DIR}"
+        "${CMAKE_BINARY_DIR}/site"
+    DEPENDS booboo ${WEB_PAGE_FILES}
+    COMMENT "Making the page in site/")
+add_custom_target(site ALL DEPENDS "${CMAKE_BINARY_DIR}/site/build.json")
