@@ -185,6 +185,25 @@ TEST_F(SettingsStoreTest, UnwritableFileWarnsOnceAndKeepsTheValue) {
     EXPECT_NE(warnings()[0].find(file.string()), std::string::npos) << warnings()[0];
 }
 
+// The browser copies the file to lasting storage after each write: only writes that happened.
+TEST_F(SettingsStoreTest, SavedHandlerRunsAfterEachWriteThatReachedTheFile) {
+    engine::SettingsStore store(file_);
+    std::vector<std::string> seen;
+    store.setSavedHandler([&] { seen.push_back(readText(file_)); });
+    store.setBool("Level2", true);
+    store.setBool("Level2", true);  // already held: nothing written
+    store.setBool("Level3", false);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], "# booboo-clinic settings 1\nLevel2=true\nLevel3=false\n");
+
+    writeText(folder_ / "blocker", "");
+    engine::SettingsStore unwritable(folder_ / "blocker" / "settings.txt");
+    int calls = 0;
+    unwritable.setSavedHandler([&] { ++calls; });
+    unwritable.setBool("Level2", true);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(SettingsStoreTest, KeyWithLineBreakIsRefused) {
     engine::SettingsStore store(file_);
     store.setBool("Level2\nLevel3", true);
