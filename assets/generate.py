@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Builds every packaged art file of Boo-Boo Clinic into assets/game/.
+"""Builds every packaged art file of Boo-Boo Clinic into assets/game/, and the
+browser page's icons into assets/web/ (they are not packaged with the game).
 
     python3 assets/generate.py            # everything
-    python3 assets/generate.py pictures   # only some parts: pictures sounds particles font sheet
+    python3 assets/generate.py pictures   # only some parts: pictures sounds particles font web sheet
 
 Pictures are drawn as SVG by the helpers in assets/src/ (the SVG text is
 written to assets/src/svg/ and rasterised with rsvg-convert), sounds are
@@ -19,6 +20,7 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.join(HERE, "src")
 OUT = os.path.join(HERE, "game")
+WEB_OUT = os.path.join(HERE, "web")
 SVG_DIR = os.path.join(SRC, "svg")
 sys.path.insert(0, SRC)
 
@@ -26,17 +28,18 @@ import pictures      # noqa: E402
 import particles     # noqa: E402
 import sounds        # noqa: E402
 import sheet         # noqa: E402
+import icons         # noqa: E402
 
 FONT_SRC = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"
 FONT_LICENCE_SRC = "/usr/share/doc/fonts-comfortaa/copyright"
 
 
-def rasterise(item):
+def rasterise(item, out_dir=OUT):
     name, w, h, svg = item
     svg_path = os.path.join(SVG_DIR, name[:-4] + ".svg")
     with open(svg_path, "w", encoding="utf-8") as fh:
         fh.write(svg)
-    out = os.path.join(OUT, name)
+    out = os.path.join(out_dir, name)
     subprocess.run(["rsvg-convert", "-w", str(w), "-h", str(h), "-o", out, svg_path], check=True)
     return name
 
@@ -52,6 +55,15 @@ def build_pictures():
     print("pictures: %d" % len(items))
 
 
+def build_web_icons():
+    os.makedirs(SVG_DIR, exist_ok=True)
+    os.makedirs(WEB_OUT, exist_ok=True)
+    items = icons.all_icons()
+    for name, size, svg in items:
+        rasterise((name, size, size, svg), WEB_OUT)
+    print("web icons: %d" % len(items))
+
+
 def build_font():
     shutil.copyfile(FONT_SRC, os.path.join(OUT, "Comfortaa-Bold.ttf"))
     shutil.copyfile(FONT_LICENCE_SRC, os.path.join(OUT, "Comfortaa-OFL.txt"))
@@ -65,7 +77,7 @@ def write_manifest():
 
 
 def main(argv):
-    parts = argv[1:] or ["pictures", "sounds", "particles", "font", "sheet"]
+    parts = argv[1:] or ["pictures", "sounds", "particles", "font", "web", "sheet"]
     os.makedirs(OUT, exist_ok=True)
     if "pictures" in parts:
         build_pictures()
@@ -75,6 +87,8 @@ def main(argv):
         particles.build(OUT)
     if "font" in parts:
         build_font()
+    if "web" in parts:
+        build_web_icons()
     names = write_manifest()
     if "sheet" in parts:
         sheet.build(OUT, os.path.join(HERE, "contact-sheet.png"), SVG_DIR)

@@ -13,7 +13,7 @@ target_link_options(booboo PRIVATE
     -sENVIRONMENT=web
     -sMINIFY_HTML=0
     -sEXPORTED_FUNCTIONS=_main
-    -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency
+    -sEXPORTED_RUNTIME_METHODS=ccall,FS,IDBFS,addRunDependency,removeRunDependency
     -lidbfs.js
     "SHELL:--preload-file ${BOOBOO_ASSET_DIR}@/assets")
 # Every packaged file is part of the data file.

@@ -71,9 +71,12 @@ Layout:
 - `src/svg/` - the SVG text of every picture, as written by the generator.
 - `src/sounds.py` - sound synthesis (sox) and MP3 encoding (lame).
 - `src/particles.py` - particle descriptions and their textures.
+- `src/icons.py` - the browser page's app icons.
 - `src/sheet.py` - contact sheet and this README.
 - `contact-sheet.png` - every picture at a glance.
 - `manifest.txt` - every packaged file name, sorted.
+- `web/` - the app icons for the browser page (192, 512 and a maskable 512);
+  not packaged with the game, the site script copies them.
 
 Pictures are drawn for a 768x1024 portrait design and exported at 1x; the
 hand pictures are 956x1084 and their overlays are placed in the hand's own

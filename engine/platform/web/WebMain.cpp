@@ -61,6 +61,7 @@ int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
         });
     int status = 1;
     if (session.launch(*app, kProgram)) {
+        pageStarted();
         status = runScript(*app, gl.get(), options.fps, script, std::cout, std::cerr);
     }
     std::cout.flush();

@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""Puts the browser build and its page together into a folder a web server can serve.
+
+    python3 web/make_site.py BUILD_DIR SITE_DIR
+
+BUILD_DIR holds booboo.js, booboo.wasm and booboo.data from the emscripten build.
+SITE_DIR is made afresh (it must be empty, missing, or a site this script made).
+It gets the page, the icons from assets/web/, build.json (sizes and version) and
+sw.js. The version is a hash of every shipped byte, so the same inputs always
+give the same site and any change gives a new version.
+"""
+
+import hashlib
+import json
+import os
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ICONS_DIR = os.path.join(HERE, "..", "assets", "web")
+MODULE_FILES = ["booboo.js", "booboo.wasm", "booboo.data"]
+PAGE_FILES = ["index.html", "page.css", "page.js", "manifest.webmanifest"]
+ICON_FILES = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"]
+SW_TEMPLATE = os.path.join(HERE, "sw.js.in")
+
+
+class Missing(Exception):
+    pass
+
+
+def sources(build_dir):
+    """(site path, source path) of every copied file, in a fixed order."""
+    pairs = [(n, os.path.join(build_dir, n)) for n in MODULE_FILES]
+    pairs += [(n, os.path.join(HERE, n)) for n in PAGE_FILES]
+    pairs += [("icons/" + n, os.path.join(ICONS_DIR, n)) for n in ICON_FILES]
+    for _, src in pairs + [("sw.js", SW_TEMPLATE)]:
+        if not os.path.isfile(src):
+            hint = " (run python3 assets/generate.py web)" if src.startswith(ICONS_DIR) else ""
+            raise Missing("missing input: %s%s" % (os.path.normpath(src), hint))
+    return pairs
+
+
+def read(path):
+    with open(path, "rb") as fh:
+        return fh.read()
+
+
+def version_of(contents):
+    digest = hashlib.sha256()
+    for name in sorted(contents):
+        data = contents[name]
+        digest.update(b"%s\0%d\0" % (name.encode("utf-8"), len(data)))
+        digest.update(data)
+    return digest.hexdigest()[:12]
+
+
+def service_worker(version, files):
+    template = read(SW_TEMPLATE).decode("utf-8")
+    for token in ("@VERSION@", "@FILES@"):
+        if template.count(token) != 1:
+            raise Missing("sw.js.in must hold %s exactly once" % token)
+    listed = json.dumps(files, indent=2)
+    return template.replace("@VERSION@", version).replace("@FILES@", listed).encode("utf-8")
+
+
+def fresh_dir(site_dir):
+    if os.path.isdir(site_dir) and os.listdir(site_dir):
+        if not os.path.isfile(os.path.join(site_dir, "build.json")):
+            raise Missing("refusing to replace %s: it is not empty and not a site made by this script" % site_dir)
+        shutil.rmtree(site_dir)
+    os.makedirs(os.path.join(site_dir, "icons"), exist_ok=True)
+
+
+def write(site_dir, name, data):
+    with open(os.path.join(site_dir, name), "wb") as fh:
+        fh.write(data)
+
+
+def make_site(build_dir, site_dir):
+    pairs = sources(build_dir)
+    contents = {name: read(src) for name, src in pairs}
+    contents["sw.js.in"] = read(SW_TEMPLATE)   # a new worker is a new version too
+    version = version_of(contents)
+    del contents["sw.js.in"]
+    build = {"version": version, "files": {n: len(contents[n]) for n in MODULE_FILES}}
+    build_json = (json.dumps(build, indent=2, sort_keys=True) + "\n").encode("utf-8")
+    cached = ["./"] + [name for name, _ in pairs] + ["build.json"]
+    fresh_dir(site_dir)
+    for name, data in contents.items():
+        write(site_dir, name, data)
+    write(site_dir, "build.json", build_json)
+    write(site_dir, "sw.js", service_worker(version, cached))
+    return version
+
+
+def main(argv):
+    if len(argv) != 3:
+        print("usage: python3 web/make_site.py BUILD_DIR SITE_DIR", file=sys.stderr)
+        return 2
+    try:
+        version = make_site(argv[1], argv[2])
+    except (Missing, OSError) as e:
+        print("make_site: %s" % e, file=sys.stderr)
+        return 1
+    print("site %s: version %s" % (argv[2], version))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,494 @@
+// The page around the compiled game: checks the browser, downloads the asset package with a
+// progress bar, starts the module, keeps the canvas a centred 3:5 portrait box, and shows the
+// loading, problem and play-again screens. window.booboo is what the module and tests see.
+'use strict';
+
+(function () {
+  const MESSAGES = {
+    'old-browser': 'This browser is too old for the game. Please update it.',
+    'webgl': "This browser can't draw the game. Please turn on hardware acceleration or try another browser.",
+    'download': "The game couldn't be downloaded. Check the connection and try again.",
+    'damaged': "The game's files arrived damaged. Please try again.",
+    'crash': 'Something went wrong. Please try again.',
+  };
+  const ASPECT_W = 3;
+  const ASPECT_H = 5;
+  const STORAGE_DEPENDENCY = 'booboo-storage';
+  // A storage that never answers must not keep a child waiting on the loading screen.
+  const STORAGE_TIMEOUT_MS = 4000;
+  const SETTINGS_PATH = '/persist/settings.txt';
+
+  const test = readTestMode();
+  const booboo = {
+    state: 'checking',
+    output: [],
+    errors: [],
+    restoredSettings: null,
+    firstFrameMs: null,
+    done: false,
+    status: null,
+    endStatus: null,
+    layout: currentLayout,
+    started: onStarted,
+    ended: onEnded,
+    failed: onFailed,
+    scriptFinished: onScriptFinished,
+  };
+  window.booboo = booboo;
+
+  const canvas = document.getElementById('canvas');
+  const safeArea = makeSafeAreaProbe();
+  let layout = { cssWidth: 0, cssHeight: 0, left: 0, top: 0 };
+
+  // A deliberate stop (a problem already on screen) rather than a new failure.
+  class Stop extends Error {}
+  class Problem extends Error {
+    constructor(kind, why) {
+      super(why);
+      this.kind = kind;
+    }
+  }
+
+  // ---------- state and screens ----------
+
+  function setState(state) {
+    booboo.state = state;
+    document.documentElement.dataset.state = state;
+  }
+
+  function show(id) {
+    for (const screen of ['loading', 'problem', 'play-again']) {
+      document.getElementById(screen).hidden = screen !== id;
+    }
+  }
+
+  function showProblem(kind) {
+    // the first problem is the one worth reading; what follows is usually its echo
+    if (booboo.state === 'problem' || booboo.state === 'ended') return;
+    if (!(kind in MESSAGES)) kind = 'crash';
+    const root = document.getElementById('problem');
+    root.dataset.problem = kind;
+    document.getElementById('problem-text').textContent = MESSAGES[kind];
+    setState('problem');
+    show('problem');
+    console.warn('booboo: showing the "' + kind + '" message');
+  }
+
+  function setProgress(fraction) {
+    const percent = Math.max(0, Math.min(100, Math.round(fraction * 1000) / 10));
+    document.getElementById('loading-fill').style.width = percent + '%';
+    document.getElementById('loading-bar').setAttribute('aria-valuenow', String(percent));
+  }
+
+  function wireButtons() {
+    const reload = () => location.reload();
+    document.getElementById('try-again').addEventListener('click', reload);
+    document.getElementById('play-again-button').addEventListener('click', reload);
+  }
+
+  function hideBrokenPictures() {
+    // offline and uncached, a message must not come with a broken picture
+    for (const img of document.querySelectorAll('img')) {
+      img.addEventListener('error', () => { img.hidden = true; });
+      if (img.complete && img.naturalWidth === 0 && img.currentSrc) img.hidden = true;
+    }
+  }
+
+  // ---------- calls from the module ----------
+
+  function onStarted() {
+    if (booboo.state === 'problem' || booboo.state === 'ended') return;
+    booboo.firstFrameMs = performance.now();
+    setState('running');
+    show(null);
+    if (!test) registerServiceWorker();
+  }
+
+  function onEnded(status) {
+    if (booboo.state === 'problem') return;
+    booboo.endStatus = status;
+    setState('ended');
+    show('play-again');
+  }
+
+  function onFailed(kind) {
+    showProblem(kind === 'webgl' ? 'webgl' : 'crash');
+  }
+
+  function onScriptFinished(status) {
+    booboo.status = status;
+    booboo.done = true;
+  }
+
+  // ---------- browser check ----------
+
+  function missingFeature() {
+    const hasWasm = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
+    if (!hasWasm || typeof fetch !== 'function' || typeof Promise !== 'function') return 'old-browser';
+    if (!canDrawWebGL()) return 'webgl';
+    return null;
+  }
+
+  function canDrawWebGL() {
+    let gl = null;
+    try {
+      gl = document.createElement('canvas').getContext('webgl');
+    } catch (e) {
+      return false;
+    }
+    if (!gl) return false;
+    // browsers allow only a few live contexts; give the probe's back at once
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return true;
+  }
+
+  // ---------- errors ----------
+
+  function isExit(error) {
+    // how the runtime unwinds on exit() and at the end of main(); not failures
+    return error === 'unwind' || (error && error.name === 'ExitStatus');
+  }
+
+  function describe(error) {
+    if (error && error.stack) return String(error.stack);
+    return String(error && error.message ? error.message : error);
+  }
+
+  function oneLine(error) {
+    const text = error && error.message ? (error.name ? error.name + ': ' : '') + error.message : String(error);
+    return text.split('\n')[0];
+  }
+
+  function onUncaught(event) {
+    const error = 'reason' in event ? event.reason : event.error || event.message;
+    event.preventDefault();
+    if (isExit(error) || error instanceof Stop) return;
+    console.warn('booboo: uncaught ' + describe(error));
+    showProblem(error instanceof Problem ? error.kind : 'crash');
+  }
+
+  function abortKind(what) {
+    // the runtime aborts when it cannot get or compile the .wasm; say which
+    const text = String(what);
+    if (/failed to load wasm|fetching of the wasm failed|Failed to fetch|NetworkError|Load failed/i.test(text)) {
+      return 'download';
+    }
+    if (/CompileError|magic word|expected magic/i.test(text)) return 'damaged';
+    return 'crash';
+  }
+
+  function watchErrors() {
+    window.addEventListener('error', onUncaught);
+    window.addEventListener('unhandledrejection', onUncaught);
+  }
+
+  // ---------- canvas layout ----------
+
+  function makeSafeAreaProbe() {
+    const probe = document.createElement('div');
+    probe.className = 'safe-area-probe';
+    document.body.appendChild(probe);
+    return probe;
+  }
+
+  function safeInsets() {
+    const style = getComputedStyle(safeArea);
+    const px = (value) => Math.round(parseFloat(value) || 0);
+    return {
+      top: px(style.paddingTop),
+      right: px(style.paddingRight),
+      bottom: px(style.paddingBottom),
+      left: px(style.paddingLeft),
+    };
+  }
+
+  function fitCanvas() {
+    const inset = safeInsets();
+    const width = Math.max(0, window.innerWidth - inset.left - inset.right);
+    const height = Math.max(0, window.innerHeight - inset.top - inset.bottom);
+    // whole CSS pixels in exactly 3:5, so the pictures are never stretched
+    const unit = Math.max(1, Math.floor(Math.min(width / ASPECT_W, height / ASPECT_H)));
+    const cssWidth = unit * ASPECT_W;
+    const cssHeight = unit * ASPECT_H;
+    const left = inset.left + Math.floor((width - cssWidth) / 2);
+    const top = inset.top + Math.floor((height - cssHeight) / 2);
+    layout = { cssWidth, cssHeight, left, top };
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssHeight + 'px';
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
+    canvas.classList.add('placed');
+  }
+
+  function currentLayout() {
+    return Object.assign({}, layout);
+  }
+
+  function watchPixelRatio() {
+    if (typeof matchMedia !== 'function') return;
+    // a resolution query matches one ratio only, so it is armed afresh after every change
+    const query = matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+    const onChange = () => {
+      if (query.removeEventListener) query.removeEventListener('change', onChange);
+      else query.removeListener(onChange);
+      fitCanvas();
+      watchPixelRatio();
+    };
+    if (query.addEventListener) query.addEventListener('change', onChange);
+    else query.addListener(onChange);
+  }
+
+  function watchLayout() {
+    fitCanvas();
+    window.addEventListener('resize', fitCanvas);
+    // some browsers report the new size only after the rotation event
+    window.addEventListener('orientationchange', () => {
+      fitCanvas();
+      requestAnimationFrame(fitCanvas);
+    });
+    watchPixelRatio();
+  }
+
+  function calmTouches() {
+    // a long press, a right click or a pinch should not open menus or zoom the page
+    document.addEventListener('contextmenu', (event) => event.preventDefault());
+    document.addEventListener('selectstart', (event) => event.preventDefault());
+    document.addEventListener('dragstart', (event) => event.preventDefault());
+    document.addEventListener('gesturestart', (event) => event.preventDefault());
+  }
+
+  // ---------- test mode ----------
+
+  function readTestMode() {
+    const given = window.BOOBOO_TEST;
+    if (!given) return null;
+    return {
+      script: typeof given.script === 'string' ? given.script : String(given.script || ''),
+      args: Array.isArray(given.args) ? given.args.map(String) : [],
+    };
+  }
+
+  function gameArguments() {
+    if (test) return ['--headless', '--script', '/test/script.txt', '--assets', '/assets'].concat(test.args);
+    return ['--settings', SETTINGS_PATH, '--assets', '/assets'];
+  }
+
+  // ---------- downloads ----------
+
+  async function fetchOrProblem(url, options) {
+    let response;
+    try {
+      response = await fetch(url, options);
+    } catch (e) {
+      throw new Problem('download', url + ': ' + oneLine(e));
+    }
+    if (!response.ok) throw new Problem('download', url + ': HTTP ' + response.status);
+    return response;
+  }
+
+  async function fetchBuild() {
+    const response = await fetchOrProblem('build.json', { cache: 'no-cache' });
+    let build;
+    try {
+      build = await response.json();
+    } catch (e) {
+      throw new Problem('damaged', 'build.json: ' + oneLine(e));
+    }
+    const files = build && build.files;
+    const sizesOk = files && ['booboo.js', 'booboo.wasm', 'booboo.data'].every(
+      (name) => Number.isInteger(files[name]) && files[name] > 0);
+    if (!sizesOk || typeof build.version !== 'string') throw new Problem('damaged', 'build.json is incomplete');
+    return build;
+  }
+
+  async function readAll(response, expected, onProgress) {
+    const bytes = new Uint8Array(expected);
+    if (!response.body || !response.body.getReader) {
+      let whole;
+      try {
+        whole = new Uint8Array(await response.arrayBuffer());
+      } catch (e) {
+        throw new Problem('download', oneLine(e));
+      }
+      if (whole.length !== expected) throw new Problem('damaged', whole.length + ' bytes, not ' + expected);
+      onProgress(1);
+      return whole.buffer;
+    }
+    const reader = response.body.getReader();
+    let received = 0;
+    for (;;) {
+      let step;
+      try {
+        step = await reader.read();
+      } catch (e) {
+        throw new Problem('download', oneLine(e));
+      }
+      if (step.done) break;
+      if (received + step.value.length > expected) {
+        reader.cancel().catch(() => {});
+        throw new Problem('damaged', 'more than ' + expected + ' bytes');
+      }
+      bytes.set(step.value, received);
+      received += step.value.length;
+      onProgress(received / expected);
+    }
+    if (received !== expected) throw new Problem('damaged', received + ' bytes, not ' + expected);
+    return bytes.buffer;
+  }
+
+  async function fetchPackage(build) {
+    const expected = build.files['booboo.data'];
+    const response = await fetchOrProblem(versioned('booboo.data', build));
+    return readAll(response, expected, setProgress);
+  }
+
+  function versioned(file, build) {
+    // a new build never meets an old copy of these in a cache
+    return file + '?v=' + encodeURIComponent(build.version);
+  }
+
+  function injectModule(build) {
+    const script = document.createElement('script');
+    script.src = versioned('booboo.js', build);
+    script.async = true;
+    script.onerror = () => showProblem('download');
+    document.body.appendChild(script);
+  }
+
+  // ---------- storage ----------
+
+  function runtime(name) {
+    // the glue's top-level names are page globals; Module only has the exported ones
+    return name in window ? window[name] : Module[name];
+  }
+
+  function noteStorageProblem(why) {
+    Module.storageProblem = why;
+    console.warn('booboo: settings are kept in memory only: ' + why);
+  }
+
+  function usableIndexedDB() {
+    try {
+      return typeof indexedDB !== 'undefined' && indexedDB ? indexedDB : null;
+    } catch (e) {
+      return null;   // reading it throws where storage is refused
+    }
+  }
+
+  function readRestoredSettings() {
+    const FS = runtime('FS');
+    try {
+      booboo.restoredSettings = FS.analyzePath(SETTINGS_PATH).exists
+        ? FS.readFile(SETTINGS_PATH, { encoding: 'utf8' })
+        : null;
+    } catch (e) {
+      booboo.restoredSettings = null;
+      console.warn('booboo: could not read the saved settings: ' + oneLine(e));
+    }
+  }
+
+  function mountStorage() {
+    const FS = runtime('FS');
+    FS.mkdir('/persist');
+    if (!usableIndexedDB()) {
+      noteStorageProblem('this browser offers no IndexedDB here');
+      readRestoredSettings();
+      return;
+    }
+    const addRunDependency = runtime('addRunDependency');
+    const removeRunDependency = runtime('removeRunDependency');
+    let settled = false;
+    const settle = (why) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      if (why) noteStorageProblem(why);
+      readRestoredSettings();
+      removeRunDependency(STORAGE_DEPENDENCY);
+    };
+    const timer = setTimeout(() => settle('IndexedDB did not answer in time'), STORAGE_TIMEOUT_MS);
+    addRunDependency(STORAGE_DEPENDENCY);
+    try {
+      FS.mount(runtime('IDBFS'), {}, '/persist');
+      FS.syncfs(true, (err) => settle(err ? 'IndexedDB refused: ' + oneLine(err) : null));
+    } catch (e) {
+      settle('IndexedDB failed: ' + oneLine(e));
+    }
+  }
+
+  function writeTestScript() {
+    const FS = runtime('FS');
+    FS.mkdir('/persist');
+    FS.mkdir('/test');
+    FS.writeFile('/test/script.txt', test.script);
+    readRestoredSettings();
+  }
+
+  // ---------- the module ----------
+
+  function makeModule(build, data) {
+    let handed = false;
+    const out = test ? (line) => booboo.output.push(String(line)) : (line) => console.log(line);
+    const err = test ? (line) => booboo.errors.push(String(line)) : (line) => console.warn(line);
+    window.Module = {
+      canvas: canvas,
+      arguments: gameArguments(),
+      print: out,
+      printErr: err,
+      // the package loader pushes its own step here, so this must stay an array
+      preRun: [test ? writeTestScript : mountStorage],
+      onAbort: (what) => showProblem(abortKind(what)),
+      locateFile: (path, prefix) => (path === 'booboo.wasm' ? versioned(prefix + path, build) : prefix + path),
+      // hands the package fetched above to the loader, which then skips its own download
+      getPreloadedPackage: (name, size) => {
+        if (handed || size !== data.byteLength) {
+          showProblem('damaged');
+          throw new Stop('booboo.data does not belong to this booboo.js');
+        }
+        handed = true;
+        return data;
+      },
+    };
+  }
+
+  function registerServiceWorker() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    const hadWorker = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.register('sw.js')
+      // a page the old worker answered asks at once whether a new build is out
+      .then((registration) => (hadWorker ? registration.update() : null))
+      .catch((e) => console.log('booboo: no offline copy: ' + oneLine(e)));
+  }
+
+  async function start() {
+    setState('checking');
+    const missing = missingFeature();
+    if (missing) {
+      showProblem(missing);
+      return;
+    }
+    setState('loading');
+    setProgress(0);
+    show('loading');
+    try {
+      const build = await fetchBuild();
+      const data = await fetchPackage(build);
+      makeModule(build, data);
+      setState('starting');
+      injectModule(build);
+    } catch (e) {
+      if (!(e instanceof Problem)) throw e;
+      console.warn('booboo: ' + e.message);
+      showProblem(e.kind);
+    }
+  }
+
+  document.getElementById('problem').removeAttribute('data-problem');
+  watchErrors();
+  wireButtons();
+  hideBrokenPictures();
+  calmTouches();
+  watchLayout();
+  start();
+})();
