@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test twice: as a release build,
-# and under AddressSanitizer + UndefinedBehaviorSanitizer (any report fails the run).
+# and under AddressSanitizer + UndefinedBehaviorSanitizer (any report fails the run); then the
+# browser build's tests in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,14 @@ ninja -C build/sanitize
 # The leak checker stops every thread at exit; keep the software rasterizer on the calling
 # thread so it has none of its own to trip over.
 export LP_NUM_THREADS=0
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:handle_segv=0"
+# The leak checker can misread a thread-local block at exit and crash its own tracer; not
+# reading those blocks (intercept_tls_get_addr=0) avoids it without hiding leaks of the game.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:handle_segv=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 ctest --test-dir build/sanitize --output-on-failure --timeout 600 -j "$jobs"
+
+# The browser version in Debian's Chromium: every script against the native runner, live play,
+# the offline start and the bad-input pages.
+bash tools/build-web.sh
+node tests/web/run.mjs --site build/web/site --native build/release/booboo

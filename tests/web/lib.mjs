@@ -1,0 +1,365 @@
+// Helpers the browser tests and the benchmark share: the browser, the page's test mode, the native
+// headless runner, the game's event lines, design-to-page coordinates and PNG comparison.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+export const REPO = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+export const DEFAULT_SITE = path.join(REPO, 'build/web/site');
+export const DEFAULT_NATIVE = path.join(REPO, 'build/release/booboo');
+export const SCRIPTS = path.join(REPO, 'tests/scripts');
+export const REFERENCES = path.join(REPO, 'tests/web/references');
+
+export const LAUNCH_ARGS = [
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+];
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export class Failure extends Error {}
+
+export function check(condition, message) {
+  if (!condition) throw new Failure(typeof message === 'function' ? message() : message);
+}
+
+export function findChromium() {
+  if (process.env.BOOBOO_CHROMIUM) return process.env.BOOBOO_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  throw new Error('no chromium on PATH; set BOOBOO_CHROMIUM to its executable');
+}
+
+export function launchBrowser(extraArgs = []) {
+  return chromium.launch({ executablePath: findChromium(), args: [...LAUNCH_ARGS, ...extraArgs] });
+}
+
+// ---------- the game's output ----------
+
+const EVENT = /^\[(\d+\.\d{3})\] ([a-z-]+): ?(.*)$/;
+
+// {time, kind, text} of an event line such as "[3.517] scene: LevelScreen fade 0.5", else null.
+export function parseEvent(line) {
+  const m = EVENT.exec(line);
+  return m ? { time: Number(m[1]), kind: m[2], text: m[3] } : null;
+}
+
+export function splitLines(text) {
+  const lines = text.split('\n');
+  if (lines.at(-1) === '') lines.pop();
+  return lines;
+}
+
+// "line N: native "…" / web "…"" for the first line where two outputs part; a long line (a dump)
+// is shown around the first character that differs.
+export function firstDifference(nativeLines, webLines) {
+  const n = Math.max(nativeLines.length, webLines.length);
+  for (let i = 0; i < n; ++i) {
+    const a = nativeLines[i];
+    const b = webLines[i];
+    if (a === b) continue;
+    let at = 0;
+    while (a !== undefined && b !== undefined && a[at] === b[at]) ++at;
+    const from = Math.max(0, at - 60);
+    const cut = (s) => {
+      if (s === undefined) return '(no line)';
+      const part = s.slice(from, at + 60);
+      return JSON.stringify((from > 0 ? '…' : '') + part + (at + 60 < s.length ? '…' : ''));
+    };
+    return `line ${i + 1}${from ? `, column ${at + 1}` : ''}: native ${cut(a)} / web ${cut(b)}`;
+  }
+  return null;
+}
+
+export function dumpsOf(lines) {
+  return lines.filter((l) => l.startsWith('{')).map((l) => JSON.parse(l));
+}
+
+// The first node named `name`, depth first in draw order (as the game's tests find it).
+export function findNode(node, name) {
+  if (!node) return null;
+  if (node.name === name) return node;
+  for (const child of node.children || []) {
+    const found = findNode(child, name);
+    if (found) return found;
+  }
+  return null;
+}
+
+// ---------- the native headless runner ----------
+
+export function runNative(binary, args, script, { timeoutMs = 120000 } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'booboo-web-native-'));
+  const file = path.join(dir, 'run.script');
+  fs.writeFileSync(file, script);
+  return new Promise((resolve, reject) => {
+    const child = spawn(binary, ['--headless', ...args, '--script', file], { cwd: REPO });
+    const out = [];
+    const err = [];
+    child.stdout.on('data', (d) => out.push(d));
+    child.stderr.on('data', (d) => err.push(d));
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+    child.on('error', (e) => {
+      clearTimeout(timer);
+      reject(e);
+    });
+    child.on('close', (code, signal) => {
+      clearTimeout(timer);
+      fs.rmSync(dir, { recursive: true, force: true });
+      resolve({
+        stdout: Buffer.concat(out).toString('utf8'),
+        stderr: Buffer.concat(err).toString('utf8'),
+        status: signal ? `signal ${signal}` : code,
+      });
+    });
+  });
+}
+
+// ---------- the page ----------
+
+// Opens the site in test mode: the game plays `script` on the virtual clock. Resolves when the
+// script has finished; the page stays open for a look at its canvas or file system.
+export async function openTestMode(context, url, script, args, { timeoutMs = 90000 } = {}) {
+  const page = await context.newPage();
+  await page.addInitScript(([s, a]) => {
+    window.BOOBOO_TEST = { script: s, args: a };
+  }, [script, args]);
+  await page.goto(url);
+  try {
+    await page.waitForFunction(() => window.booboo && window.booboo.done, null, { timeout: timeoutMs, polling: 50 });
+  } catch (e) {
+    const seen = await page.evaluate(() => ({
+      state: window.booboo && window.booboo.state,
+      last: window.booboo && window.booboo.output.slice(-3),
+      errors: window.booboo && window.booboo.errors,
+    })).catch(() => ({}));
+    throw new Failure(`the script did not finish: ${JSON.stringify(seen)}`);
+  }
+  const result = await page.evaluate(() => ({
+    output: window.booboo.output,
+    errors: window.booboo.errors,
+    status: window.booboo.status,
+  }));
+  return { page, ...result };
+}
+
+export async function runTestMode(context, url, script, args, options) {
+  const { page, ...result } = await openTestMode(context, url, script, args, options);
+  await page.close();
+  return result;
+}
+
+// What the game does in a window of a given size under a script, learned once per window and
+// script in the test mode: its event lines, and `box(name)`, the `screen` box of a node in the
+// last dump.
+const learned = new Map();
+export async function learn(context, url, windowSize, script) {
+  const key = `${windowSize.width}x${windowSize.height}\n${script}`;
+  if (!learned.has(key)) {
+    const run = await runTestMode(context, url, script, ['--window', `${windowSize.width}x${windowSize.height}`]);
+    check(run.status === 0, `the script to learn from failed: ${run.errors.join(' | ')}`);
+    learned.set(key, run);
+  }
+  const run = learned.get(key);
+  const dump = dumpsOf(run.output).at(-1);
+  return {
+    output: run.output,
+    box(name) {
+      check(dump, 'the script to learn from made no dump');
+      const node = findNode(dump.root, name);
+      check(node, `no node ${name} in the dump`);
+      return node.screen;
+    },
+  };
+}
+
+// A point in window pixels of the game (its canvas's drawing buffer) to CSS pixels of the page.
+export async function pagePoint(page, [x, y]) {
+  return page.evaluate(([px, py]) => {
+    const canvas = document.getElementById('canvas');
+    const box = canvas.getBoundingClientRect();
+    return { x: box.left + (px * box.width) / canvas.width, y: box.top + (py * box.height) / canvas.height };
+  }, [x, y]);
+}
+
+export function centre(box) {
+  return [box[0] + box[2] / 2, box[1] + box[3] / 2];
+}
+
+export async function canvasPixels(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { width: c.width, height: c.height };
+  });
+}
+
+// The console of a page, with the game's event lines picked out, and waits on what comes next.
+export class ConsoleLog {
+  constructor(page) {
+    this.entries = [];
+    this.waiters = [];
+    page.on('console', (message) => {
+      const entry = { type: message.type(), text: message.text(), at: Date.now() };
+      entry.event = parseEvent(entry.text);
+      this.entries.push(entry);
+      for (const w of [...this.waiters]) w.test(entry);
+    });
+  }
+
+  get events() {
+    return this.entries.filter((e) => e.event).map((e) => ({ ...e.event, at: e.at }));
+  }
+
+  mark() {
+    return this.entries.length;
+  }
+
+  // The first entry from `since` on whose text matches, waiting for it when it has not come yet.
+  waitFor(pattern, { since = 0, timeoutMs = 15000 } = {}) {
+    const matches = (e) => (typeof pattern === 'string' ? e.text.includes(pattern) : pattern.test(e.text));
+    const found = this.entries.slice(since).find(matches);
+    if (found) return Promise.resolve(found);
+    return new Promise((resolve, reject) => {
+      const waiter = {
+        test: (e) => {
+          if (!matches(e)) return;
+          this.waiters.splice(this.waiters.indexOf(waiter), 1);
+          clearTimeout(timer);
+          resolve(e);
+        },
+      };
+      const timer = setTimeout(() => {
+        this.waiters.splice(this.waiters.indexOf(waiter), 1);
+        const last = this.entries.slice(-4).map((e) => e.text).join(' | ');
+        reject(new Failure(`no console line ${pattern} in ${timeoutMs} ms; last: ${last}`));
+      }, timeoutMs);
+      this.waiters.push(waiter);
+    });
+  }
+
+  has(pattern, since = 0) {
+    return this.entries.slice(since).some((e) => (typeof pattern === 'string' ? e.text.includes(pattern) : pattern.test(e.text)));
+  }
+}
+
+// Opens the live game and waits until it draws.
+export async function openLive(context, url, { timeoutMs = 30000 } = {}) {
+  const page = await context.newPage();
+  const log = new ConsoleLog(page);
+  await page.goto(url);
+  await waitRunning(page, timeoutMs);
+  return { page, log };
+}
+
+export async function waitRunning(page, timeoutMs = 30000) {
+  try {
+    await page.waitForFunction(() => window.booboo && window.booboo.state === 'running', null, { timeout: timeoutMs, polling: 50 });
+  } catch {
+    const state = await page.evaluate(() => window.booboo && [window.booboo.state, document.getElementById('problem').dataset.problem]).catch(() => null);
+    throw new Failure(`the game did not start: ${JSON.stringify(state)}`);
+  }
+}
+
+// ---------- pictures ----------
+
+// Decodes an 8-bit PNG (grey, grey+alpha, RGB, RGBA, palette; not interlaced) to RGBA.
+export function decodePng(buffer) {
+  check(buffer.readUInt32BE(0) === 0x89504e47, 'not a PNG');
+  let pos = 8;
+  let width = 0, height = 0, depth = 0, type = 0, interlace = 0;
+  let palette = null, alphaTable = null;
+  const idat = [];
+  while (pos < buffer.length) {
+    const length = buffer.readUInt32BE(pos);
+    const kind = buffer.toString('latin1', pos + 4, pos + 8);
+    const data = buffer.subarray(pos + 8, pos + 8 + length);
+    if (kind === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      depth = data[8];
+      type = data[9];
+      interlace = data[12];
+    } else if (kind === 'PLTE') palette = data;
+    else if (kind === 'tRNS') alphaTable = data;
+    else if (kind === 'IDAT') idat.push(data);
+    else if (kind === 'IEND') break;
+    pos += 12 + length;
+  }
+  check(depth === 8 && !interlace, `unsupported PNG: depth ${depth}, interlace ${interlace}`);
+  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[type];
+  check(channels, `unsupported PNG colour type ${type}`);
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(width * height * channels);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const out = y * stride;
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? pixels[out + x - channels] : 0;
+      const b = y > 0 ? pixels[out - stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[out - stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[out + x] = v & 255;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    const s = i * channels;
+    let r, g, b, al = 255;
+    if (type === 0 || type === 4) {
+      r = g = b = pixels[s];
+      if (type === 4) al = pixels[s + 1];
+    } else if (type === 3) {
+      const k = pixels[s];
+      r = palette[k * 3];
+      g = palette[k * 3 + 1];
+      b = palette[k * 3 + 2];
+      if (alphaTable && k < alphaTable.length) al = alphaTable[k];
+    } else {
+      r = pixels[s];
+      g = pixels[s + 1];
+      b = pixels[s + 2];
+      if (type === 6) al = pixels[s + 3];
+    }
+    rgba[i * 4] = r;
+    rgba[i * 4 + 1] = g;
+    rgba[i * 4 + 2] = b;
+    rgba[i * 4 + 3] = al;
+  }
+  return { width, height, rgba };
+}
+
+// Peak signal-to-noise ratio of two same-sized pictures over their colour channels, in dB.
+export function psnr(a, b) {
+  check(a.width === b.width && a.height === b.height,
+    `sizes differ: ${a.width}x${a.height} and ${b.width}x${b.height}`);
+  let sum = 0;
+  for (let i = 0; i < a.rgba.length; i += 4) {
+    for (let c = 0; c < 3; ++c) {
+      const d = a.rgba[i + c] - b.rgba[i + c];
+      sum += d * d;
+    }
+  }
+  const mse = sum / (a.width * a.height * 3);
+  return mse === 0 ? Infinity : 10 * Math.log10((255 * 255) / mse);
+}

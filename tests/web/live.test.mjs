@@ -1,0 +1,474 @@
+// The live game on the real clock with real input: mouse, touch and keys reach the scenes, the back
+// button stays in the game, settings survive a reload, a hidden page pauses, the canvas keeps its
+// shape, the sound starts with the first gesture, and the offline copy starts the game.
+import {
+  ConsoleLog, Failure, canvasPixels, centre, check, learn, openLive, pagePoint, sleep, waitRunning,
+} from './lib.mjs';
+
+// Scripts whose last dump shows where things are at each step of the live walk below.
+const MAIN = 'wait 4.2\ndump\n';
+const LEVEL = 'wait 4.2\ntap @playButton\nwait 3.2\ndump\n';
+const WASHING = 'wait 4.2\ntap @playButton\nwait 3.2\ntap @legs[1]\nwait 2.2\ndump\n';
+// The game logs where each touch ended, in its design space.
+const PLAY_TAPPED = 'wait 4.2\ntap @playButton\nwait 0.1\n';
+const TOUCH_POINT = /log: Vec2\(\s*(-?\d+),\s*(-?\d+)\)/;
+// A screen takes input this long after its scene line (it registers 2.0 s after its build).
+const REGISTERED_MS = 2300;
+// The treatment scene listens 1.7 s after its slide begins.
+const TREATMENT_LISTENS_MS = 2000;
+
+const sleepUntil = (at) => sleep(Math.max(0, at - Date.now()));
+
+// Where the nodes of a script's last dump lie in CSS pixels of `page` (whose canvas buffer is
+// the window of the same size in the test mode).
+async function learnFor(t, page, script) {
+  if (!t.learnContext) t.learnContext = await t.context();
+  return learn(t.learnContext, t.server.url, await canvasPixels(page), script);
+}
+
+async function placesOf(t, page, script) {
+  const { box } = await learnFor(t, page, script);
+  return async (name) => pagePoint(page, centre(box(name)));
+}
+
+async function click(page, point) {
+  await page.mouse.move(point.x, point.y);
+  await page.mouse.down();
+  await sleep(80);
+  await page.mouse.up();
+}
+
+// Touch points through the DevTools protocol, which can hold several fingers down at once.
+class Fingers {
+  constructor(cdp) {
+    this.cdp = cdp;
+    this.active = new Map();
+  }
+
+  send(type) {
+    const touchPoints = [...this.active].map(([id, p]) => ({ x: p.x, y: p.y, id }));
+    return this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+
+  async down(id, point) {
+    this.active.set(id, point);
+    await this.send('touchStart');
+  }
+
+  async move(id, point) {
+    this.active.set(id, point);
+    await this.send('touchMove');
+  }
+
+  async up(id) {
+    this.active.delete(id);
+    await this.send('touchEnd');
+  }
+
+  async tap(point) {
+    await this.down(0, point);
+    await sleep(80);
+    await this.up(0);
+  }
+}
+
+// A screen ignores presses until it registers, which on a busy machine comes later than its
+// scene line promises; an unheard press is repeated, as a child would, and the note says so.
+async function pressUntil(t, log, press, pattern, what, waitMs = 2500) {
+  for (let i = 1; ; ++i) {
+    const since = log.mark();
+    await press();
+    try {
+      const entry = await log.waitFor(pattern, { since, timeoutMs: waitMs });
+      if (i > 1) t.note(`${what} took ${i} presses`);
+      return { entry, since };
+    } catch (e) {
+      if (i >= 3) throw new Failure(`${what}: ${e.message}`);
+    }
+  }
+}
+
+// The live game up to the level screen, by mouse or by touch; resolves when it takes input.
+async function toLevelScreen(t, page, log, press, since = 0) {
+  const main = await log.waitFor('scene: MainScreen', { since, timeoutMs: 20000 });
+  const places = await placesOf(t, page, MAIN);
+  const play = await places('playButton');
+  await sleepUntil(main.at + REGISTERED_MS);
+  const { entry: level, since: pressed } = await pressUntil(t, log, () => press(play), 'scene: LevelScreen', 'play');
+  // one press is one touch, where the test mode's tap on the same spot lands
+  const ends = log.entries.slice(pressed).filter((e) => TOUCH_POINT.test(e.text));
+  check(ends.length === 1, () => `one press on play ended ${ends.length} touches: ${ends.map((e) => e.text).join(' | ')}`);
+  const want = TOUCH_POINT.exec((await learnFor(t, page, PLAY_TAPPED)).output.find((l) => TOUCH_POINT.test(l)));
+  const got = TOUCH_POINT.exec(ends[0].text);
+  check(Math.abs(got[1] - want[1]) <= 3 && Math.abs(got[2] - want[2]) <= 3,
+    `the press landed at ${got[0].slice(5)} in the game, the test mode's tap at ${want[0].slice(5)}`);
+  await sleepUntil(level.at + REGISTERED_MS);
+  return level;
+}
+
+async function backToMain(t, log, press, how) {
+  const { since } = await pressUntil(t, log, press, 'You pressed back button', how, 1500);
+  await log.waitFor('scene: MainScreen', { since, timeoutMs: 3000 })
+    .catch(() => { throw new Failure(`${how}: the level screen did not go back to the main screen`); });
+}
+
+// The looping source of a sound that is playing now, if any (Module.booAudio keeps them by id).
+function loopingSourceOf(name) {
+  const a = Module.booAudio;
+  const s = a.sounds[name];
+  if (!s || !s.buffer) return null;
+  const source = Object.values(a.playing).find((src) => src.buffer === s.buffer && src.loop);
+  return source ? { loopStart: source.loopStart, start: s.start } : null;
+}
+
+// Takes the shower head and moves it a little; its loop plays while it is held, which shows it
+// was really taken. The scene may listen late on a busy machine, so a missed grab is repeated.
+async function takeShower(t, page, hand) {
+  for (let i = 1; ; ++i) {
+    await hand.down();
+    await sleep(50);
+    await hand.move();
+    const held = await page.waitForFunction(loopingSourceOf, 'shower.mp3', { timeout: 1500 })
+      .then((h) => h.jsonValue(), () => null);
+    if (held) {
+      if (i > 1) t.note(`the shower took ${i} grabs`);
+      return held;
+    }
+    await hand.up();
+    if (i >= 3) throw new Failure('the shower head could not be taken');
+  }
+}
+
+async function mouseFlow(t) {
+  const context = await t.context({ viewport: { width: 768, height: 1024 } });
+  const { page, log } = await openLive(context, t.server.url);
+  const url = page.url();
+  const ways = [
+    ['Escape', () => page.keyboard.press('Escape')],
+    ['Backspace', () => page.keyboard.press('Backspace')],
+    ['the browser back button', () => page.goBack()],
+  ];
+  let since = 0;
+  for (const [how, press] of ways) {
+    await toLevelScreen(t, page, log, (p) => click(page, p), since);
+    since = log.mark();
+    await backToMain(t, log, press, how);
+    check(page.url() === url, `${how}: the page left the game for ${page.url()}`);
+    const state = await page.evaluate(() => booboo.state);
+    check(state === 'running', `${how}: the page is ${state}`);
+  }
+}
+
+async function touchFlow(t) {
+  const context = await t.context({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+  const { page, log } = await openLive(context, t.server.url);
+  const fingers = new Fingers(await context.newCDPSession(page));
+  await toLevelScreen(t, page, log, (p) => fingers.tap(p));
+  const places = await placesOf(t, page, LEVEL);
+  const leg = await places('legs[1]');
+  const { entry: treatment } = await pressUntil(t, log, () => fingers.tap(leg), 'scene: PlayArea', 'finger 1');
+
+  const at = await placesOf(t, page, WASHING);
+  await sleepUntil(treatment.at + TREATMENT_LISTENS_MS);
+  const shower = await at('shower');
+  const levelButton = await at('levelButton');
+  await takeShower(t, page, {
+    down: () => fingers.down(0, shower),
+    move: () => fingers.move(0, { x: shower.x - 20, y: shower.y + 30 }),
+    up: () => fingers.up(0),
+  });
+  let since = log.mark();
+  await fingers.down(1, levelButton);
+  await sleep(80);
+  await fingers.up(1);
+  await sleep(1500);
+  check(!log.has('scene: LevelScreen', since), 'a second finger on the level button left the treatment scene');
+  await fingers.up(0);
+  await sleep(500);
+  since = log.mark();
+  await fingers.tap(levelButton);
+  await log.waitFor('scene: LevelScreen', { since, timeoutMs: 3000 })
+    .catch(() => { throw new Failure('a single finger on the level button did not leave the treatment scene'); });
+}
+
+// IndexedDB's copy of the settings file, as the page's storage wrote it.
+function storedSettings() {
+  return new Promise((resolve) => {
+    const open = indexedDB.open('/persist');
+    open.onerror = () => resolve(null);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/persist/settings.txt');
+      get.onsuccess = () => {
+        const entry = get.result;
+        resolve(entry && entry.contents ? new TextDecoder().decode(entry.contents) : null);
+        db.close();
+      };
+      get.onerror = () => resolve(null);
+    };
+  });
+}
+
+async function reloadKeepsSettings(t) {
+  const context = await t.context({ viewport: { width: 768, height: 1024 } });
+  const { page, log } = await openLive(context, t.server.url);
+  const first = await page.evaluate(() => booboo.restoredSettings);
+  check(first === null, `a fresh browser restored settings: ${JSON.stringify(first)}`);
+  await toLevelScreen(t, page, log, (p) => click(page, p));
+  const places = await placesOf(t, page, LEVEL);
+  const leg = await places('legs[2]');
+  // finger 2's first visit sets Level2, which every launch clears again
+  await pressUntil(t, log, () => click(page, leg), 'scene: Fingure_2', 'finger 2');
+  const file = await page.evaluate(() => Module.FS.readFile('/persist/settings.txt', { encoding: 'utf8' }));
+  check(/^Level2=true$/m.test(file), `the settings file does not hold Level2=true: ${JSON.stringify(file)}`);
+  const deadline = Date.now() + 5000;
+  let stored = null;
+  while (Date.now() < deadline && (stored = await page.evaluate(storedSettings)) !== file) await sleep(100);
+  check(stored === file, `IndexedDB holds ${JSON.stringify(stored)}, the file ${JSON.stringify(file)}`);
+  await page.reload();
+  await waitRunning(page);
+  const restored = await page.evaluate(() => booboo.restoredSettings);
+  check(restored === file, `after the reload the page restored ${JSON.stringify(restored)}, not ${JSON.stringify(file)}`);
+}
+
+// The page's view of being hidden, as a browser gives it when the tab goes to the background.
+function setHidden(hidden) {
+  for (const [key, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
+    Object.defineProperty(document, key, { configurable: true, get: () => value });
+  }
+  document.dispatchEvent(new Event('visibilitychange'));
+}
+
+async function hiddenPagePauses(t) {
+  const HIDDEN_MS = 3000;
+  const context = await t.context({ viewport: { width: 768, height: 1024 } });
+  const page = await context.newPage();
+  const log = new ConsoleLog(page);
+  await page.goto(t.server.url);
+  const splash = await log.waitFor('scene: SplashActivity', { timeoutMs: 20000 });
+  // a gesture on the splash (which has no listeners) lets the sound run
+  await click(page, { x: 384, y: 100 });
+  await page.waitForFunction(() => Module.booAudio.ctx.state === 'running', null, { timeout: 3000 })
+    .catch(() => { throw new Failure('the sound did not start with the first gesture'); });
+  await sleepUntil(splash.at + 800);
+  const since = log.mark();
+  await page.evaluate(setHidden, true);
+  await page.waitForFunction(() => Module.booAudio.ctx.state === 'suspended', null, { timeout: 2000 })
+    .catch(() => { throw new Failure('the sound did not stop while the page was hidden'); });
+  await sleep(HIDDEN_MS);
+  check(!log.has(/^\[\d/, since), () => `the game went on while hidden: ${log.entries.slice(since).map((e) => e.text).join(' | ')}`);
+  const shownAt = Date.now();
+  await page.evaluate(setHidden, false);
+  await page.waitForFunction(() => Module.booAudio.ctx.state === 'running', null, { timeout: 2000 })
+    .catch(() => { throw new Failure('the sound did not come back with the page'); });
+  const main = await log.waitFor('scene: MainScreen', { since, timeoutMs: 5000 });
+  // the main screen comes at 2.0 s of the game's clock; hidden time must not count
+  const gameSeconds = main.event.time;
+  const realSeconds = (main.at - splash.at) / 1000;
+  check(Math.abs(gameSeconds - 2.0) < 0.1, `the main screen came at ${gameSeconds} s of game time`);
+  check(realSeconds > gameSeconds + (HIDDEN_MS - 500) / 1000,
+    `the game clock ran while hidden: main screen ${realSeconds.toFixed(2)} s after the splash in real time`);
+  check(main.at > shownAt, 'the main screen came while the page was hidden');
+  t.note(`main screen at game ${gameSeconds.toFixed(3)} s, real ${realSeconds.toFixed(2)} s`);
+}
+
+const LAYOUTS = [
+  { name: 'portrait tablet', viewport: { width: 768, height: 1024 }, dpr: 1 },
+  { name: 'landscape', viewport: { width: 1024, height: 768 }, dpr: 1 },
+  { name: 'phone', viewport: { width: 390, height: 844 }, dpr: 3, mobile: true },
+  { name: 'turned while playing', viewport: { width: 768, height: 1024 }, dpr: 2, then: { width: 1024, height: 768 } },
+];
+
+async function checkLayout(page, viewport, dpr, label) {
+  // the game follows a new size at its next frame
+  const deadline = Date.now() + 3000;
+  let seen;
+  for (;;) {
+    seen = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const r = c.getBoundingClientRect();
+      return { rect: { left: r.left, top: r.top, width: r.width, height: r.height }, layout: booboo.layout(), buffer: [c.width, c.height] };
+    });
+    const { rect } = seen;
+    const want = [Math.round(rect.width * dpr), Math.round(rect.height * dpr)];
+    if ((seen.buffer[0] === want[0] && seen.buffer[1] === want[1]) || Date.now() > deadline) break;
+    await sleep(100);
+  }
+  const { rect, layout, buffer } = seen;
+  const where = `${label}: canvas ${JSON.stringify(rect)} buffer ${buffer.join('x')}`;
+  check(rect.width * 5 === rect.height * 3, `${where} is not 3:5`);
+  check(rect.width === layout.cssWidth && rect.height === layout.cssHeight && rect.left === layout.left && rect.top === layout.top,
+    `${where} differs from booboo.layout() ${JSON.stringify(layout)}`);
+  const right = viewport.width - rect.left - rect.width;
+  const bottom = viewport.height - rect.top - rect.height;
+  check(rect.left >= 0 && rect.top >= 0 && right >= 0 && bottom >= 0, `${where} leaves the viewport`);
+  check(Math.abs(rect.left - right) <= 1 && Math.abs(rect.top - bottom) <= 1, `${where} is not centred`);
+  // as large as whole 3:5 steps allow
+  check(right + rect.left < 3 || bottom + rect.top < 5, `${where} could be larger`);
+  check(buffer[0] === Math.round(rect.width * dpr) && buffer[1] === Math.round(rect.height * dpr),
+    `${where}: the drawing buffer is not at device pixels (×${dpr})`);
+  return buffer;
+}
+
+async function layout(t, c) {
+  const context = await t.context({ viewport: c.viewport, deviceScaleFactor: c.dpr, isMobile: !!c.mobile, hasTouch: !!c.mobile });
+  const { page, log } = await openLive(context, t.server.url);
+  const buffer = await checkLayout(page, c.viewport, c.dpr, c.name);
+  const size = await log.waitFor('WinSize');
+  const m = /Width : ([\d.]+) \|\| Height : ([\d.]+)/.exec(size.text);
+  check(m && Number(m[1]) === buffer[0] && Number(m[2]) === buffer[1], `the game was given ${size.text}, the buffer is ${buffer.join('x')}`);
+  if (c.then) {
+    await page.setViewportSize(c.then);
+    await checkLayout(page, c.then, c.dpr, `${c.name}, then ${c.then.width}x${c.then.height}`);
+  }
+}
+
+// A page whose AudioContext reports, without any call from the test, how it starts and changes:
+// an evaluation from the test would itself count as a gesture.
+function watchAudio() {
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    constructor(...args) {
+      super(...args);
+      console.log('audio-watch: created ' + this.state);
+      this.addEventListener('statechange', () => console.log('audio-watch: ' + this.state));
+    }
+  };
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    console.log('audio-watch: source starts' + (this.loop ? ' looping' : ''));
+    return start.apply(this, args);
+  };
+}
+
+// For each sound: the first frame it plays from, whether it is sound, and whether all before it
+// is silence (the page's threshold).
+function trimOf(name) {
+  const QUIET = 1 / 4096;
+  const s = Module.booAudio.sounds[name];
+  if (!s || !s.buffer) return null;
+  const b = s.buffer;
+  const first = Math.round(s.start * b.sampleRate);
+  const channels = Array.from({ length: b.numberOfChannels }, (_, c) => b.getChannelData(c));
+  const level = (i) => Math.max(...channels.map((d) => Math.abs(d[i] || 0)));
+  let skippedSound = false;
+  for (let i = 0; i < first; ++i) if (level(i) > QUIET) skippedSound = true;
+  return { first, startLevel: level(first), quiet: QUIET, skippedSound };
+}
+
+async function sound(t) {
+  const context = await t.context({ viewport: { width: 768, height: 1024 } });
+  const page = await context.newPage();
+  await page.addInitScript(watchAudio);
+  const log = new ConsoleLog(page);
+  await page.goto(t.server.url);
+  const main = await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
+  const created = await log.waitFor('audio-watch: created');
+  check(created.text.endsWith('suspended'), `the sound could start before any gesture: ${created.text}`);
+  // the music is asked for at 2.2 s; with no gesture yet it must wait
+  await sleepUntil(main.at + 600);
+  check(!log.has('audio-watch: source starts'), 'a sound started before the first gesture');
+  const since = log.mark();
+  await click(page, { x: 384, y: 950 });
+  await log.waitFor('audio-watch: running', { since, timeoutMs: 3000 })
+    .catch(() => { throw new Failure('the first gesture did not start the sound'); });
+  await log.waitFor('audio-watch: source starts looping', { since, timeoutMs: 3000 })
+    .catch(() => { throw new Failure('the music did not start with the first gesture'); });
+  const music = await page.evaluate(() => {
+    const a = Module.booAudio;
+    return a.music && { loop: a.music.loop, loopStart: a.music.loopStart, start: a.sounds['MUSIC.mp3'].start, want: a.want.name };
+  });
+  check(music && music.want === 'MUSIC.mp3' && music.loop, `no music playing: ${JSON.stringify(music)}`);
+  check(music.loopStart === music.start, `the music loops from ${music.loopStart} s, not from its first sound at ${music.start} s`);
+
+  // the shower's loop, heard while the shower head is held in the washing phase
+  await toLevelScreen(t, page, log, (p) => click(page, p));
+  const leg = await (await placesOf(t, page, LEVEL))('legs[1]');
+  const { entry: treatment } = await pressUntil(t, log, () => click(page, leg), 'scene: PlayArea', 'finger 1');
+  await sleepUntil(treatment.at + TREATMENT_LISTENS_MS);
+  const shower = await (await placesOf(t, page, WASHING))('shower');
+  const held = await takeShower(t, page, {
+    down: () => page.mouse.move(shower.x, shower.y).then(() => page.mouse.down()),
+    move: () => page.mouse.move(shower.x - 20, shower.y + 30, { steps: 5 }),
+    up: () => page.mouse.up(),
+  });
+  await page.mouse.up();
+  check(held.loopStart === held.start, `the shower loops from ${held.loopStart} s, not from its first sound at ${held.start} s`);
+
+  for (const name of ['MUSIC.mp3', 'shower.mp3']) {
+    const trim = await page.evaluate(trimOf, name);
+    check(trim, `${name} was not decoded`);
+    check(!trim.skippedSound, `${name}: the loop start skips sound`);
+    check(trim.startLevel > trim.quiet, `${name}: the loop starts on silence (frame ${trim.first}, level ${trim.startLevel})`);
+  }
+  const gaps = await page.evaluate(() => Module.booAudio.gaps);
+  t.note('leading silence ' + Object.entries(gaps).map(([n, g]) => `${n} ${g.leadMs.toFixed(1)} ms`).join(', '));
+}
+
+async function playAgain(t) {
+  const context = await t.context({ viewport: { width: 768, height: 1024 } });
+  const { page, log } = await openLive(context, t.server.url);
+  const main = await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
+  await sleepUntil(main.at + REGISTERED_MS);
+  await pressUntil(t, log, () => page.goBack(), 'You pressed back button', 'the first back press', 1500);
+  await sleep(300);
+  check(await page.evaluate(() => booboo.state === 'running'), 'the first back press ended the game');
+  let since = log.mark();
+  await page.goBack();
+  await log.waitFor('exit: 0', { since, timeoutMs: 3000 })
+    .catch(() => { throw new Failure('the second back press did not end the game'); });
+  await page.waitForFunction(() => booboo.state === 'ended' && !document.getElementById('play-again').hidden, null, { timeout: 3000 })
+    .catch(() => { throw new Failure('no play-again screen after the game ended'); });
+  // the button keeps bouncing, so it is pressed where it is rather than waited on to stand still
+  const button = await page.locator('#play-again-button').boundingBox();
+  since = log.mark();
+  await Promise.all([page.waitForEvent('load'), click(page, { x: button.x + button.width / 2, y: button.y + button.height / 2 })]);
+  await waitRunning(page);
+  await log.waitFor('scene: SplashActivity', { since, timeoutMs: 5000 });
+  check(await page.evaluate(() => document.getElementById('play-again').hidden), 'the play-again screen stayed after the reload');
+}
+
+async function offline(t) {
+  const context = await t.context({ viewport: { width: 768, height: 1024 } });
+  const { page } = await openLive(context, t.server.url);
+  await page.waitForFunction(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    if (!registration || !registration.active || !navigator.serviceWorker.controller) return false;
+    const names = await caches.keys();
+    return names.some((n) => n.startsWith('booboo-'));
+  }, null, { timeout: 20000, polling: 200 }).catch(() => { throw new Failure('the service worker did not take over the page'); });
+  const cached = await page.evaluate(async () => {
+    const names = await caches.keys();
+    const cache = await caches.open(names.find((n) => n.startsWith('booboo-')));
+    return (await cache.keys()).map((r) => new URL(r.url).pathname);
+  });
+  for (const file of ['/', '/index.html', '/page.js', '/booboo.js', '/booboo.wasm', '/booboo.data', '/build.json']) {
+    check(cached.includes(file), `${file} is not in the offline copy (${cached.join(' ')})`);
+  }
+  await t.server.stop();
+  const down = await fetch(t.server.url).then(() => false, () => true);
+  check(down, 'the server still answers');
+  await page.reload();
+  await waitRunning(page);
+  const fromWorker = await page.evaluate(() => !!navigator.serviceWorker.controller);
+  check(fromWorker, 'the offline page is not the service worker\'s');
+  // back online, the page still starts (and may look for a new build)
+  await t.server.start();
+  await page.reload();
+  await waitRunning(page);
+  t.note(`${cached.length} files cached`);
+}
+
+export async function tests() {
+  return [
+    { name: 'live mouse: play opens the level screen; Escape, Backspace and the back button return', run: mouseFlow },
+    { name: 'live touch: play, a finger, a second finger on the treatment scene', run: touchFlow },
+    { name: 'live reload keeps the saved settings', run: reloadKeepsSettings },
+    { name: 'live hidden page stops the clock and the sound', run: hiddenPagePauses },
+    ...LAYOUTS.map((c) => ({ name: `live layout: ${c.name}`, run: (t) => layout(t, c) })),
+    { name: 'live sound starts with the first gesture; loops start at their first sound', run: sound },
+    { name: 'live back twice on the main screen ends the game; play again reloads it', run: playAgain },
+    { name: 'live offline: the stopped server does not stop the game', run: offline },
+  ];
+}

@@ -1,0 +1,176 @@
+// What a child sees when the download, the browser or its storage lets the game down: the right
+// message over everything, nothing uncaught, and a try-again that works once the fault is gone.
+// Refused storage is no reason to stop: the game plays on and says so in the console.
+import { ConsoleLog, Failure, check, sleep, waitRunning } from './lib.mjs';
+
+async function pressTryAgain(page) {
+  const box = await page.locator('#try-again').boundingBox();
+  check(box, 'no try-again button');
+  await Promise.all([
+    page.waitForEvent('load'),
+    page.mouse.click(box.x + box.width / 2, box.y + box.height / 2),
+  ]);
+}
+
+async function expectProblem(page, kind) {
+  await page.waitForFunction(() => window.booboo && window.booboo.state === 'problem', null, { timeout: 30000, polling: 50 })
+    .catch(async () => {
+      const state = await page.evaluate(() => window.booboo && window.booboo.state).catch(() => null);
+      throw new Failure(`no problem message; the page is ${state}`);
+    });
+  const seen = await page.evaluate(() => {
+    const problem = document.getElementById('problem');
+    const box = problem.getBoundingClientRect();
+    const middle = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
+    return {
+      kind: problem.dataset.problem,
+      shown: !problem.hidden && box.width > 0 && box.height > 0,
+      onTop: problem.contains(middle),
+      text: document.getElementById('problem-text').textContent,
+      loading: !document.getElementById('loading').hidden,
+    };
+  });
+  check(seen.kind === kind, `the message is for "${seen.kind}", not "${kind}"`);
+  check(seen.shown && seen.onTop, 'the message is not in view');
+  check(!seen.loading, 'the loading screen is still up');
+  check(seen.text.trim().length > 0, 'the message has no text');
+}
+
+const DOWNLOADS = [
+  { name: 'the data file missing', file: 'booboo.data', fault: { status: 404 }, kind: 'download' },
+  { name: 'the data file cut short', file: 'booboo.data', fault: { truncate: 0.5 }, kind: 'damaged' },
+  { name: 'the data download broken off halfway', file: 'booboo.data', fault: { cut: 0.5 }, kind: 'download' },
+  { name: 'the code file missing', file: 'booboo.wasm', fault: { status: 404 }, kind: 'download' },
+  { name: 'the code file cut short', file: 'booboo.wasm', fault: { truncate: 0.5 }, kind: 'damaged' },
+  { name: 'the glue script missing', file: 'booboo.js', fault: { status: 404 }, kind: 'download' },
+  { name: 'the build description missing', file: 'build.json', fault: { status: 404 }, kind: 'download' },
+  { name: 'the server failing', file: 'booboo.data', fault: { status: 500 }, kind: 'download' },
+];
+
+async function download(t, c) {
+  t.server.fault(c.file, c.fault);
+  const context = await t.context();
+  const page = await context.newPage();
+  await page.goto(t.server.url);
+  await expectProblem(page, c.kind);
+  t.server.clearFaults();
+  await pressTryAgain(page);
+  await waitRunning(page);
+}
+
+// The page's own check finds no WebGL, or only the game's canvas is refused one, which the
+// game itself must report.
+const NO_WEBGL_FOR_THE_GAME = () => {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+    if (this.id === 'canvas' && /webgl/.test(kind)) return null;
+    return getContext.call(this, kind, ...rest);
+  };
+};
+
+async function webglOff(t) {
+  const browser = await t.launch(['--disable-webgl', '--disable-3d-apis']);
+  const page = await (await t.context({}, browser)).newPage();
+  await page.goto(t.server.url);
+  await expectProblem(page, 'webgl');
+}
+
+async function webglRefusedToTheGame(t) {
+  const page = await (await t.context()).newPage();
+  await page.addInitScript(NO_WEBGL_FOR_THE_GAME);
+  await page.goto(t.server.url);
+  await expectProblem(page, 'webgl');
+}
+
+async function oldBrowser(t) {
+  const page = await (await t.context()).newPage();
+  await page.addInitScript(() => {
+    delete window.WebAssembly;
+  });
+  await page.goto(t.server.url);
+  await expectProblem(page, 'old-browser');
+}
+
+const STORAGE = [
+  { name: 'no IndexedDB at all', init: () => { Object.defineProperty(window, 'indexedDB', { configurable: true, value: undefined }); } },
+  {
+    name: 'IndexedDB that throws when touched',
+    init: () => {
+      Object.defineProperty(window, 'indexedDB', {
+        configurable: true,
+        get() { throw new DOMException('The user denied permission to access the database.', 'SecurityError'); },
+      });
+    },
+  },
+  {
+    name: 'IndexedDB that refuses to open',
+    init: () => {
+      IDBFactory.prototype.open = function () {
+        throw new DOMException('The user denied permission to access the database.', 'SecurityError');
+      };
+    },
+  },
+  {
+    name: 'IndexedDB that never answers',
+    init: () => {
+      IDBFactory.prototype.open = function () {
+        return {};
+      };
+    },
+  },
+];
+
+async function storageRefused(t, c) {
+  const page = await (await t.context({ viewport: { width: 768, height: 1024 } })).newPage();
+  await page.addInitScript(c.init);
+  const log = new ConsoleLog(page);
+  await page.goto(t.server.url);
+  await waitRunning(page, 20000);
+  await log.waitFor('scene: MainScreen', { timeoutMs: 10000 });
+  const shown = await page.evaluate(() => !document.getElementById('problem').hidden);
+  check(!shown, 'a problem message is up');
+  const pageNote = log.entries.find((e) => e.text.includes('settings are kept in memory only'));
+  check(pageNote && pageNote.type === 'warning', 'the page gave no console warning that the settings are not kept');
+  // the game's own note is one of its event lines
+  const gameNote = log.entries.find((e) => e.event && e.event.kind === 'warning' && e.text.includes('settings are kept for this visit only'));
+  check(gameNote, 'the game gave no warning that the settings are not kept');
+  t.note(pageNote.text.replace(/^.*memory only: /, ''));
+}
+
+async function slowDownload(t) {
+  t.server.fault('booboo.data', { delayMs: 2000 });
+  const page = await (await t.context()).newPage();
+  await page.goto(t.server.url);
+  await page.waitForFunction(() => window.booboo && window.booboo.state === 'loading', null, { timeout: 5000, polling: 50 });
+  await sleep(500);
+  const waiting = await page.evaluate(() => ({
+    state: booboo.state,
+    loading: !document.getElementById('loading').hidden,
+    problem: !document.getElementById('problem').hidden,
+  }));
+  check(waiting.state === 'loading' && waiting.loading && !waiting.problem,
+    `while the data is on its way: ${JSON.stringify(waiting)}`);
+  await waitRunning(page);
+  const after = await page.evaluate(() => ({
+    loading: !document.getElementById('loading').hidden,
+    percent: document.getElementById('loading-bar').getAttribute('aria-valuenow'),
+  }));
+  check(!after.loading, 'the loading screen stayed over the game');
+  check(after.percent === '100', `the progress bar ended at ${after.percent}%`);
+}
+
+export async function tests() {
+  return [
+    ...DOWNLOADS.map((c) => ({
+      name: `problem: ${c.name} shows "${c.kind}" and try-again recovers`,
+      parallel: true,
+      allowFailedLoads: true,
+      run: (t) => download(t, c),
+    })),
+    { name: 'problem: WebGL switched off shows "webgl"', parallel: true, run: webglOff },
+    { name: 'problem: WebGL refused to the game canvas shows "webgl"', parallel: true, run: webglRefusedToTheGame },
+    { name: 'problem: no WebAssembly shows "old-browser"', parallel: true, run: oldBrowser },
+    ...STORAGE.map((c) => ({ name: `problem: ${c.name}: the game plays on`, parallel: true, run: (t) => storageRefused(t, c) })),
+    { name: 'problem: a slow download shows the loading screen, then the game', parallel: true, run: slowDownload },
+  ];
+}

@@ -1,0 +1,143 @@
+// A static server over the built site, on 127.0.0.1, with faults a test can switch on per file.
+//
+//   const server = new SiteServer(dir); await server.start();   // server.url ends in '/'
+//   server.fault('booboo.data', { status: 404 });   // answered with that status
+//   server.fault('booboo.data', { truncate: 0.5 }); // a shorter file, its own length announced
+//   server.fault('booboo.data', { cut: 0.5 });      // the full length announced, then the line drops
+//   server.fault('booboo.data', { delayMs: 1500 }); // answered late
+//   await server.stop(); await server.start();      // the same port again
+import http from 'node:http';
+import fs from 'node:fs/promises';
+import path from 'node:path';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+export function contentType(file) {
+  return TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream';
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export class SiteServer {
+  constructor(root) {
+    this.root = path.resolve(root);
+    this.port = 0;
+    this.faults = new Map();
+    this.requests = [];   // {file, status}, in order of arrival
+    this.server = null;
+  }
+
+  get url() {
+    return `http://127.0.0.1:${this.port}/`;
+  }
+
+  fault(file, how) {
+    this.faults.set(file, how);
+  }
+
+  clearFaults() {
+    this.faults.clear();
+  }
+
+  requested(file) {
+    return this.requests.filter((r) => r.file === file).length;
+  }
+
+  async start() {
+    if (this.server) return;
+    const server = http.createServer((req, res) => {
+      this.answer(req, res).catch((e) => {
+        if (!res.headersSent) res.writeHead(500).end(String(e));
+        else res.destroy();
+      });
+    });
+    await new Promise((resolve, reject) => {
+      server.once('error', reject);
+      // the first start picks a free port; a restart must take the same one, so pages reload there
+      server.listen(this.port, '127.0.0.1', () => {
+        server.off('error', reject);
+        resolve();
+      });
+    });
+    this.port = server.address().port;
+    this.server = server;
+  }
+
+  async stop() {
+    const server = this.server;
+    if (!server) return;
+    this.server = null;
+    const closed = new Promise((resolve) => server.close(resolve));
+    // a browser keeps idle connections open; the port must go dark now, not when they time out
+    server.closeAllConnections();
+    await closed;
+  }
+
+  async answer(req, res) {
+    const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = pathname === '/' ? 'index.html' : pathname.replace(/^\/+/, '');
+    const full = path.resolve(this.root, file);
+    const fault = this.faults.get(file) || {};
+    const record = { file, status: 200 };
+    this.requests.push(record);
+
+    if (fault.delayMs) await sleep(fault.delayMs);
+    if (req.method !== 'GET' && req.method !== 'HEAD') {
+      record.status = 405;
+      res.writeHead(405, { Allow: 'GET, HEAD' }).end();
+      return;
+    }
+    if (fault.status) {
+      record.status = fault.status;
+      res.writeHead(fault.status, { 'Content-Type': 'text/plain', 'Cache-Control': 'no-cache' });
+      res.end(`fault: ${fault.status}\n`);
+      return;
+    }
+    let body;
+    try {
+      if (!full.startsWith(this.root + path.sep)) throw new Error('outside the site');
+      body = await fs.readFile(full);
+    } catch {
+      record.status = 404;
+      res.writeHead(404, { 'Content-Type': 'text/plain', 'Cache-Control': 'no-cache' }).end('not found\n');
+      return;
+    }
+    const headers = { 'Content-Type': contentType(file), 'Cache-Control': 'no-cache' };
+    if (fault.truncate !== undefined) body = body.subarray(0, Math.floor(body.length * fault.truncate));
+    headers['Content-Length'] = body.length;
+    res.writeHead(200, headers);
+    if (req.method === 'HEAD') {
+      res.end();
+      return;
+    }
+    if (fault.cut !== undefined) {
+      const part = body.subarray(0, Math.floor(body.length * fault.cut));
+      record.status = 'cut';
+      res.write(part, () => setTimeout(() => res.destroy(), 50));
+      return;
+    }
+    res.end(body);
+  }
+}
+
+// `node tests/web/server.mjs [DIR] [PORT]` serves a site by hand, to look at it in a browser.
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const root = process.argv[2] || new URL('../../build/web/site', import.meta.url).pathname;
+  const server = new SiteServer(root);
+  server.port = Number(process.argv[3] || 0);
+  await server.start();
+  console.log(`serving ${root} at ${server.url}`);
+}
