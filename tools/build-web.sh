@@ -8,5 +8,5 @@ bash tools/setup.sh
 bash tools/setup-web.sh
 # emscripten's JavaScript optimiser needs acorn, which Debian keeps in /usr/share/nodejs.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DBOOBOO_WERROR=ON >/dev/null
+emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DBOOBOO_WERROR=ON >/dev/null
 ninja -C build/web

@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """Puts the browser build and its page together into a folder a web server can serve.
 
-    python3 web/make_site.py BUILD_DIR SITE_DIR
+    python3 web/make_site.py BUILD_DIR SITE_DIR [ASSET_DIR]
 
-BUILD_DIR holds booboo.js, booboo.wasm and booboo.data from the emscripten build.
+BUILD_DIR holds booboo.js and booboo.wasm from the emscripten build; ASSET_DIR
+(assets/game/ by default) the packaged files, which go into booboo.data one after
+another in name order, with where each lies in build.json: the page downloads that
+one file beside the module and writes the files into /assets itself, so the module
+starts while the files still arrive.
 SITE_DIR is made afresh (it must be empty, missing, or a site this script made).
-It gets the page, the icons from assets/web/, build.json (sizes and version) and
-sw.js. The version is a hash of every shipped byte, so the same inputs always
-give the same site and any change gives a new version.
+It gets the page, the icons from assets/web/, build.json (sizes, version, the
+packaged files) and sw.js. The version is a hash of every shipped byte, so the same
+inputs always give the same site and any change gives a new version.
 """
 
 import hashlib
@@ -18,7 +22,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ICONS_DIR = os.path.join(HERE, "..", "assets", "web")
-MODULE_FILES = ["booboo.js", "booboo.wasm", "booboo.data"]
+DEFAULT_ASSET_DIR = os.path.join(HERE, "..", "assets", "game")
+BUILT_FILES = ["booboo.js", "booboo.wasm"]
+MODULE_FILES = BUILT_FILES + ["booboo.data"]
 PAGE_FILES = ["index.html", "page.css", "page.js", "manifest.webmanifest"]
 ICON_FILES = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"]
 SW_TEMPLATE = os.path.join(HERE, "sw.js.in")
@@ -30,7 +36,7 @@ class Missing(Exception):
 
 def sources(build_dir):
     """(site path, source path) of every copied file, in a fixed order."""
-    pairs = [(n, os.path.join(build_dir, n)) for n in MODULE_FILES]
+    pairs = [(n, os.path.join(build_dir, n)) for n in BUILT_FILES]
     pairs += [(n, os.path.join(HERE, n)) for n in PAGE_FILES]
     pairs += [("icons/" + n, os.path.join(ICONS_DIR, n)) for n in ICON_FILES]
     for _, src in pairs + [("sw.js", SW_TEMPLATE)]:
@@ -43,6 +49,21 @@ def sources(build_dir):
 def read(path):
     with open(path, "rb") as fh:
         return fh.read()
+
+
+def package(asset_dir):
+    """booboo.data and its index: [name, start, end] of every packaged file."""
+    if not os.path.isdir(asset_dir):
+        raise Missing("missing asset folder: %s" % os.path.normpath(asset_dir))
+    data, index = bytearray(), []
+    for name in sorted(os.listdir(asset_dir)):
+        path = os.path.join(asset_dir, name)
+        if not os.path.isfile(path):
+            continue
+        start = len(data)
+        data += read(path)
+        index.append([name, start, len(data)])
+    return bytes(data), index
 
 
 def version_of(contents):
@@ -76,15 +97,17 @@ def write(site_dir, name, data):
         fh.write(data)
 
 
-def make_site(build_dir, site_dir):
+def make_site(build_dir, site_dir, asset_dir):
     pairs = sources(build_dir)
     contents = {name: read(src) for name, src in pairs}
+    contents["booboo.data"], assets = package(asset_dir)
     contents["sw.js.in"] = read(SW_TEMPLATE)   # a new worker is a new version too
     version = version_of(contents)
     del contents["sw.js.in"]
-    build = {"version": version, "files": {n: len(contents[n]) for n in MODULE_FILES}}
+    build = {"version": version, "files": {n: len(contents[n]) for n in MODULE_FILES},
+             "assets": assets}
     build_json = (json.dumps(build, indent=2, sort_keys=True) + "\n").encode("utf-8")
-    cached = ["./"] + [name for name, _ in pairs] + ["build.json"]
+    cached = ["./"] + [name for name, _ in pairs] + ["booboo.data", "build.json"]
     fresh_dir(site_dir)
     for name, data in contents.items():
         write(site_dir, name, data)
@@ -94,11 +117,11 @@ def make_site(build_dir, site_dir):
 
 
 def main(argv):
-    if len(argv) != 3:
-        print("usage: python3 web/make_site.py BUILD_DIR SITE_DIR", file=sys.stderr)
+    if len(argv) not in (3, 4):
+        print("usage: python3 web/make_site.py BUILD_DIR SITE_DIR [ASSET_DIR]", file=sys.stderr)
         return 2
     try:
-        version = make_site(argv[1], argv[2])
+        version = make_site(argv[1], argv[2], argv[3] if len(argv) == 4 else DEFAULT_ASSET_DIR)
     except (Missing, OSError) as e:
         print("make_site: %s" % e, file=sys.stderr)
         return 1

@@ -14,6 +14,7 @@
   const ASPECT_W = 3;
   const ASPECT_H = 5;
   const STORAGE_DEPENDENCY = 'booboo-storage';
+  const ASSETS_DEPENDENCY = 'booboo-assets';
   // A storage that never answers must not keep a child waiting on the loading screen.
   const STORAGE_TIMEOUT_MS = 4000;
   const SETTINGS_PATH = '/persist/settings.txt';
@@ -125,22 +126,26 @@
   function missingFeature() {
     const hasWasm = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
     if (!hasWasm || typeof fetch !== 'function' || typeof Promise !== 'function') return 'old-browser';
-    if (!canDrawWebGL()) return 'webgl';
     return null;
   }
+
+  // The game's own context, asked for with the attributes the game asks for: making it takes tens
+  // of milliseconds, which this moves into the download, and the game then gets this one back.
+  const GAME_CONTEXT = {
+    alpha: false, depth: false, stencil: false, antialias: false,
+    premultipliedAlpha: true, preserveDrawingBuffer: false,
+  };
 
   function canDrawWebGL() {
     let gl = null;
     try {
-      gl = document.createElement('canvas').getContext('webgl');
+      gl = canvas.getContext('webgl', GAME_CONTEXT);
     } catch (e) {
       return false;
     }
-    if (!gl) return false;
-    // browsers allow only a few live contexts; give the probe's back at once
-    const lose = gl.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
-    return true;
+    // the browser sets a context up on its first command; let it do that now
+    if (gl) gl.flush();
+    return !!gl;
   }
 
   // ---------- errors ----------
@@ -219,6 +224,13 @@
     canvas.style.left = left + 'px';
     canvas.style.top = top + 'px';
     canvas.classList.add('placed');
+    // Until the game runs, the drawing buffer is sized here, so that the game's context is made
+    // at its final size; from then on the game follows the layout itself.
+    if (booboo.state !== 'running') {
+      const ratio = window.devicePixelRatio || 1;
+      canvas.width = Math.max(1, Math.round(cssWidth * ratio));
+      canvas.height = Math.max(1, Math.round(cssHeight * ratio));
+    }
   }
 
   function currentLayout() {
@@ -299,48 +311,49 @@
     const sizesOk = files && ['booboo.js', 'booboo.wasm', 'booboo.data'].every(
       (name) => Number.isInteger(files[name]) && files[name] > 0);
     if (!sizesOk || typeof build.version !== 'string') throw new Problem('damaged', 'build.json is incomplete');
+    if (!validAssetIndex(build.assets, files['booboo.data'])) {
+      throw new Problem('damaged', 'build.json lists the packaged files wrongly');
+    }
     return build;
   }
 
-  async function readAll(response, expected, onProgress) {
-    const bytes = new Uint8Array(expected);
-    if (!response.body || !response.body.getReader) {
-      let whole;
-      try {
-        whole = new Uint8Array(await response.arrayBuffer());
-      } catch (e) {
-        throw new Problem('download', oneLine(e));
-      }
-      if (whole.length !== expected) throw new Problem('damaged', whole.length + ' bytes, not ' + expected);
-      onProgress(1);
-      return whole.buffer;
-    }
-    const reader = response.body.getReader();
-    let received = 0;
-    for (;;) {
-      let step;
-      try {
-        step = await reader.read();
-      } catch (e) {
-        throw new Problem('download', oneLine(e));
-      }
-      if (step.done) break;
-      if (received + step.value.length > expected) {
-        reader.cancel().catch(() => {});
-        throw new Problem('damaged', 'more than ' + expected + ' bytes');
-      }
-      bytes.set(step.value, received);
-      received += step.value.length;
-      onProgress(received / expected);
-    }
-    if (received !== expected) throw new Problem('damaged', received + ' bytes, not ' + expected);
-    return bytes.buffer;
+  // Every entry a plain file name (nothing that could leave /assets) lying inside the package.
+  function validAssetIndex(assets, packageSize) {
+    if (!Array.isArray(assets) || assets.length === 0) return false;
+    return assets.every((entry) => Array.isArray(entry) && entry.length === 3 &&
+      typeof entry[0] === 'string' && /^[^/\\]+$/.test(entry[0]) && entry[0] !== '.' && entry[0] !== '..' &&
+      Number.isInteger(entry[1]) && Number.isInteger(entry[2]) &&
+      entry[1] >= 0 && entry[1] <= entry[2] && entry[2] <= packageSize);
   }
 
-  async function fetchPackage(build) {
+  // A request that gathers the bytes in the browser and reports progress now and then, rather
+  // than a stream read chunk by chunk: the page's thread stays free to start the module meanwhile.
+  function fetchPackage(build) {
     const expected = build.files['booboo.data'];
-    const response = await fetchOrProblem(versioned('booboo.data', build));
-    return readAll(response, expected, setProgress);
+    const url = versioned('booboo.data', build);
+    return new Promise((resolve, reject) => {
+      const xhr = new XMLHttpRequest();
+      xhr.open('GET', url);
+      xhr.responseType = 'arraybuffer';
+      xhr.onprogress = (event) => setProgress(event.loaded / expected);
+      xhr.onerror = () => reject(new Problem('download', url + ': the connection failed'));
+      xhr.onabort = xhr.onerror;
+      xhr.onload = () => {
+        if (xhr.status < 200 || xhr.status >= 300) {
+          reject(new Problem('download', url + ': HTTP ' + xhr.status));
+          return;
+        }
+        const data = xhr.response;
+        const size = data ? data.byteLength : 0;
+        if (size !== expected) {
+          reject(new Problem('damaged', url + ': ' + size + ' bytes, not ' + expected));
+          return;
+        }
+        setProgress(1);
+        resolve(data);
+      };
+      xhr.send();
+    });
   }
 
   function versioned(file, build) {
@@ -427,8 +440,44 @@
 
   // ---------- the module ----------
 
-  function makeModule(build, data) {
-    let handed = false;
+  // Compiling starts as soon as the build is known and runs beside the package's download.
+  function compileModule(build) {
+    const url = versioned('booboo.wasm', build);
+    const compiled = (async () => {
+      const response = await fetchOrProblem(url);
+      if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm') {
+        return WebAssembly.compileStreaming(response);
+      }
+      return WebAssembly.compile(await response.arrayBuffer());
+    })();
+    compiled.catch(() => {});  // reported when the module asks for it
+    return compiled;
+  }
+
+  // Made while the packaged files still download: the game later gets this context back.
+  function makeDrawingContext() {
+    if (canDrawWebGL()) return;
+    showProblem('webgl');
+    runtime('addRunDependency')('booboo-no-webgl');  // the game must not start without one
+  }
+
+  // The packaged files go into /assets as they are, sharing the downloaded bytes. The module
+  // waits for them before main(), but not before compiling and starting up.
+  function placeAssets(build, download) {
+    const FS = runtime('FS');
+    const addRunDependency = runtime('addRunDependency');
+    const removeRunDependency = runtime('removeRunDependency');
+    addRunDependency(ASSETS_DEPENDENCY);
+    download.then((data) => {
+      FS.mkdir('/assets');
+      for (const [name, start, end] of build.assets) {
+        FS.createDataFile('/assets', name, new Uint8Array(data, start, end - start), true, false, true);
+      }
+      removeRunDependency(ASSETS_DEPENDENCY);
+    }, () => {});  // the failed download is already on screen
+  }
+
+  function makeModule(build, download, wasm) {
     const out = test ? (line) => booboo.output.push(String(line)) : (line) => console.log(line);
     const err = test ? (line) => booboo.errors.push(String(line)) : (line) => console.warn(line);
     window.Module = {
@@ -436,18 +485,15 @@
       arguments: gameArguments(),
       print: out,
       printErr: err,
-      // the package loader pushes its own step here, so this must stay an array
-      preRun: [test ? writeTestScript : mountStorage],
+      preRun: [test ? writeTestScript : mountStorage, makeDrawingContext, () => placeAssets(build, download)],
       onAbort: (what) => showProblem(abortKind(what)),
       locateFile: (path, prefix) => (path === 'booboo.wasm' ? versioned(prefix + path, build) : prefix + path),
-      // hands the package fetched above to the loader, which then skips its own download
-      getPreloadedPackage: (name, size) => {
-        if (handed || size !== data.byteLength) {
-          showProblem('damaged');
-          throw new Stop('booboo.data does not belong to this booboo.js');
-        }
-        handed = true;
-        return data;
+      // the module compiled while the package downloaded
+      instantiateWasm: (imports, receive) => {
+        wasm
+          .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((e) => showProblem(e instanceof Problem ? e.kind : abortKind(e)));
+        return {};
       },
     };
   }
@@ -463,9 +509,9 @@
 
   async function start() {
     setState('checking');
-    const missing = missingFeature();
-    if (missing) {
-      showProblem(missing);
+    const old = missingFeature();
+    if (old) {
+      showProblem(old);
       return;
     }
     setState('loading');
@@ -473,10 +519,13 @@
     show('loading');
     try {
       const build = await fetchBuild();
-      const data = await fetchPackage(build);
-      makeModule(build, data);
-      setState('starting');
+      const wasm = compileModule(build);
+      const download = fetchPackage(build);
+      download.catch(() => {});  // awaited below
+      makeModule(build, download, wasm);
       injectModule(build);
+      await download;
+      if (booboo.state === 'loading') setState('starting');
     } catch (e) {
       if (!(e instanceof Problem)) throw e;
       console.warn('booboo: ' + e.message);

@@ -1,5 +1,6 @@
 # The browser build (emcmake cmake): the game compiled to WebAssembly with the web backend,
-# then the page around it in build/web/site (web/make_site.py). Included by CMakeLists.txt.
+# then the page around it and the packaged files in build/web/site (web/make_site.py).
+# Included by CMakeLists.txt.
 
 file(GLOB ENGINE_WEB_SOURCES CONFIGURE_DEPENDS engine/platform/web/*.cpp)
 add_library(engine_web STATIC ${ENGINE_WEB_SOURCES})
@@ -14,17 +15,16 @@ target_link_options(booboo PRIVATE
     -sMINIFY_HTML=0
     -sEXPORTED_FUNCTIONS=_main
     -sEXPORTED_RUNTIME_METHODS=ccall,FS,IDBFS,addRunDependency,removeRunDependency
-    -lidbfs.js
-    "SHELL:--preload-file ${BOOBOO_ASSET_DIR}@/assets")
-# Every packaged file is part of the data file.
-file(GLOB_RECURSE BOOBOO_ASSET_FILES CONFIGURE_DEPENDS "${BOOBOO_ASSET_DIR}/*")
-set_property(TARGET booboo APPEND PROPERTY LINK_DEPENDS ${BOOBOO_ASSET_FILES})
+    # The page writes the packaged files into /assets itself (web/make_site.py packs them).
+    -sFORCE_FILESYSTEM=1
+    -lidbfs.js)
+file(GLOB BOOBOO_ASSET_FILES CONFIGURE_DEPENDS "${BOOBOO_ASSET_DIR}/*")
 
 file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS web/*.html web/*.js web/*.css web/*.in
     web/*.webmanifest web/*.py assets/web/*.png)
 add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/site/build.json"
     COMMAND python3 "${CMAKE_SOURCE_DIR}/web/make_site.py" "${CMAKE_BINARY_DIR}"
-        "${CMAKE_BINARY_DIR}/site"
-    DEPENDS booboo ${WEB_PAGE_FILES}
+        "${CMAKE_BINARY_DIR}/site" "${BOOBOO_ASSET_DIR}"
+    DEPENDS booboo ${WEB_PAGE_FILES} ${BOOBOO_ASSET_FILES}
     COMMENT "Making the page in site/")
 add_custom_target(site ALL DEPENDS "${CMAKE_BINARY_DIR}/site/build.json")

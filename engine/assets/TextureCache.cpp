@@ -44,7 +44,10 @@ std::shared_ptr<Texture> TextureCache::decodePng(const std::string& name, const 
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     std::vector<uint8_t> pixels(decoded, decoded + count);
     stbi_image_free(decoded);
-    for (size_t i = 0; i < count; i += 4) {
+    // A picture stored without alpha is opaque: premultiplying would change nothing (and costs a
+    // noticeable part of a phone's start-up for a full-screen picture).
+    bool opaque = channels == 1 || channels == 3;
+    for (size_t i = 0; !opaque && i < count; i += 4) {
         uint8_t alpha = pixels[i + 3];
         pixels[i] = premultiply(pixels[i], alpha);
         pixels[i + 1] = premultiply(pixels[i + 1], alpha);

@@ -33,6 +33,8 @@ std::unique_ptr<WebCanvas> WebCanvas::create(Size fixedSize) {
     attrs.premultipliedAlpha = true;
     attrs.majorVersion = 1;
     attrs.minorVersion = 0;
+    // The renderer needs nothing beyond WebGL 1 itself; enabling every extension costs time.
+    attrs.enableExtensionsByDefault = false;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attrs);
     if (context <= 0) return nullptr;
     emscripten_webgl_make_context_current(context);
@@ -59,8 +61,13 @@ bool WebCanvas::followLayout() {
     }
     if (wanted.width == pixels_.width && wanted.height == pixels_.height) return false;
     pixels_ = wanted;
-    emscripten_set_canvas_element_size(kCanvas, static_cast<int>(wanted.width),
-                                       static_cast<int>(wanted.height));
+    // Even an unchanged size given to the canvas makes the browser allocate its buffer anew.
+    int width = 0, height = 0;
+    emscripten_get_canvas_element_size(kCanvas, &width, &height);
+    if (width != static_cast<int>(wanted.width) || height != static_cast<int>(wanted.height)) {
+        emscripten_set_canvas_element_size(kCanvas, static_cast<int>(wanted.width),
+                                           static_cast<int>(wanted.height));
+    }
     return true;
 }
 

@@ -93,8 +93,10 @@ class LiveGame {
 
     bool launch() { return session_->launch(*app_, kProgram); }
 
+    // The first frame is drawn at once rather than on the page's next animation frame.
     void run() {
         previous_ = emscripten_get_now();
+        frame();
         emscripten_set_main_loop_arg([](void* game) { static_cast<LiveGame*>(game)->frame(); },
                                      this, 0, false);
     }
