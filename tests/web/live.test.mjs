@@ -1,8 +1,12 @@
 // The live game on the real clock with real input: mouse, touch and keys reach the scenes, the back
 // button stays in the game, settings survive a reload, a hidden page pauses, the canvas keeps its
 // shape, the sound starts with the first gesture, and the offline copy starts the game.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import {
-  ConsoleLog, Failure, canvasPixels, centre, check, learn, openLive, pagePoint, sleep, waitRunning,
+  ConsoleLog, Failure, REPO, canvasPixels, centre, check, learn, openLive, pagePoint, sleep, waitRunning,
 } from './lib.mjs';
 
 // Scripts whose last dump shows where things are at each step of the live walk below.
@@ -460,6 +464,58 @@ async function offline(t) {
   t.note(`${cached.length} files cached`);
 }
 
+// The same module with one packaged file changed: a new build, with a version of its own.
+function makeNewBuild(site) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'booboo-new-build-'));
+  const assets = path.join(folder, 'assets');
+  fs.cpSync(path.join(REPO, 'assets/game'), assets, { recursive: true });
+  fs.appendFileSync(path.join(assets, 'Comfortaa-OFL.txt'), '\n');
+  execFileSync('python3', [path.join(REPO, 'web/make_site.py'), site, path.join(folder, 'site'), assets]);
+  return folder;
+}
+
+const versionOf = (site) => JSON.parse(fs.readFileSync(path.join(site, 'build.json'), 'utf8')).version;
+
+function cacheNames(page) {
+  return page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('booboo-')).sort());
+}
+
+// A page the old build's worker serves finds the new build, runs it, and the new worker
+// replaces the old offline copy, which then starts the new build with no network.
+async function newBuildReplacesTheOld(t) {
+  const folder = makeNewBuild(t.site);
+  try {
+    const oldVersion = versionOf(t.site), newVersion = versionOf(path.join(folder, 'site'));
+    check(oldVersion !== newVersion, 'the new build has the old version');
+    const context = await t.context({ viewport: { width: 768, height: 1024 } });
+    const { page } = await openLive(context, t.server.url);
+    await page.waitForFunction(async () => !!navigator.serviceWorker.controller &&
+      (await caches.keys()).includes('booboo-' + (await (await fetch('build.json')).json()).version),
+    null, { timeout: 20000, polling: 200 }).catch(() => { throw new Failure('the old build was not cached'); });
+
+    await t.server.stop();
+    t.server.root = path.join(folder, 'site');
+    await t.server.start();
+    await page.reload();
+    await waitRunning(page);
+    const loaded = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)
+      .filter((n) => /booboo\.(data|wasm|js)\?v=/.test(n)));
+    check(loaded.length === 3 && loaded.every((n) => n.endsWith('v=' + newVersion)),
+      `the reloaded page did not run the new build: ${loaded.join(' ')}`);
+    const want = ['booboo-' + newVersion];
+    await page.waitForFunction(async (names) => JSON.stringify((await caches.keys())
+      .filter((n) => n.startsWith('booboo-')).sort()) === JSON.stringify(names), want, { timeout: 20000, polling: 200 })
+      .catch(async () => { throw new Failure(`caches ${(await cacheNames(page)).join(' ')}, not ${want}`); });
+
+    await t.server.stop();
+    await page.reload();
+    await waitRunning(page);
+    t.note(`${oldVersion} replaced by ${newVersion}`);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 export async function tests() {
   return [
     { name: 'live mouse: play opens the level screen; Escape, Backspace and the back button return', run: mouseFlow },
@@ -470,5 +526,6 @@ export async function tests() {
     { name: 'live sound starts with the first gesture; loops start at their first sound', run: sound },
     { name: 'live back twice on the main screen ends the game; play again reloads it', run: playAgain },
     { name: 'live offline: the stopped server does not stop the game', run: offline },
+    { name: 'live a new build replaces the offline copy of the old one', run: newBuildReplacesTheOld },
   ];
 }
