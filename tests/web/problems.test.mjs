@@ -137,6 +137,28 @@ async function storageRefused(t, c) {
   t.note(pageNote.text.replace(/^.*memory only: /, ''));
 }
 
+// Storage that opens but takes nothing (a full disk): one warning from the game, and it plays on
+// with its settings in memory, writing again at every save without warning again.
+async function storageFull(t) {
+  const page = await (await t.context({ viewport: { width: 768, height: 1024 } })).newPage();
+  await page.addInitScript(() => {
+    IDBObjectStore.prototype.put = function () {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    };
+  });
+  const log = new ConsoleLog(page);
+  await page.goto(t.server.url);
+  await waitRunning(page, 20000);
+  await log.waitFor('scene: MainScreen', { timeoutMs: 10000 });
+  const shown = await page.evaluate(() => !document.getElementById('problem').hidden);
+  check(!shown, 'a problem message is up');
+  const notes = log.entries.filter((e) => e.event && e.event.kind === 'warning' &&
+    e.text.includes('settings are kept for this visit only'));
+  check(notes.length === 1, `${notes.length} warnings that the settings are not kept, not one`);
+  check(notes[0].text.includes('QuotaExceededError') || notes[0].text.includes('quota'),
+    `the warning does not say why: ${notes[0].text}`);
+}
+
 async function slowDownload(t) {
   t.server.fault('booboo.data', { delayMs: 2000 });
   const page = await (await t.context()).newPage();
@@ -171,6 +193,7 @@ export async function tests() {
     { name: 'problem: WebGL refused to the game canvas shows "webgl"', parallel: true, run: webglRefusedToTheGame },
     { name: 'problem: no WebAssembly shows "old-browser"', parallel: true, run: oldBrowser },
     ...STORAGE.map((c) => ({ name: `problem: ${c.name}: the game plays on`, parallel: true, run: (t) => storageRefused(t, c) })),
+    { name: 'problem: a full storage: one warning and the game plays on', parallel: true, run: storageFull },
     { name: 'problem: a slow download shows the loading screen, then the game', parallel: true, run: slowDownload },
   ];
 }
