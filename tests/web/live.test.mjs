@@ -464,6 +464,26 @@ async function offline(t) {
   t.note(`${cached.length} files cached`);
 }
 
+// A mouse drag that leaves the canvas goes on outside it and ends where the button comes up:
+// the game logs the end of every touch, here left of its design space.
+async function dragLeavesTheCanvas(t) {
+  const context = await t.context({ viewport: { width: 1024, height: 768 } });
+  const { page, log } = await openLive(context, t.server.url);
+  const main = await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
+  await sleepUntil(main.at + REGISTERED_MS);
+  const box = await page.evaluate(() => booboo.layout());
+  const since = log.mark();
+  await page.mouse.move(box.left + box.cssWidth * 0.5, box.top + box.cssHeight * 0.1);
+  await page.mouse.down();
+  await page.mouse.move(box.left * 0.5, box.top + box.cssHeight * 0.1, { steps: 8 });
+  await page.mouse.up();
+  const ended = await log.waitFor(TOUCH_POINT, { since, timeoutMs: 3000 })
+    .catch(() => { throw new Failure('the drag released outside the canvas never ended'); });
+  const x = Number(TOUCH_POINT.exec(ended.text)[1]);
+  check(x < 0, `the drag ended at design x ${x}, not left of the canvas`);
+  t.note(ended.text);
+}
+
 // The same module with one packaged file changed: a new build, with a version of its own.
 function makeNewBuild(site) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'booboo-new-build-'));
@@ -525,6 +545,7 @@ export async function tests() {
     ...LAYOUTS.map((c) => ({ name: `live layout: ${c.name}`, run: (t) => layout(t, c) })),
     { name: 'live sound starts with the first gesture; loops start at their first sound', run: sound },
     { name: 'live back twice on the main screen ends the game; play again reloads it', run: playAgain },
+    { name: 'live a mouse drag that leaves the canvas ends outside it', run: dragLeavesTheCanvas },
     { name: 'live offline: the stopped server does not stop the game', run: offline },
     { name: 'live a new build replaces the offline copy of the old one', run: newBuildReplacesTheOld },
   ];
