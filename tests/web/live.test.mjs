@@ -285,7 +285,7 @@ const LAYOUTS = [
 ];
 
 async function checkLayout(page, viewport, dpr, label) {
-  // the game follows a new size at its next frame
+  // the page follows a new size at its resize event, the game at its next frame
   const deadline = Date.now() + 3000;
   let seen;
   for (;;) {
@@ -296,7 +296,10 @@ async function checkLayout(page, viewport, dpr, label) {
     });
     const { rect } = seen;
     const want = [Math.round(rect.width * dpr), Math.round(rect.height * dpr)];
-    if ((seen.buffer[0] === want[0] && seen.buffer[1] === want[1]) || Date.now() > deadline) break;
+    const followed = seen.buffer[0] === want[0] && seen.buffer[1] === want[1];
+    // the page lays the canvas out again when its resize event comes, which may be later
+    const laidOut = rect.left + rect.width <= viewport.width && rect.top + rect.height <= viewport.height;
+    if ((followed && laidOut) || Date.now() > deadline) break;
     await sleep(100);
   }
   const { rect, layout, buffer } = seen;
