@@ -389,6 +389,18 @@ async function sound(t) {
   check(music && music.want === 'MUSIC.mp3' && music.loop, `no music playing: ${JSON.stringify(music)}`);
   check(music.loopStart === music.start, `the music loops from ${music.loopStart} s, not from its first sound at ${music.start} s`);
 
+  // the sound switch mutes the music and brings it back
+  const soundButton = await (await placesOf(t, page, MAIN))('soundButton');
+  await sleepUntil(main.at + REGISTERED_MS);
+  const musicLevel = () => page.evaluate(() => Module.booAudio.musicGain.gain.value);
+  for (const want of [0, 1]) {
+    await click(page, soundButton);
+    const deadline = Date.now() + 3000;
+    while ((await musicLevel()) !== want && Date.now() < deadline) await sleep(100);
+    check((await musicLevel()) === want, `the sound switch left the music at ${await musicLevel()}, not ${want}`);
+    await sleep(1100);  // the switch takes a second tap only after a second
+  }
+
   // the shower's loop, heard while the shower head is held in the washing phase
   await toLevelScreen(t, page, log, (p) => click(page, p));
   const leg = await (await placesOf(t, page, LEVEL))('legs[1]');
