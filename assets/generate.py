@@ -11,6 +11,7 @@ synthesised with sox and encoded with lame, particle files are written here.
 Everything is deterministic: running it twice gives identical files.
 """
 
+import hashlib
 import os
 import shutil
 import subprocess
@@ -69,7 +70,23 @@ def build_font():
     shutil.copyfile(FONT_LICENCE_SRC, os.path.join(OUT, "Comfortaa-OFL.txt"))
 
 
+INTEGRITY = "integrity.txt"
+
+
+def write_integrity():
+    """Every packaged file's SHA-256 and size, so the game can tell a damaged file."""
+    names = sorted(n for n in os.listdir(OUT) if not n.startswith(".") and n != INTEGRITY)
+    lines = ["# booboo-clinic packaged files 1"]
+    for n in names:
+        with open(os.path.join(OUT, n), "rb") as fh:
+            data = fh.read()
+        lines.append("%s %d %s" % (hashlib.sha256(data).hexdigest(), len(data), n))
+    with open(os.path.join(OUT, INTEGRITY), "w", encoding="utf-8", newline="\n") as fh:
+        fh.write("\n".join(lines) + "\n")
+
+
 def write_manifest():
+    write_integrity()
     names = sorted(n for n in os.listdir(OUT) if not n.startswith("."))
     with open(os.path.join(HERE, "manifest.txt"), "w", encoding="utf-8") as fh:
         fh.write("".join(n + "\n" for n in names))

@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
+#include "engine/assets/Sha256.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -12,6 +14,8 @@ AssetLocator::AssetLocator(std::filesystem::path root) : root_(std::move(root)) 
 void AssetLocator::setRoot(std::filesystem::path root) {
     root_ = std::move(root);
     reported_.clear();
+    integrity_.reset();
+    checked_.clear();
 }
 
 static bool staysInside(const std::string& name) {
@@ -23,7 +27,7 @@ static bool staysInside(const std::string& name) {
     return true;
 }
 
-std::optional<std::filesystem::path> AssetLocator::resolve(const std::string& name) {
+std::optional<std::filesystem::path> AssetLocator::locate(const std::string& name) {
     if (!staysInside(name)) {
         reportOnce("missing:" + name, "asset missing: " + name);
         return std::nullopt;
@@ -37,15 +41,79 @@ std::optional<std::filesystem::path> AssetLocator::resolve(const std::string& na
     return full;
 }
 
+static std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::optional<std::filesystem::path> AssetLocator::resolve(const std::string& name) {
+    auto full = locate(name);
+    if (!full || !intact(name, *full)) return std::nullopt;
+    return full;
+}
+
 std::optional<std::vector<uint8_t>> AssetLocator::read(const std::string& name) {
-    auto full = resolve(name);
+    auto full = locate(name);
     if (!full) return std::nullopt;
-    std::ifstream in(*full, std::ios::binary);
-    if (!in) {
+    auto bytes = readFile(*full);
+    if (!bytes) {
         reportOnce("missing:" + name, "asset unreadable: " + name);
         return std::nullopt;
     }
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    if (!intact(name, *bytes)) return std::nullopt;
+    return bytes;
+}
+
+bool AssetLocator::intact(const std::string& name, const std::filesystem::path& full) {
+    if (auto known = checked_.find(name); known != checked_.end()) return known->second;
+    if (!integrity().count(name)) return true;
+    auto bytes = readFile(full);
+    return bytes ? intact(name, *bytes) : true;  // unreadable: the reader reports it
+}
+
+bool AssetLocator::intact(const std::string& name, const std::vector<uint8_t>& bytes) {
+    if (auto known = checked_.find(name); known != checked_.end()) return known->second;
+    auto listed = integrity().find(name);
+    if (listed == integrity().end()) return true;
+    bool same = bytes.size() == listed->second.size &&
+                sha256Hex(bytes.data(), bytes.size()) == listed->second.sha256;
+    checked_[name] = same;
+    if (!same) reportBroken(name, "it is not the file that was packaged");
+    return same;
+}
+
+// Lines "SHA256 SIZE NAME" after a header line; the name is the rest of the line.
+const std::map<std::string, AssetLocator::Expected>& AssetLocator::integrity() {
+    if (integrity_) return *integrity_;
+    integrity_.emplace();
+    auto text = readFile(root_ / kIntegrityFile);
+    if (!text) return *integrity_;
+    std::istringstream lines(std::string(text->begin(), text->end()));
+    std::string line;
+    bool headed = std::getline(lines, line) && line == "# booboo-clinic packaged files 1";
+    std::map<std::string, Expected> entries;
+    while (headed && std::getline(lines, line)) {
+        std::istringstream fields(line);
+        Expected expected;
+        std::string name;
+        fields >> expected.sha256 >> expected.size;
+        fields.get();
+        std::getline(fields, name);
+        bool hex = expected.sha256.size() == 64 &&
+                   expected.sha256.find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (!fields.eof() || !hex || name.empty()) {
+            headed = false;
+            break;
+        }
+        entries[name] = expected;
+    }
+    if (!headed) {
+        reportBroken(kIntegrityFile, "not a list of packaged files; nothing is checked");
+        return *integrity_;
+    }
+    integrity_ = std::move(entries);
+    return *integrity_;
 }
 
 void AssetLocator::reportBroken(const std::string& name, const std::string& why) {

@@ -1,9 +1,14 @@
 // Finds the packaged files by the names the game uses, in one asset folder.
-// A file that is missing or unreadable is reported once, in one line naming it.
+// A file that is missing or unreadable is reported once, in one line naming it. The folder's
+// "integrity.txt" (written by the asset generator) gives each packaged file's size and SHA-256;
+// a listed file that differs is treated as damaged (reported once, then as if missing) before
+// anything decodes it. Each file is checked once per run. A file the list does not name is
+// still found, for folders made by hand (tests, mods); a folder without the list is not checked.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,8 +23,11 @@ class AssetLocator {
     const std::filesystem::path& root() const { return root_; }
     void setRoot(std::filesystem::path root);
 
-    // Full path of a packaged file, or nothing (reported once) when it does not exist.
-    // Names that would leave the asset folder ("../x", absolute paths) count as missing.
+    // The list of the packaged files' sizes and checksums, in the asset folder.
+    static constexpr const char* kIntegrityFile = "integrity.txt";
+
+    // Full path of a packaged file, or nothing (reported once) when it does not exist or is
+    // damaged. Names that would leave the asset folder ("../x", absolute paths) count as missing.
     std::optional<std::filesystem::path> resolve(const std::string& name);
 
     // The file's bytes, or nothing (reported once).
@@ -29,10 +37,22 @@ class AssetLocator {
     void reportBroken(const std::string& name, const std::string& why);
 
   private:
+    struct Expected {
+        uintmax_t size = 0;
+        std::string sha256;
+    };
+
+    std::optional<std::filesystem::path> locate(const std::string& name);
+    // False (reported once) when the list names the file and its bytes differ.
+    bool intact(const std::string& name, const std::vector<uint8_t>& bytes);
+    bool intact(const std::string& name, const std::filesystem::path& full);
+    const std::map<std::string, Expected>& integrity();
     void reportOnce(const std::string& key, const std::string& line);
 
     std::filesystem::path root_;
     std::set<std::string> reported_;
+    std::optional<std::map<std::string, Expected>> integrity_;  // read on first use
+    std::map<std::string, bool> checked_;
 };
 
 // The process-wide asset folder.

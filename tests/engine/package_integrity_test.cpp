@@ -1,0 +1,121 @@
+// The packaged files checked against the asset generator's list of sizes and SHA-256 sums
+// before anything decodes them: a damaged or swapped file is one warning and then as missing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/assets/AssetLocator.h"
+#include "engine/assets/Sha256.h"
+#include "engine/log/Log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string sha(const std::string& text) {
+    return engine::sha256Hex(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+TEST(Sha256, KnownDigests) {
+    struct Case {
+        std::string text;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // 56 bytes: the length no longer fits the first padding block
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(1000, 'a'),
+         "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sha(c.text), c.digest) << c.text.size() << " bytes";
+}
+
+class IntegrityTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("booboo-integrity-" + std::to_string(getpid()));
+        fs::create_directories(folder_);
+        engine::events().setSink([this](const std::string& line) { lines_.push_back(line); });
+        write("tool.png", "the real picture");
+        write("sound.mp3", "the real sound");
+        write("loose.txt", "a file nobody listed");
+        writeList({{"tool.png", "the real picture"}, {"sound.mp3", "the real sound"}});
+        locator_.setRoot(folder_);
+    }
+    void TearDown() override {
+        engine::events().setSink(nullptr);
+        fs::remove_all(folder_);
+    }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(folder_ / name, std::ios::binary) << text;
+    }
+    void writeList(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::string list = "# booboo-clinic packaged files 1\n";
+        for (const auto& [name, text] : files) {
+            list += sha(text) + " " + std::to_string(text.size()) + " " + name + "\n";
+        }
+        write(engine::AssetLocator::kIntegrityFile, list);
+    }
+
+    fs::path folder_;
+    engine::AssetLocator locator_;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(IntegrityTest, IntactAndUnlistedFilesLoadQuietly) {
+    EXPECT_TRUE(locator_.read("tool.png"));
+    EXPECT_TRUE(locator_.resolve("sound.mp3"));
+    EXPECT_TRUE(locator_.read("loose.txt"));
+    EXPECT_TRUE(lines_.empty()) << lines_[0];
+}
+
+TEST_F(IntegrityTest, ADamagedFileIsOneWarningThenMissing) {
+    write("tool.png", "the real pictur!");  // same size, other bytes
+    write("sound.mp3", "short");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(locator_.read("tool.png"));
+        EXPECT_FALSE(locator_.resolve("tool.png"));
+        EXPECT_FALSE(locator_.resolve("sound.mp3"));
+    }
+    ASSERT_EQ(lines_.size(), 2u);
+    EXPECT_NE(lines_[0].find("warning: asset damaged: tool.png"), std::string::npos) << lines_[0];
+    EXPECT_NE(lines_[1].find("asset damaged: sound.mp3"), std::string::npos) << lines_[1];
+}
+
+TEST_F(IntegrityTest, ADamagedListChecksNothingAndSaysSo) {
+    write(engine::AssetLocator::kIntegrityFile, "# booboo-clinic packaged files 1\nnot a line\n");
+    write("tool.png", "anything at all");
+    locator_.setRoot(folder_);
+    EXPECT_TRUE(locator_.read("tool.png"));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("asset damaged: integrity.txt"), std::string::npos) << lines_[0];
+}
+
+// The generator writes the list with the files; a file changed without running it again would
+// be refused by the game, so every packaged file must match.
+TEST(PackagedFiles, EveryListedFileMatchesTheList) {
+    std::vector<std::string> lines;
+    engine::events().setSink([&](const std::string& line) { lines.push_back(line); });
+    engine::AssetLocator locator(BOOBOO_DEFAULT_ASSET_DIR);
+    int listed = 0;
+    for (const auto& entry : fs::directory_iterator(BOOBOO_DEFAULT_ASSET_DIR)) {
+        std::string name = entry.path().filename().string();
+        if (name == engine::AssetLocator::kIntegrityFile) continue;
+        EXPECT_TRUE(locator.read(name)) << name;
+        ++listed;
+    }
+    engine::events().setSink(nullptr);
+    EXPECT_GT(listed, 100);
+    EXPECT_TRUE(lines.empty()) << lines[0] << " (run python3 assets/generate.py manifest)";
+}
+
+}  // namespace
