@@ -1,5 +1,6 @@
 #include "engine/automation/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <string_view>
@@ -84,6 +85,10 @@ bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, s
     for (int i = 1; i < argc; ++i) {
         std::string_view name = argv[i];
         if (name == "--headless") continue;
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            return true;
+        }
         if (name == "--host-view-scale") {
             options.host.viewScale = true;
             continue;
@@ -100,6 +105,35 @@ bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, s
         if (!error.empty()) return false;
     }
     return true;
+}
+
+std::string usage(const std::string& program) {
+    auto line = [](std::string start, const char* what) {
+        start.resize(std::max<size_t>(start.size() + 2, 40), ' ');
+        return start + what + "\n";
+    };
+    return line("usage: " + program + " [options]", "the game in a window") +
+           line("       " + program + " --headless [options]",
+                "the game on a virtual clock, driven by --script") +
+           R"(
+options:
+  --window WxH         window size in pixels; landscape when W > H
+                       (default 768x1024 headless, 576x1024 in a window)
+  --seed N             seed of the game's one random source (default 1)
+  --fps N              headless: frames per second of the virtual clock, 1 to 1000 (default 60)
+  --settings FILE      settings file, kept after the run (default: headless, none, they live
+                       in memory for the run; in a window, booboo-clinic/settings.txt in
+                       $XDG_DATA_HOME or ~/.local/share)
+  --assets DIR         asset folder (default: the built assets)
+  --host-view-scale    the host's ViewScaleCheck answers true (default false)
+  --host-missing LIST  comma-separated host methods the host lacks: ShowFullScreenAd,
+                       ShowRewardAd, ViewScaleCheck (default none)
+  --script FILE        headless: run the commands in FILE; "-" reads them from standard input
+                       as they arrive (default: no commands)
+  --help, -h           print this and exit
+
+Script commands and output: docs/automation.md.
+)";
 }
 
 }  // namespace engine

@@ -19,16 +19,21 @@ struct RunOptions {
     int windowHeight = 1024;
     uint64_t seed = 1;
     int fps = 60;  // headless only
-    // Empty: the backend's default (a temporary file headless, the player's file on desktop).
+    // Empty: the backend's default (in memory only headless, the player's file on desktop).
     std::optional<std::filesystem::path> settingsFile;
     std::filesystem::path assets = BOOBOO_DEFAULT_ASSET_DIR;
     SimulatedHostOptions host;
     // Headless only: a script file, or "-" for standard input; none runs no commands.
     std::optional<std::string> script;
+    // --help (or -h) was given: the backend prints usage() and ends with status 0.
+    bool help = false;
 };
 
 // Reads argv[1..] into options. "--headless" is accepted and skipped (main chose the mode).
-// False with one line saying what is wrong.
+// --help ends the reading where it stands. False with one line saying what is wrong.
 bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, std::string& error);
+
+// What --help prints: how to start the program and every option, ending with a line break.
+std::string usage(const std::string& program);
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -85,8 +87,33 @@ std::optional<int64_t> parseWhole(std::string_view token) {
     return value;
 }
 
-std::string inQuotes(std::string_view token) {
-    return "'" + std::string(token) + "'";
+// An error names what it is about, but one line of megabytes must not give one of megabytes too.
+constexpr size_t kQuotedChars = 60;
+// A file name is quoted whole up to the longest path a system opens (PATH_MAX): its end is
+// often the part that matters.
+constexpr size_t kQuotedFileChars = 4096;
+
+std::string inQuotes(std::string_view token, size_t most = kQuotedChars) {
+    if (token.size() <= most) return "'" + std::string(token) + "'";
+    // Not inside a UTF-8 character.
+    while (most > 0 && (static_cast<unsigned char>(token[most]) & 0xC0) == 0x80) --most;
+    return "'" + std::string(token.substr(0, most)) + "...'";
+}
+
+std::string cannotWrite(const std::string& file) {
+    return "cannot write " + inQuotes(file, kQuotedFileChars);
+}
+
+// Whether the file opens for writing; it is left as it was (a new one is removed again).
+bool canWrite(const std::string& file) {
+    std::error_code ec;
+    bool existed =
+        std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found;
+    std::ofstream probe(file, std::ios::binary | std::ios::app);
+    if (!probe) return false;
+    probe.close();
+    if (!existed) std::remove(file.c_str());
+    return true;
 }
 
 std::string parsePoint(std::string_view token, ScriptPoint& point) {
@@ -106,14 +133,16 @@ std::string parsePoint(std::string_view token, ScriptPoint& point) {
     return "expected a point X,Y or @NAME, got " + inQuotes(token);
 }
 
-// Bounds far past any real script that keep the frame count from overflowing.
-constexpr double kLongestWait = 1e7;
-constexpr int64_t kMostFrames = 1000000000;
+// Every frame is simulated (timers, actions and particles may act in any of them), so these
+// bound the real time one command takes: ten minutes of the clock at the highest frame rate
+// takes about a second at most.
+constexpr double kLongestWait = 600;
+constexpr int64_t kMostFrames = 600000;
 
 std::string parseSeconds(std::string_view token, double& seconds) {
     auto value = parseNumber(token);
     if (!value || *value < 0) return "expected seconds >= 0, got " + inQuotes(token);
-    if (*value > kLongestWait) return "expected at most 10000000 seconds, got " + inQuotes(token);
+    if (*value > kLongestWait) return "expected at most 600 seconds, got " + inQuotes(token);
     seconds = *value;
     return {};
 }
@@ -146,8 +175,7 @@ std::string parseArguments(const std::vector<std::string_view>& args, ScriptComm
         case ScriptVerb::Frames: {
             auto n = parseWhole(args[0]);
             if (!n) return "expected a number of frames >= 0, got " + inQuotes(args[0]);
-            if (*n > kMostFrames)
-                return "expected at most 1000000000 frames, got " + inQuotes(args[0]);
+            if (*n > kMostFrames) return "expected at most 600000 frames, got " + inQuotes(args[0]);
             c.frames = *n;
             return {};
         }
@@ -261,6 +289,8 @@ std::string ScriptRunner::execute(const ScriptCommand& c) {
         case ScriptVerb::Dump:
             return dump(c);
         case ScriptVerb::Screenshot:
+            // The backend only warns about a picture it cannot write; the script asked for it.
+            if (!canWrite(c.file)) return cannotWrite(c.file);
             backend_.screenshot(c.file);
             return {};
         case ScriptVerb::Quit:
@@ -323,7 +353,7 @@ std::string ScriptRunner::dump(const ScriptCommand& c) {
     std::ofstream file(c.file, std::ios::binary | std::ios::trunc);
     file << state << '\n';
     file.close();
-    if (!file) return "cannot write " + inQuotes(c.file);
+    if (!file) return cannotWrite(c.file);
     return {};
 }
 

@@ -9,7 +9,9 @@
 //   dump [FILE] | screenshot FILE | quit
 // P is X,Y in window pixels, origin top left, written as one token without spaces ("384,512",
 // "10.5,-3"), or @NAME: the centre of the screen box of the node of that name drawn on top.
-// S is seconds (>= 0, decimals allowed), N and ID whole numbers >= 0. FILE is one token.
+// S is seconds from 0 to 600 (decimals allowed), N a whole number of frames from 0 to 600000, ID
+// a whole number >= 0. FILE is one token; one that cannot be written is a bad line. An error
+// quotes at most 60 characters of the word it is about (a file name up to 4096), then "...".
 #pragma once
 
 #include <cstdint>
@@ -74,8 +76,9 @@ class ScriptBackend {
     virtual void stepFrame() = 0;
     virtual void enterBackground() = 0;
     virtual void enterForeground() = 0;
-    // Renders the current frame into a PNG of the window's size. A screenshot that cannot be
-    // taken (no GL context, a file that cannot be written) is a warning line, not a script error.
+    // Renders the current frame into a PNG of the window's size; the runner has checked that the
+    // file opens for writing. A screenshot that still cannot be taken (no GL context) is a
+    // warning line, not a script error.
     virtual void screenshot(const std::string& file) = 0;
 };
 

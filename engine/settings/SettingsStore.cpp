@@ -115,6 +115,7 @@ void SettingsStore::setBool(const std::string& key, bool value) {
 }
 
 SettingsStore::LoadResult SettingsStore::load() {
+    if (file_.empty()) return LoadResult::Missing;
     std::ifstream in(file_, std::ios::binary);
     if (!in) {
         std::error_code ec;
@@ -132,6 +133,7 @@ SettingsStore::LoadResult SettingsStore::load() {
 }
 
 bool SettingsStore::save() {
+    if (file_.empty()) return true;
     if (replaceAtomically(file_, serialize(values_))) {
         writeFailureReported_ = false;
         if (savedHandler_) savedHandler_();

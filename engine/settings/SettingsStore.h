@@ -1,4 +1,5 @@
-// The player's saved switches (unlocked levels, view scale), as booleans by key.
+// The player's saved switches (unlocked levels, view scale), as booleans by key, in a file or,
+// for a run that must leave nothing behind, in memory only.
 // Every change rewrites the whole file atomically, so a crash leaves the old file or the new one,
 // never half of one. The file is text: the first line is "# booboo-clinic settings 1", then one
 // "KEY=true" or "KEY=false" line per key. A key is everything before the last '=' and may hold
@@ -17,6 +18,8 @@ class SettingsStore {
     // Reads the file. A missing file means defaults; a damaged one is replaced by defaults,
     // with one warning naming it.
     explicit SettingsStore(std::filesystem::path file);
+    // No file: starts empty, reads and writes nothing, answers and warns as a file store does.
+    SettingsStore() = default;
 
     // Where a desktop player's settings live: $XDG_DATA_HOME (or ~/.local/share) /
     // booboo-clinic/settings.txt.
@@ -28,10 +31,11 @@ class SettingsStore {
     // on in memory for this run.
     void setBool(const std::string& key, bool value);
 
-    // Runs after every write that reached the file, e.g. for a backend whose files live in
-    // memory until it copies them to lasting storage (the browser's).
+    // Runs after every write that reached the file (never without one), e.g. for a backend whose
+    // files live in memory until it copies them to lasting storage (the browser's).
     void setSavedHandler(std::function<void()> handler) { savedHandler_ = std::move(handler); }
 
+    // Empty for a store in memory.
     const std::filesystem::path& file() const { return file_; }
     std::map<std::string, bool> all() const { return values_; }
 

@@ -1,16 +1,19 @@
-// Sound: the event lines of the headless recorder, and real MP3 playback through SDL_mixer
-// on the dummy audio driver.
+// Sound: the event lines of the headless recorder, real MP3 playback through SDL_mixer on the
+// dummy audio driver, and the machine's own device opening quietly.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -314,6 +317,50 @@ TEST_F(SdlAudioTest, NoDeviceMeansSilenceAndOneWarning) {
     old ? ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1) : ::unsetenv("SDL_AUDIODRIVER");
     ASSERT_EQ(lines.all().size(), 1u);
     EXPECT_TRUE(lines.all()[0].starts_with("warning: audio device unavailable")) << lines.all()[0];
+}
+
+// What `body` writes to the process's standard error, at the level of the file descriptor,
+// where C libraries write.
+std::string standardErrorOf(const std::function<void()>& body) {
+    const fs::path file = fs::temp_directory_path() / ("booboo-stderr-" + uniqueTestName());
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int capture = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(capture, 2);
+    ::close(capture);
+    body();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::ifstream in(file, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    fs::remove(file);
+    return text;
+}
+
+// The device the machine has, as a player's game opens it (the tests' dummy driver set aside):
+// nothing on standard error from the sound libraries, and on a machine without a sound card
+// the one warning and silence.
+TEST(SdlAudioDevice, TheSystemsDeviceOpensOrWarnsOnceAndNothingElseIsPrinted) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::unsetenv("SDL_AUDIODRIVER");
+    CapturedLines lines;
+    bool hasDevice = false;
+    const std::string errors = standardErrorOf([&] {
+        engine::SdlAudio audio;
+        hasDevice = audio.hasDevice();
+    });
+    saved ? ::setenv("SDL_AUDIODRIVER", saved->c_str(), 1) : ::unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(errors, "");
+    if (hasDevice) {
+        EXPECT_TRUE(lines.all().empty());
+    } else {
+        ASSERT_EQ(lines.all().size(), 1u);
+        EXPECT_TRUE(
+            lines.all()[0].starts_with("warning: audio device unavailable, playing silently"))
+            << lines.all()[0];
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // command line, against a fresh engine on the virtual clock with a counting backend.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -245,7 +246,9 @@ TEST(ScriptParse, ReadsEveryCommand) {
     const ParseCase cases[] = {
         {"wait 0.5", "wait 0.5"},
         {"wait 2", "wait 2"},
+        {"wait 600", "wait 600"},
         {"frames 12", "frames 12"},
+        {"frames 600000", "frames 600000"},
         {"down 10,20", "down 10,20 id=0"},
         {"down 10.5,-3 4", "down 10.5,-3 id=4"},
         {"move @finger 1", "move @finger id=1"},
@@ -307,9 +310,10 @@ TEST(ScriptParse, RejectsMalformedLines) {
         {"wait 1e", "wait: expected seconds >= 0, got '1e'"},
         {"wait .", "wait: expected seconds >= 0, got '.'"},
         {"wait 1.5s", "wait: expected seconds >= 0, got '1.5s'"},
-        {"wait 1e30", "wait: expected at most 10000000 seconds, got '1e30'"},
-        {"frames 1000000001", "frames: expected at most 1000000000 frames, got '1000000001'"},
-        {"drag 1,1 2,2 1e9", "drag: expected at most 10000000 seconds, got '1e9'"},
+        {"wait 600.001", "wait: expected at most 600 seconds, got '600.001'"},
+        {"wait 1e30", "wait: expected at most 600 seconds, got '1e30'"},
+        {"frames 600001", "frames: expected at most 600000 frames, got '600001'"},
+        {"drag 1,1 2,2 601", "drag: expected at most 600 seconds, got '601'"},
         {"wait 1 2", "too many arguments, usage: wait S"},
         {"frames 1.5", "frames: expected a number of frames >= 0, got '1.5'"},
         {"frames -2", "frames: expected a number of frames >= 0, got '-2'"},
@@ -340,6 +344,33 @@ TEST(ScriptParse, RejectsMalformedLines) {
     }
 }
 
+// A line of megabytes gives an error of one short line: what it quotes is cut after 60
+// characters.
+TEST(ScriptParse, QuotesAtMostTheStartOfALongWord) {
+    const std::string huge(10'000'000, 'x');
+    const std::string cut = "'" + std::string(60, 'x') + "...'";
+    const std::string digits = "1" + std::string(10'000'000, '0');
+    const std::string cutDigits = "'1" + std::string(59, '0') + "...'";
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(60, 'x'), "unknown command '" + std::string(60, 'x') + "'"},
+        {std::string(61, 'x'), "unknown command " + cut},
+        {huge, "unknown command " + cut},
+        {"wait " + huge, "wait: expected seconds >= 0, got " + cut},
+        {"wait 601." + std::string(10'000'000, '0'),
+         "wait: expected at most 600 seconds, got '601." + std::string(56, '0') + "...'"},
+        {"frames " + digits, "frames: expected a number of frames >= 0, got " + cutDigits},
+        {"drag " + huge + " 1,1 1", "drag: expected a point X,Y or @NAME, got " + cut},
+        {"move 1,1 " + digits, "move: expected a touch id >= 0, got " + cutDigits},
+        {"key " + huge, "key: unknown key " + cut + " (back, menu, space or enter)"},
+    };
+    for (const auto& [line, error] : cases) {
+        ParsedLine parsed = parseScriptLine(line, 1);
+        EXPECT_FALSE(parsed.command) << line.substr(0, 80);
+        // Cut, so that a failure does not print megabytes; longer than any expected line.
+        EXPECT_EQ(parsed.error.substr(0, 200), error) << line.substr(0, 80);
+    }
+}
+
 // ---------------------------------------------------------------- running
 
 TEST_F(AutomationTest, BadLineStopsTheRunWithItsLineNumber) {
@@ -354,6 +385,10 @@ TEST_F(AutomationTest, NameMatchingNothingIsABadLine) {
     EXPECT_EQ(run("frames 1\ntap @nobody\nframes 5\n"), 2);
     EXPECT_EQ(err.str(), "script:2: no node named 'nobody'\n");
     EXPECT_EQ(backend.frames, 1);
+    err.str("");
+    EXPECT_EQ(run("tap @" + std::string(10'000'000, 'n') + "\n"), 2);
+    EXPECT_EQ(err.str().substr(0, 200),
+              "script:1: no node named '" + std::string(60, 'n') + "...'\n");
 }
 
 TEST_F(AutomationTest, QuitAndEndOfScriptBothEndWithStatusZero) {
@@ -663,10 +698,42 @@ TEST_F(AutomationTest, DumpToAFile) {
     EXPECT_EQ(out.str(), "");
 }
 
-TEST_F(AutomationTest, DumpToAnUnwritableFileIsABadLine) {
+// A file the script asked for is part of what it checks: one that cannot be written stops it,
+// for a dump and a screenshot alike, before the screenshot is even rendered.
+TEST_F(AutomationTest, AFileThatCannotBeWrittenIsABadLine) {
     startScene({100, 100}, {100, 100});
-    EXPECT_EQ(run("dump /no/such/folder/state.json\n"), 2);
-    EXPECT_EQ(err.str(), "script:1: cannot write '/no/such/folder/state.json'\n");
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const std::string longName = "/no/such/folder/" + std::string(200, 'n') + ".png";
+    for (const char* verb : {"dump", "screenshot"}) {
+        for (const std::string& file : {std::string("/no/such/folder/out"), folder, longName}) {
+            err.str("");
+            backend.frames = 0;
+            backend.requests.clear();
+            EXPECT_EQ(run("frames 1\n" + std::string(verb) + " " + file + "\nframes 5\n"), 2);
+            EXPECT_EQ(err.str(), "script:2: cannot write '" + file + "'\n") << verb;
+            EXPECT_EQ(backend.frames, 1) << verb;
+            EXPECT_TRUE(backend.requests.empty()) << verb;
+        }
+    }
+}
+
+// Checking that a screenshot can be written leaves no empty file where the renderer (here,
+// none) writes nothing, and does not empty a file that is already there.
+TEST_F(AutomationTest, AWritableScreenshotReachesTheBackendAndTheFolderIsAsItWas) {
+    startScene({100, 100}, {100, 100});
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("booboo-automation-shots-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "old.png") << "old";
+    const std::string fresh = (folder / "new.png").string();
+    const std::string old = (folder / "old.png").string();
+    EXPECT_EQ(run("screenshot " + fresh + "\nscreenshot " + old + "\n"), 0);
+    EXPECT_EQ(backend.requests,
+              (std::vector<std::string>{"screenshot " + fresh, "screenshot " + old}));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    std::ifstream in(old);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    std::filesystem::remove_all(folder);
 }
 
 // ---------------------------------------------------------------- command line
@@ -738,6 +805,24 @@ TEST(CommandLineTest, RejectsBadOptionsWithOneLine) {
         std::string error;
         EXPECT_FALSE(parse(c.args, RunMode::Headless, o, error)) << c.error;
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// Wherever it stands as an option, --help asks for the usage; as an option's value it is that.
+TEST(CommandLineTest, HelpAsksForTheUsageInBothModes) {
+    for (RunMode mode : {RunMode::Headless, RunMode::Desktop}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--help"}, {"--seed", "4", "--help"}}) {
+            RunOptions o;
+            std::string error;
+            EXPECT_TRUE(parse(args, mode, o, error)) << error;
+            EXPECT_TRUE(o.help);
+        }
+        RunOptions o;
+        std::string error;
+        EXPECT_TRUE(parse({"--settings", "--help"}, mode, o, error)) << error;
+        EXPECT_FALSE(o.help);
+        EXPECT_EQ(o.settingsFile, std::filesystem::path("--help"));
     }
 }
 

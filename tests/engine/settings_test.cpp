@@ -212,6 +212,33 @@ TEST_F(SettingsStoreTest, KeyWithLineBreakIsRefused) {
     EXPECT_TRUE(engine::SettingsStore(file_).all().empty());
 }
 
+// A headless run without a file keeps its settings in memory: the answers and warnings of a
+// file store, with no file read or written.
+TEST_F(SettingsStoreTest, InMemoryStoreAnswersAsAFileStoreDoes) {
+    engine::SettingsStore onDisk(file_);
+    engine::SettingsStore inMemory;
+    int saved = 0;
+    inMemory.setSavedHandler([&] { ++saved; });
+    const std::pair<std::string, bool> changes[] = {
+        {"Level2", false}, {"Level2", true},   {"View Scale", true}, {"a=b", true},
+        {"Level2", false}, {"bad\nkey", true}, {"", true},
+    };
+    for (const auto& [key, value] : changes) {
+        onDisk.setBool(key, value);
+        std::vector<std::string> warnedOnDisk = warnings();
+        lines_.clear();
+        inMemory.setBool(key, value);
+        EXPECT_EQ(warnings(), warnedOnDisk) << key;
+        lines_.clear();
+        EXPECT_EQ(inMemory.all(), onDisk.all()) << key;
+        EXPECT_EQ(inMemory.getBool(key), onDisk.getBool(key)) << key;
+    }
+    EXPECT_FALSE(inMemory.getBool("never set"));
+    EXPECT_TRUE(inMemory.file().empty());
+    EXPECT_EQ(saved, 0);
+    EXPECT_TRUE(engine::SettingsStore().all().empty());
+}
+
 TEST(SettingsDefaultPath, FollowsTheUsersDataFolder) {
     {
         ScopedEnv data("XDG_DATA_HOME", "/data/home");

@@ -15,14 +15,15 @@ using gamerun::GameProcess;
 using gamerun::Launch;
 
 TEST(GameProcess, AGameThatGivesNoAnswerIsKilledAndFailsTheTest) {
-    GameProcess game(Launch{.args = {}, .answerSeconds = 3});
+    GameProcess game(Launch{.args = {"--fps", "1000"}, .answerSeconds = 3});
     ASSERT_FALSE(game.dump().isNull());
     const auto start = std::chrono::steady_clock::now();
-    // A thousand hours of virtual time: half a minute of real time or more in any build.
-    game.send("wait 3600000");
+    // A thousand of the longest waits at the highest frame rate, 6e8 frames: half a minute of
+    // real time or more in any build.
+    for (int i = 0; i < 1000; ++i) game.send("wait 600");
     EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(game.dump().isNull()),
-                            "no answer for 3 s and was killed; the last commands sent: \"dump\", "
-                            "\"wait 3600000\", \"dump\"");
+                            "no answer for 3 s and was killed; the last commands sent: "
+                            "\"wait 600\", \"wait 600\", \"dump\"");
     EXPECT_TRUE(game.frozen());
     EXPECT_FALSE(game.alive());
     EXPECT_EQ(game.finish(), -SIGKILL);

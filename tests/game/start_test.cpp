@@ -1,15 +1,144 @@
 // Start-up played through the headless game: the device class log, the design resolution
 // chosen by the window's shape, the tall-screen layout, the run flags reset at every launch,
-// the globals, and the main loop pausing in the background.
+// the globals, and the main loop pausing in the background. Then the program's own edges: its
+// usage, the settings a run leaves behind, and the inputs it refuses.
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "tests/game/GameRun.h"
 
+extern char** environ;
+
 using namespace gamerun;
+using ::testing::HasSubstr;
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The binary run directly, for what GameProcess leaves out: no --headless, an environment of
+// its own, a kill at the moment the test chooses. Nothing waits for it longer than a minute.
+class Program {
+  public:
+    explicit Program(const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment = {}) {
+        signal(SIGPIPE, SIG_IGN);
+        std::vector<std::string> all = {BOOBOO_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // The first of two entries of one name is the one a program reads.
+        std::vector<std::string> env = environment;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const std::string errors = dir_.file("stderr.txt");
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        toProgram_ = in[1];
+        fromProgram_ = out[0];
+    }
+    ~Program() {
+        if (pid_ > 0) kill();
+        finish();
+    }
+
+    void send(const std::string& text) {
+        if (write(toProgram_, text.data(), text.size()) < 0) return;
+    }
+    // The next line of standard output; empty at its end.
+    std::string readLine() {
+        size_t end;
+        while ((end = output_.find('\n', read_)) == std::string::npos && readMore()) {
+        }
+        if (end == std::string::npos) return {};
+        std::string line = output_.substr(read_, end - read_);
+        read_ = end + 1;
+        return line;
+    }
+    void kill() { ::kill(pid_, SIGKILL); }
+    // Closes its input, reads its output to the end and returns its exit status (-signal).
+    int finish() {
+        if (toProgram_ >= 0) close(toProgram_);
+        toProgram_ = -1;
+        while (readMore()) {
+        }
+        if (pid_ > 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            pid_ = -1;
+        }
+        return status_;
+    }
+    const std::string& output() const { return output_; }
+    // Standard error without the line the game library writes on loading, each line cut after
+    // 300 characters (longer than any a test expects) so that a failure prints no megabytes.
+    std::vector<std::string> errors() const {
+        std::ifstream in(dir_.file("stderr.txt"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.starts_with("D/main: ")) lines.push_back(line.substr(0, 300));
+        }
+        return lines;
+    }
+
+  private:
+    bool readMore() {
+        if (fromProgram_ < 0) return false;
+        pollfd ready{fromProgram_, POLLIN, 0};
+        int polled;
+        while ((polled = poll(&ready, 1, 60000)) < 0 && errno == EINTR) {
+        }
+        char chunk[65536];
+        const ssize_t n = polled > 0 ? read(fromProgram_, chunk, sizeof chunk) : -1;
+        if (n <= 0) {
+            if (polled == 0) {
+                ADD_FAILURE() << "the program gave no output for a minute and was killed";
+                kill();
+            }
+            close(fromProgram_);
+            fromProgram_ = -1;
+            return false;
+        }
+        output_.append(chunk, static_cast<size_t>(n));
+        return true;
+    }
+
+    TempDir dir_{"program"};
+    pid_t pid_ = -1;
+    int toProgram_ = -1;
+    int fromProgram_ = -1;
+    std::string output_;
+    size_t read_ = 0;
+    int status_ = -1;
+};
 
 struct DeviceCase {
     const char* window;
@@ -107,6 +236,119 @@ TEST(Start, BackgroundPausesTheMainLoopAndForegroundResumesIt) {
     // The splash's 2.0 s count stood still for the 3 s in the background.
     EXPECT_DOUBLE_EQ(run.timeOf("scene: MainScreen fade 0.2"), 5.0);
     EXPECT_DOUBLE_EQ(run.timeOf("music: MUSIC.mp3"), 5.2);
+}
+
+// ---- the program's edges
+
+// The options of the manual's table, e.g. "--window".
+std::vector<std::string> documentedOptions() {
+    std::ifstream in(fs::path(BOOBOO_SCRIPTS).parent_path().parent_path() / "docs" /
+                     "automation.md");
+    std::vector<std::string> options;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("| `--")) {
+            options.push_back(line.substr(3, line.find_first_of(" `", 3) - 3));
+        }
+    }
+    return options;
+}
+
+// The window never opens: there is no display to open it on.
+TEST(CommandLine, HelpPrintsTheUsageOnStandardOutputAndEndsWithStatusZero) {
+    std::vector<std::string> options = documentedOptions();
+    ASSERT_GE(options.size(), 7u);
+    options.insert(options.end(), {"--headless", "--script", "--help"});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"--headless", "--help"},
+                                                 {"--seed", "3", "--help"}}) {
+        Program program(args, {"DISPLAY=", "WAYLAND_DISPLAY="});
+        EXPECT_EQ(program.finish(), 0) << args[0];
+        const std::string& usage = program.output();
+        EXPECT_TRUE(usage.starts_with("usage: booboo ")) << usage;
+        for (const std::string& option : options) EXPECT_THAT(usage, HasSubstr(option));
+        EXPECT_EQ(program.errors(), std::vector<std::string>{}) << args[0];
+    }
+}
+
+// A run without --settings keeps them in memory: a run killed at any moment leaves nothing in
+// the temporary folder, and the dump shows the settings as a file would hold them.
+TEST(Start, AKilledRunLeavesNothingInTheTemporaryFolder) {
+    const TempDir temporary("tmpdir");
+    Program game({"--headless", "--script", "-"}, {"TMPDIR=" + temporary.path()});
+    game.send("wait 3\ndump\n");
+    std::string line;
+    while (!(line = game.readLine()).empty() && !line.starts_with('{')) {
+    }
+    const Json dump = Json::parse(line);
+    EXPECT_EQ(dump["settings"].size(), 3u) << line.substr(0, 300);
+    for (const char* key : {"Level2", "Level3", "View Scale"}) {
+        EXPECT_EQ(dump["settings"][key].kind(), Json::Kind::Bool) << key;
+        EXPECT_FALSE(dump["settings"][key].boolean()) << key;
+    }
+    game.kill();  // mid-script: it waits for its next line
+    EXPECT_EQ(game.finish(), -SIGKILL);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temporary.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+struct RefusedInput {
+    const char* name;
+    std::string script;  // @DIR@ stands for a folder of the test's own
+    bool scriptIsTheFolder;
+    std::string error;  // the one line on standard error
+};
+
+void PrintTo(const RefusedInput& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RefusedInputTest : public ::testing::TestWithParam<RefusedInput> {};
+
+// Each ends the run with status 2 and one line saying what is wrong, before any dump.
+TEST_P(RefusedInputTest, EndsWithStatusTwoAndOneLine) {
+    const RefusedInput& c = GetParam();
+    const TempDir dir("refused");
+    auto withDir = [&](std::string text) {
+        for (size_t at; (at = text.find("@DIR@")) != std::string::npos;) {
+            text.replace(at, 5, dir.path());
+        }
+        return text;
+    };
+    const std::string scriptFile = dir.file("run.script");
+    std::ofstream(scriptFile) << withDir(c.script);
+    Program game({"--headless", "--script", c.scriptIsTheFolder ? dir.path() : scriptFile});
+    EXPECT_EQ(game.finish(), 2);
+    EXPECT_EQ(game.errors(), std::vector<std::string>{withDir(c.error)});
+    EXPECT_EQ(game.output().find('{'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RefusedInputTest,
+    ::testing::Values(
+        RefusedInput{"ScriptIsAFolder", "", true,
+                     "booboo: --script: '@DIR@' is a folder, not a script file"},
+        RefusedInput{"ScreenshotIntoAMissingFolder", "wait 1\nscreenshot @DIR@/no/shot.png\ndump\n",
+                     false, "script:2: cannot write '@DIR@/no/shot.png'"},
+        RefusedInput{"ScreenshotOntoAFolder", "wait 1\nscreenshot @DIR@\ndump\n", false,
+                     "script:2: cannot write '@DIR@'"},
+        RefusedInput{"DumpIntoAMissingFolder", "wait 1\ndump @DIR@/no/state.json\ndump\n", false,
+                     "script:2: cannot write '@DIR@/no/state.json'"},
+        RefusedInput{
+            "HugeLine", "tap " + std::string(10'000'000, 'x') + "\ndump\n", false,
+            "script:1: tap: expected a point X,Y or @NAME, got '" + std::string(60, 'x') + "...'"},
+        RefusedInput{"WaitPastTheLongest", "wait 600.5\ndump\n", false,
+                     "script:1: wait: expected at most 600 seconds, got '600.5'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The longest wait and frame count at the highest frame rate: accepted, and the clock exact.
+TEST(Start, TheLongestWaitAndFrameCountRunToTheirEnd) {
+    RunResult run = runGame("wait 600\nframes 600000\ndump\n", {"--fps", "1000"});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lastDump()["time"].number(), 1200);
+    EXPECT_EQ(run.lastDump()["frame"].number(), 1200000);
 }
 
 }  // namespace

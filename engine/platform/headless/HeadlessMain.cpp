@@ -1,7 +1,5 @@
 #include "engine/platform/headless/HeadlessMain.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,29 +19,6 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A settings file in a fresh folder of its own, removed with the folder when the run ends.
-class TemporarySettingsFolder {
-  public:
-    TemporarySettingsFolder() {
-        std::string pattern = (fs::temp_directory_path() / "booboo-settings-XXXXXX").string();
-        if (mkdtemp(pattern.data())) folder_ = pattern;
-    }
-    ~TemporarySettingsFolder() { remove(); }
-    TemporarySettingsFolder(const TemporarySettingsFolder&) = delete;
-    TemporarySettingsFolder& operator=(const TemporarySettingsFolder&) = delete;
-
-    bool ok() const { return !folder_.empty(); }
-    fs::path file() const { return folder_ / "settings.txt"; }
-    void remove() {
-        std::error_code ec;
-        if (!folder_.empty()) fs::remove_all(folder_, ec);
-        folder_.clear();
-    }
-
-  private:
-    fs::path folder_;
-};
 
 // The GL side: an offscreen context and its renderer, or a NullRenderer without one.
 struct HeadlessGraphics {
@@ -69,49 +44,54 @@ std::string programName(char* argv0) {
 class ScriptSource {
   public:
     explicit ScriptSource(const std::optional<std::string>& script) {
+        std::error_code ec;
         if (!script) {
             stream_ = &empty_;
         } else if (*script == "-") {
             stream_ = &std::cin;
+        } else if (fs::is_directory(*script, ec)) {
+            // A folder opens like a file on Linux and then reads as empty: a silent success.
+            problem_ = "'" + *script + "' is a folder, not a script file";
         } else if (file_.open(*script); file_) {
             stream_ = &file_;
+        } else {
+            problem_ = "cannot read '" + *script + "'";
         }
     }
-    // Null when the file cannot be read.
+    // Null when there is no script to read, and problem() says why.
     std::istream* stream() { return stream_; }
+    const std::string& problem() const { return problem_; }
 
   private:
     std::ifstream file_;
     std::istringstream empty_;
     std::istream* stream_ = nullptr;
+    std::string problem_;
 };
+
+// Without --settings they live in memory: a run killed at any moment leaves nothing behind.
+SettingsStore makeSettings(const RunOptions& options) {
+    return options.settingsFile ? SettingsStore(*options.settingsFile) : SettingsStore();
+}
 
 int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
                    const std::string& program) {
     ScriptSource script(options.script);
     if (!script.stream()) {
-        std::cerr << program << ": --script: cannot read '" << *options.script << "'" << std::endl;
-        return 2;
-    }
-    TemporarySettingsFolder temporary;
-    if (!options.settingsFile && !temporary.ok()) {
-        std::cerr << program << ": cannot make a temporary settings file" << std::endl;
+        std::cerr << program << ": --script: " << script.problem() << std::endl;
         return 2;
     }
     prepareRun(options, [](const std::string& line) { std::cout << line << '\n'; });
     std::unique_ptr<Application> app = makeApp();
     HeadlessGraphics graphics(options.windowWidth, options.windowHeight);
     RecordingAudio audio;
-    SettingsStore settings(options.settingsFile.value_or(temporary.file()));
+    SettingsStore settings = makeSettings(options);
     SimulatedHost host(options.host);
-    // The game ending the application leaves from inside a frame: tidy up first.
+    // The game ending the application leaves from inside a frame: flush first.
     PlatformSession session(
         {graphics.renderer(), &audio, &settings, &host},
         {static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)},
-        [&temporary](int) {
-            std::cout.flush();
-            temporary.remove();
-        });
+        [](int) { std::cout.flush(); });
     if (!session.launch(*app, program)) return 1;
     int status = runScript(*app, graphics.glRenderer.get(), options.fps, *script.stream(),
                            std::cout, std::cerr);
@@ -128,6 +108,10 @@ int runHeadless(int argc, char** argv, ApplicationFactory makeApp) {
     if (!parseRunOptions(argc, argv, RunMode::Headless, options, error)) {
         std::cerr << program << ": " << error << std::endl;
         return 2;
+    }
+    if (options.help) {
+        std::cout << usage(program);
+        return 0;
     }
     return runWithOptions(options, makeApp, program);
 }

@@ -14,8 +14,9 @@ namespace engine {
 using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
 
 // Runs the application as the options say and returns the exit status: 0 at the end of the
-// script or on quit, 2 for a bad option or script line. When the game ends the application
-// the process leaves from inside the frame with the game's status.
+// script or on quit, 2 for a bad option or script line; --help prints the usage and returns 0.
+// When the game ends the application the process leaves from inside the frame with the game's
+// status.
 int runHeadless(int argc, char** argv, ApplicationFactory makeApp);
 
 }  // namespace engine

@@ -80,6 +80,10 @@ int runDesktop(int argc, char** argv, std::function<std::unique_ptr<Application>
         std::cerr << program << ": " << error << std::endl;
         return 2;
     }
+    if (options.help) {
+        std::cout << usage(program);
+        return 0;
+    }
     return runWithOptions(options, makeApp, program);
 }
 

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +18,38 @@ namespace {
 
 constexpr int kChannels = 32;
 constexpr int kChunkSize = 1024;
+
+// alsa-lib writes a line to standard error for every step of an open that fails, eight of them
+// on a machine without a sound card; the one warning below is all a player needs. It is the
+// library SDL itself uses (a second dlopen gives the same copy), quietened for the open alone.
+class QuietAlsa {
+  public:
+    QuietAlsa() {
+#if defined(__linux__)
+        library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library_) return;
+        setHandler_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+        if (setHandler_) setHandler_(&ignore);
+#endif
+    }
+    ~QuietAlsa() {
+#if defined(__linux__)
+        if (setHandler_) setHandler_(nullptr);  // alsa-lib's own handler again
+        if (library_) dlclose(library_);
+#endif
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+  private:
+    using Handler = void (*)(const char* file, int line, const char* function, int error,
+                             const char* format, ...);
+    using SetHandler = int (*)(Handler);
+    static void ignore(const char*, int, const char*, int, const char*, ...) {}
+
+    void* library_ = nullptr;
+    SetHandler setHandler_ = nullptr;
+};
 
 bool openMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -60,7 +95,12 @@ int freeChannel() {
 }  // namespace
 
 SdlAudio::SdlAudio() {
-    if (!openMixer()) {
+    bool opened = false;
+    {
+        QuietAlsa quiet;
+        opened = openMixer();
+    }
+    if (!opened) {
         warn("audio device unavailable, playing silently (%s)", SDL_GetError());
         return;
     }

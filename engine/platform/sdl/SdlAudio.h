@@ -1,6 +1,7 @@
 // The desktop sound backend over SDL_mixer: MP3 music and effects on mixer channels.
 // It never takes the game down: a missing or undecodable file gives one warning and silence,
-// and when no audio device opens the whole backend stays silent after one warning.
+// and when no audio device opens the whole backend stays silent after one warning (the sound
+// libraries' own lines about the failed open are kept off standard error).
 // SDL_mixer cannot shift pitch, so the pitch argument is ignored (the game always asks for 1).
 #pragma once
 
