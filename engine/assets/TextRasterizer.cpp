@@ -8,16 +8,28 @@
 #include <vector>
 
 #include "engine/assets/AssetLocator.h"
+#include "engine/assets/FontCheck.h"
 
 namespace engine {
 
 namespace {
 
 constexpr int kGlowRadius = 3;
+// Larger than any label the game shows; a damaged font's metrics must not make one bigger.
+constexpr int kMaxTextSide = 4096;
 
 struct LoadedFont {
+    std::string file;
     std::vector<uint8_t> bytes;
     stbtt_fontinfo info{};
+    // By glyph index; stb_truetype is given no other glyphs to draw.
+    std::vector<FontGlyph> glyphs;
+
+    // The glyph for a character, a glyph index stb_truetype may be given.
+    int glyphFor(uint32_t codepoint) const {
+        int glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(codepoint));
+        return glyph >= 0 && glyph < static_cast<int>(glyphs.size()) ? glyph : 0;
+    }
 };
 
 // Coverage 0..1 per pixel, row 0 at the top.
@@ -51,11 +63,20 @@ const LoadedFont* loadFont(const std::string& file) {
     std::unique_ptr<LoadedFont> font;
     if (auto bytes = assets().read(file)) {
         font = std::make_unique<LoadedFont>();
+        font->file = file;
         font->bytes = std::move(*bytes);
-        int offset = stbtt_GetFontOffsetForIndex(font->bytes.data(), 0);
-        if (offset < 0 || !stbtt_InitFont(&font->info, font->bytes.data(), offset)) {
-            assets().reportBroken(file, "not a TrueType font");
+        FontCheck check = checkFont(font->bytes.data(), font->bytes.size());
+        if (!check.problem.empty() || !stbtt_InitFont(&font->info, font->bytes.data(), 0)) {
+            assets().reportBroken(file,
+                                  check.problem.empty() ? "not a TrueType font" : check.problem);
             font.reset();
+        } else {
+            if (int damaged = check.damagedGlyphs()) {
+                assets().reportBroken(file, std::to_string(damaged) + " of " +
+                                                std::to_string(check.numGlyphs()) +
+                                                " glyph outlines damaged, drawn blank");
+            }
+            font->glyphs = std::move(check.glyphs);
         }
     }
     return cache.emplace(key, std::move(font)).first->second.get();
@@ -113,16 +134,35 @@ struct LineLayout {
     int inkMaxX = 0;
 };
 
-LineLayout measureLine(const stbtt_fontinfo& info, float scale, const std::vector<uint32_t>& line) {
+// Glyph indices, not characters, go to stb_truetype: only checked glyphs are read.
+std::vector<int> glyphsOf(const LoadedFont& font, const std::vector<uint32_t>& line) {
+    std::vector<int> glyphs;
+    for (uint32_t cp : line) glyphs.push_back(font.glyphFor(cp));
+    return glyphs;
+}
+
+// A glyph's pixel box, rounded as stb_truetype rounds it but around the checked box; empty for a
+// glyph without a drawable outline.
+void glyphBox(const LoadedFont& font, int glyph, float scale, float shift, int& x0, int& y0,
+              int& x1, int& y1) {
+    x0 = y0 = x1 = y1 = 0;
+    const FontGlyph& g = font.glyphs[glyph];
+    if (!g.drawable) return;
+    x0 = static_cast<int>(std::floor(g.xMin * scale + shift));
+    y0 = static_cast<int>(std::floor(-g.yMax * scale));
+    x1 = static_cast<int>(std::ceil(g.xMax * scale + shift));
+    y1 = static_cast<int>(std::ceil(-g.yMin * scale));
+}
+
+LineLayout measureLine(const LoadedFont& font, float scale, const std::vector<int>& line) {
     LineLayout layout;
     float pen = 0;
     for (size_t i = 0; i < line.size(); ++i) {
         int advance = 0, bearing = 0;
-        stbtt_GetCodepointHMetrics(&info, static_cast<int>(line[i]), &advance, &bearing);
+        stbtt_GetGlyphHMetrics(&font.info, line[i], &advance, &bearing);
         int x0, y0, x1, y1;
         float shift = pen - std::floor(pen);
-        stbtt_GetCodepointBitmapBoxSubpixel(&info, static_cast<int>(line[i]), scale, scale, shift,
-                                            0, &x0, &y0, &x1, &y1);
+        glyphBox(font, line[i], scale, shift, x0, y0, x1, y1);
         if (x1 > x0) {
             int base = static_cast<int>(std::floor(pen));
             layout.inkMinX = std::min(layout.inkMinX, base + x0);
@@ -130,30 +170,33 @@ LineLayout measureLine(const stbtt_fontinfo& info, float scale, const std::vecto
         }
         pen += advance * scale;
         if (i + 1 < line.size()) {
-            pen += scale * stbtt_GetCodepointKernAdvance(&info, static_cast<int>(line[i]),
-                                                         static_cast<int>(line[i + 1]));
+            pen += scale * stbtt_GetGlyphKernAdvance(&font.info, line[i], line[i + 1]);
         }
     }
     layout.advance = pen;
     return layout;
 }
 
-void drawLine(const stbtt_fontinfo& info, float scale, const std::vector<uint32_t>& line,
-              float penX, int baseline, Coverage& out) {
+void drawLine(const LoadedFont& font, float scale, const std::vector<int>& line, float penX,
+              int baseline, Coverage& out) {
     std::vector<uint8_t> glyph;
     float pen = penX;
     for (size_t i = 0; i < line.size(); ++i) {
-        int cp = static_cast<int>(line[i]);
         int advance = 0, bearing = 0;
-        stbtt_GetCodepointHMetrics(&info, cp, &advance, &bearing);
+        stbtt_GetGlyphHMetrics(&font.info, line[i], &advance, &bearing);
         float shift = pen - std::floor(pen);
         int x0, y0, x1, y1;
-        stbtt_GetCodepointBitmapBoxSubpixel(&info, cp, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
+        glyphBox(font, line[i], scale, shift, x0, y0, x1, y1);
         int gw = x1 - x0, gh = y1 - y0;
         if (gw > 0 && gh > 0) {
             glyph.assign(static_cast<size_t>(gw) * gh, 0);
-            stbtt_MakeCodepointBitmapSubpixel(&info, glyph.data(), gw, gh, gw, scale, scale, shift,
-                                              0, cp);
+            // What stbtt_MakeGlyphBitmapSubpixel does, in this box.
+            stbtt_vertex* vertices = nullptr;
+            int count = stbtt_GetGlyphShape(&font.info, line[i], &vertices);
+            stbtt__bitmap bitmap{gw, gh, gw, glyph.data()};
+            stbtt_Rasterize(&bitmap, 0.35f, vertices, count, scale, scale, shift, 0, x0, y0, 1,
+                            font.info.userdata);
+            stbtt_FreeShape(&font.info, vertices);
             int left = static_cast<int>(std::floor(pen)) + x0;
             int top = baseline + y0;
             for (int y = 0; y < gh; ++y) {
@@ -167,7 +210,7 @@ void drawLine(const stbtt_fontinfo& info, float scale, const std::vector<uint32_
         }
         pen += advance * scale;
         if (i + 1 < line.size()) {
-            pen += scale * stbtt_GetCodepointKernAdvance(&info, cp, static_cast<int>(line[i + 1]));
+            pen += scale * stbtt_GetGlyphKernAdvance(&font.info, line[i], line[i + 1]);
         }
     }
 }
@@ -281,11 +324,12 @@ std::shared_ptr<Texture> rasterizeText(const std::string& text, const LabelStyle
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
     float lineHeight = (ascent - descent + lineGap) * scale;
 
-    auto lines = splitLines(decodeUtf8(text));
+    std::vector<std::vector<int>> lines;
+    for (const auto& line : splitLines(decodeUtf8(text))) lines.push_back(glyphsOf(*font, line));
     std::vector<LineLayout> layouts;
     int inkLeft = 0, inkRight = 0;
     for (const auto& line : lines) {
-        layouts.push_back(measureLine(info, scale, line));
+        layouts.push_back(measureLine(*font, scale, line));
         inkLeft = std::min(inkLeft, layouts.back().inkMinX);
         inkRight = std::max({inkRight, layouts.back().inkMaxX,
                              static_cast<int>(std::ceil(layouts.back().advance))});
@@ -301,6 +345,11 @@ std::shared_ptr<Texture> rasterizeText(const std::string& text, const LabelStyle
     Padding pad = effectPadding(style, shadowDx, shadowDy, blur);
     int width = textWidth + pad.left + pad.right;
     int height = textHeight + pad.top + pad.bottom;
+    if (width > kMaxTextSide || height > kMaxTextSide) {
+        assets().reportBroken(
+            font->file, "metrics give a label over " + std::to_string(kMaxTextSide) + " pixels");
+        return placeholderBox(text, style);
+    }
 
     Coverage glyphs(width, height);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -308,7 +357,7 @@ std::shared_ptr<Texture> rasterizeText(const std::string& text, const LabelStyle
         float indent = (textWidth - std::ceil(layouts[i].advance)) * 0.5f;
         float penX = pad.left - inkLeft + std::max(0.f, indent);
         int baseline = pad.top + static_cast<int>(std::lround(ascent * scale + lineHeight * i));
-        drawLine(info, scale, lines[i], penX, baseline, glyphs);
+        drawLine(*font, scale, lines[i], penX, baseline, glyphs);
     }
 
     std::vector<Premultiplied> picture(static_cast<size_t>(width) * height);

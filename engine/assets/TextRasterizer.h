@@ -26,8 +26,9 @@ struct LabelStyle {
 inline constexpr const char* kFallbackFontFile = "Comfortaa-Bold.ttf";
 
 // Returns a premultiplied picture of the text; its size is the label's content size.
-// An empty text gives a 0 x 0 texture; an unreadable font is reported once and gives a
-// placeholder box of a plausible size.
+// An empty text gives a 0 x 0 texture; an unreadable or damaged font is reported once and gives
+// a placeholder box of a plausible size. Damaged glyphs of a font otherwise sound are reported
+// once and left blank.
 std::shared_ptr<Texture> rasterizeText(const std::string& text, const LabelStyle& style);
 
 }  // namespace engine

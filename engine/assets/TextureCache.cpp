@@ -2,7 +2,10 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <array>
 #include <limits>
+#include <string_view>
 
 #include "engine/assets/AssetLocator.h"
 
@@ -12,35 +15,70 @@ namespace {
 
 constexpr int kPlaceholderSize = 64;
 constexpr int kPlaceholderCell = 8;
+constexpr std::array<uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 uint8_t premultiply(uint8_t channel, uint8_t alpha) {
     return static_cast<uint8_t>((channel * alpha + 127) / 255);
 }
 
-}  // namespace
-
-std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
-    if (auto found = cache_.find(name); found != cache_.end()) return found->second;
-    std::shared_ptr<Texture> texture;
-    if (auto bytes = assets().read(name)) {
-        texture = decodePng(name, bytes->data(), bytes->size());
-        if (!texture) assets().reportBroken(name, "not a readable PNG picture");
-    }
-    if (!texture) texture = placeholder(name);
-    // Failures are cached too, so a bad file is reported and decoded only once.
-    cache_.emplace(name, texture);
-    return texture;
+uint32_t bigEndian32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
-std::shared_ptr<Texture> TextureCache::decodePng(const std::string& name, const uint8_t* data,
-                                                 size_t size) {
-    if (!data || size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        return nullptr;
+std::string sizeText(uint32_t width, uint32_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Walks the chunks before stb_image sees the file: the desktop's stb_image reads every format it
+// knows, trusts the size in the header, and does undefined pointer arithmetic on an image data
+// chunk of length 0 that comes before any data. Empty when the file may be decoded.
+std::string checkPng(const uint8_t* data, size_t size, size_t budget, int& width, int& height) {
+    if (size < kPngSignature.size() ||
+        !std::equal(kPngSignature.begin(), kPngSignature.end(), data)) {
+        return "not a PNG picture";
     }
+    bool sawData = false;
+    for (size_t at = kPngSignature.size();;) {
+        if (size - at < 12) return "PNG cut short";
+        uint32_t length = bigEndian32(data + at);
+        std::string_view type(reinterpret_cast<const char*>(data + at + 4), 4);
+        if (length > size - at - 12) return "PNG chunk runs past the end";
+        const uint8_t* body = data + at + 8;
+        if (at == kPngSignature.size()) {
+            if (type != "IHDR" || length != 13) return "PNG does not start with its header";
+            uint32_t w = bigEndian32(body), h = bigEndian32(body + 4);
+            if (w == 0 || h == 0) return "PNG without pixels";
+            if (w > TextureCache::kMaxSide || h > TextureCache::kMaxSide) {
+                return sizeText(w, h) + " pixels, more than " +
+                       sizeText(TextureCache::kMaxSide, TextureCache::kMaxSide);
+            }
+            width = static_cast<int>(w);
+            height = static_cast<int>(h);
+            if (size_t{w} * h * 4 > budget) {
+                return sizeText(w, h) + " pixels, past the budget for decoded pictures";
+            }
+        } else if (type == "IDAT") {
+            if (length == 0 && !sawData) return "PNG image data starts with an empty chunk";
+            sawData = sawData || length > 0;
+        } else if (type == "IEND") {
+            return sawData ? "" : "PNG without image data";
+        }
+        at += 12 + size_t{length};
+    }
+}
+
+std::shared_ptr<Texture> decodeWithin(const std::string& name, const uint8_t* data, size_t size,
+                                      size_t budget, std::string& problem) {
+    if (!data || size > static_cast<size_t>(std::numeric_limits<int>::max())) size = 0;
     int width = 0, height = 0, channels = 0;
+    problem = checkPng(data, size, budget, width, height);
+    if (!problem.empty()) return nullptr;
     stbi_uc* decoded = stbi_load_from_memory(data, static_cast<int>(size), &width, &height,
                                              &channels, STBI_rgb_alpha);
-    if (!decoded) return nullptr;
+    if (!decoded) {
+        problem = "not a readable PNG picture";
+        return nullptr;
+    }
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     std::vector<uint8_t> pixels(decoded, decoded + count);
     stbi_image_free(decoded);
@@ -54,6 +92,34 @@ std::shared_ptr<Texture> TextureCache::decodePng(const std::string& name, const 
         pixels[i + 2] = premultiply(pixels[i + 2], alpha);
     }
     return std::make_shared<Texture>(name, width, height, std::move(pixels));
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
+    if (auto found = cache_.find(name); found != cache_.end()) return found->second;
+    std::shared_ptr<Texture> texture;
+    if (auto bytes = assets().read(name)) {
+        std::string problem;
+        texture = decodeWithin(name, bytes->data(), bytes->size(), budget_ - used_, problem);
+        if (texture) {
+            used_ += texture->pixels().size();
+        } else {
+            assets().reportBroken(name, problem);
+        }
+    }
+    if (!texture) texture = placeholder(name);
+    // Failures are cached too, so a bad file is reported and decoded only once.
+    cache_.emplace(name, texture);
+    return texture;
+}
+
+std::shared_ptr<Texture> TextureCache::decodePng(const std::string& name, const uint8_t* data,
+                                                 size_t size, std::string* problem) {
+    std::string why;
+    auto texture = decodeWithin(name, data, size, size_t{kMaxSide} * kMaxSide * 4, why);
+    if (problem) *problem = why;
+    return texture;
 }
 
 std::shared_ptr<Texture> TextureCache::placeholder(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/AssetLocator.h"
+#include "engine/assets/FontCheck.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/log/Log.h"
 #include "engine/particles/EmitterConfig.h"
@@ -61,6 +62,11 @@ TEST_F(AssetsTest, EveryManifestFileExistsAndDecodes) {
             auto texture = engine::TextureCache::decodePng(name, bytes.data(), bytes.size());
             ASSERT_TRUE(texture) << name;
             EXPECT_GT(texture->width(), 0) << name;
+        } else if (endsWith(name, ".ttf")) {
+            auto check = engine::checkFont(bytes.data(), bytes.size());
+            EXPECT_EQ(check.problem, "") << name;
+            EXPECT_GT(check.numGlyphs(), 0) << name;
+            EXPECT_EQ(check.damagedGlyphs(), 0) << name;
         } else if (endsWith(name, ".mp3")) {
             EXPECT_TRUE(engine::SdlAudio::canDecode(file)) << name;
         } else if (endsWith(name, ".plist")) {

@@ -3,10 +3,13 @@
 // rasterized with the packaged font.
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
+#include <stb/stb_truetype.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,13 +173,139 @@ std::vector<uint8_t> truncatedPng() {
     return png;
 }
 
+struct Chunk {
+    std::string type;
+    std::vector<uint8_t> data;
+};
+
+// The chunks of a PNG the encoder wrote: IHDR, IDAT, IEND.
+std::vector<Chunk> chunksOf(const std::vector<uint8_t>& png) {
+    std::vector<Chunk> chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        size_t length = size_t{png[at]} << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+        auto data = png.begin() + static_cast<std::ptrdiff_t>(at + 8);
+        chunks.push_back({std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4), data),
+                          {data, data + static_cast<std::ptrdiff_t>(length)}});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+std::vector<uint8_t> pngOf(const std::vector<Chunk>& chunks) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto put32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    for (const Chunk& c : chunks) {
+        put32(static_cast<uint32_t>(c.data.size()));
+        std::vector<uint8_t> typed(c.type.begin(), c.type.end());
+        typed.insert(typed.end(), c.data.begin(), c.data.end());
+        png.insert(png.end(), typed.begin(), typed.end());
+        put32(static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+    }
+    return png;
+}
+
+// A 4 x 4 picture's chunks with some changed.
+std::vector<uint8_t> rechunked(const std::function<void(std::vector<Chunk>&)>& change) {
+    auto chunks = chunksOf(encodePng(std::vector<uint8_t>(4 * 4 * 4, 90), 4, 4));
+    change(chunks);
+    return pngOf(chunks);
+}
+
+const Chunk kEmptyData{"IDAT", {}};
+
+std::vector<uint8_t> chunkPastTheEnd() {
+    auto png = rechunked([](auto&) {});
+    png[8 + 8 + 13 + 4 + 3] += 100;  // the image data's length, after the signature and IHDR
+    return png;
+}
+
+// An uncompressed 32-bit TGA, which stb_image reads as readily as a PNG.
+std::vector<uint8_t> tga(int width, int height) {
+    std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int side : {width, height}) {
+        bytes.push_back(static_cast<uint8_t>(side & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(side >> 8));
+    }
+    bytes.push_back(32);
+    bytes.push_back(8);
+    bytes.resize(bytes.size() + static_cast<size_t>(width) * height * 4, 0x7F);
+    return bytes;
+}
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, DamagedPictureTest,
-    ::testing::Values(BadBytes{"empty", {}},
-                      BadBytes{"garbage", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', 0, 1, 2}},
-                      BadBytes{"signature_only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},
-                      BadBytes{"truncated", truncatedPng()}),
+    ::testing::Values(
+        BadBytes{"empty", {}},
+        BadBytes{"garbage", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', 0, 1, 2}},
+        BadBytes{"signature_only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},
+        BadBytes{"truncated", truncatedPng()}, BadBytes{"tga", tga(4, 4)},
+        BadBytes{"wider_than_4096", encodePng(std::vector<uint8_t>(4097 * 4, 255), 4097, 1)},
+        BadBytes{"taller_than_4096", encodePng(std::vector<uint8_t>(4097 * 4, 255), 1, 4097)},
+        BadBytes{"empty_data_chunk_first",
+                 readFile(fs::path(BOOBOO_TEST_DATA) / "pictures" / "empty-idat-first.png")},
+        BadBytes{"only_an_empty_data_chunk", rechunked([](auto& c) { c[1] = kEmptyData; })},
+        BadBytes{"header_not_first", rechunked([](auto& c) { std::swap(c[0], c[1]); })},
+        BadBytes{"chunk_past_the_end", chunkPastTheEnd()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// PNGs the checks before decoding must let through.
+TEST_F(TextureCacheTest, SoundPicturesNearTheLimitsDecode) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"4096_wide.png", encodePng(std::vector<uint8_t>(4096 * 4, 255), 4096, 1), 4096, 1},
+        {"empty_data_chunk_last.png", rechunked([](auto& c) { c.insert(c.end() - 1, kEmptyData); }),
+         4, 4},
+        {"data_in_two_chunks.png", rechunked([](auto& c) {
+             Chunk second{"IDAT", {c[1].data.begin() + 5, c[1].data.end()}};
+             c[1].data.resize(5);
+             c.insert(c.begin() + 2, second);
+         }),
+         4, 4},
+    };
+    for (const Case& c : cases) {
+        writeFile(folder_ / c.name, c.bytes);
+        auto texture = textures().get(c.name);
+        EXPECT_FALSE(texture->isPlaceholder()) << c.name;
+        EXPECT_EQ(texture->width(), c.width) << c.name;
+        EXPECT_EQ(texture->height(), c.height) << c.name;
+    }
+    EXPECT_TRUE(lines_.empty()) << lines_[0];
+}
+
+TEST_F(TextureCacheTest, PictureBeyondTheBudgetIsReportedAndReplaced) {
+    constexpr size_t kPicture = 16 * 16 * 4;
+    TextureCache cache(2 * kPicture + kPicture / 2);
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        writeFile(folder_ / name, encodePng(std::vector<uint8_t>(kPicture, 77), 16, 16));
+    }
+    EXPECT_FALSE(cache.get("a.png")->isPlaceholder());
+    EXPECT_FALSE(cache.get("b.png")->isPlaceholder());
+    EXPECT_TRUE(cache.get("c.png")->isPlaceholder());
+    EXPECT_TRUE(cache.get("c.png")->isPlaceholder());
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(linesMentioning("c.png"), 1);
+
+    cache.clear();
+    EXPECT_FALSE(cache.get("c.png")->isPlaceholder()) << "clearing frees the budget";
+}
+
+int inkPixels(const Texture& t) {
+    int count = 0;
+    for (size_t i = 3; i < t.pixels().size(); i += 4) count += t.pixels()[i] > 0;
+    return count;
+}
 
 // Text with the packaged font, copied from the system into the temporary asset folder.
 class TextRasterizerTest : public AssetFolderTest {
@@ -190,11 +319,6 @@ class TextRasterizerTest : public AssetFolderTest {
         LabelStyle s;
         s.fontSize = size;
         return s;
-    }
-    static int inkPixels(const Texture& t) {
-        int count = 0;
-        for (size_t i = 3; i < t.pixels().size(); i += 4) count += t.pixels()[i] > 0;
-        return count;
     }
 };
 
@@ -320,6 +444,261 @@ TEST_F(TextRasterizerTest, MalformedUtf8StillRenders) {
     auto t = rasterizeText(std::string("Bo\xC3", 3), style());
     EXPECT_GT(t->width(), 0);
     EXPECT_FALSE(t->isPlaceholder());
+}
+
+// ---- Damaged copies of the packaged font ----
+
+const std::vector<uint8_t>& packagedFont() {
+    static const std::vector<uint8_t> bytes =
+        readFile(fs::path(BOOBOO_DEFAULT_ASSET_DIR) / kFallbackFontFile);
+    return bytes;
+}
+
+uint16_t read16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b.at(at) << 8 | b.at(at + 1));
+}
+uint32_t read32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t{read16(b, at)} << 16 | read16(b, at + 2);
+}
+void write16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b.at(at) = static_cast<uint8_t>(v >> 8);
+    b.at(at + 1) = static_cast<uint8_t>(v);
+}
+void write32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    write16(b, at, v >> 16);
+    write16(b, at + 2, v & 0xFFFF);
+}
+
+size_t recordOf(const std::vector<uint8_t>& font, const char* tag) {
+    for (size_t i = 0, n = read16(font, 4); i < n; ++i) {
+        if (std::equal(tag, tag + 4, font.begin() + static_cast<std::ptrdiff_t>(12 + 16 * i))) {
+            return 12 + 16 * i;
+        }
+    }
+    ADD_FAILURE() << "no table " << tag;
+    return 0;
+}
+size_t tableOf(const std::vector<uint8_t>& font, const char* tag) {
+    return read32(font, recordOf(font, tag) + 8);
+}
+
+// A glyph's entry in the (short) glyph locations and its outline's place in the file.
+struct GlyphSpot {
+    size_t location;
+    size_t start;
+};
+
+GlyphSpot glyphOf(const std::vector<uint8_t>& font, int codepoint) {
+    stbtt_fontinfo info;
+    EXPECT_TRUE(stbtt_InitFont(&info, font.data(), 0));
+    EXPECT_EQ(info.indexToLocFormat, 0);
+    size_t location = info.loca + 2 * static_cast<size_t>(stbtt_FindGlyphIndex(&info, codepoint));
+    return {location, info.glyf + 2 * size_t{read16(font, location)}};
+}
+
+// Every Unicode character map the font has.
+std::vector<size_t> characterMaps(const std::vector<uint8_t>& font) {
+    size_t cmap = tableOf(font, "cmap");
+    std::vector<size_t> records;
+    for (size_t i = 0, n = read16(font, cmap + 2); i < n; ++i) {
+        size_t record = cmap + 4 + 8 * i;
+        if (read16(font, record) == 0 || read16(font, record) == 3) records.push_back(record);
+    }
+    return records;
+}
+
+struct FontDamage {
+    std::string name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+};
+
+class DamagedFontTest : public AssetFolderTest, public ::testing::WithParamInterface<FontDamage> {
+  protected:
+    void SetUp() override {
+        AssetFolderTest::SetUp();
+        ASSERT_GT(packagedFont().size(), 100000u);
+        damaged_ = packagedFont();
+        GetParam().damage(damaged_);
+        writeFile(folder_ / kFallbackFontFile, damaged_);
+    }
+    std::vector<uint8_t> damaged_;
+};
+
+std::vector<FontDamage> cutFonts() {
+    std::vector<FontDamage> cuts = {
+        {"cut_to_564", [](auto& f) { f.resize(564); }},
+        {"cut_to_half", [](auto& f) { f.resize(f.size() / 2); }},
+        {"cut_by_one_byte", [](auto& f) { f.pop_back(); }},
+        {"cut_inside_the_directory", [](auto& f) { f.resize(100); }},
+        {"cut_inside_the_header", [](auto& f) { f.resize(7); }},
+    };
+    for (int part = 0; part < 32; ++part) {
+        if (part == 16) continue;  // the half, above
+        cuts.push_back({"cut_to_" + std::to_string(part) + "_of_32",
+                        [part](auto& f) { f.resize(f.size() * part / 32); }});
+    }
+    return cuts;
+}
+
+using UnusableFontTest = DamagedFontTest;
+
+TEST_P(UnusableFontTest, GivesTheMissingFontPlaceholderReportedOnce) {
+    LabelStyle style;
+    style.fontSize = 32;
+    auto first = rasterizeText("Boo", style);
+    EXPECT_TRUE(first->isPlaceholder());
+    EXPECT_TRUE(rasterizeText("Boo", style)->isPlaceholder());
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(linesMentioning(kFallbackFontFile), 1);
+
+    assets().setRoot(folder_ / "no-fonts-here");
+    auto missing = rasterizeText("Boo", style);
+    EXPECT_EQ(first->width(), missing->width());
+    EXPECT_EQ(first->height(), missing->height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cut, UnusableFontTest, ::testing::ValuesIn(cutFonts()),
+                         [](const auto& info) { return info.param.name; });
+
+std::vector<FontDamage> damagedFonts() {
+    return {
+        {"zeroed_table_directory",
+         [](auto& f) { std::fill(f.begin() + 12, f.begin() + 12 + 16 * read16(f, 4), 0); }},
+        {"table_offset_past_the_end",
+         [](auto& f) { write32(f, recordOf(f, "hmtx") + 8, f.size() + 64); }},
+        {"table_length_past_the_end",
+         [](auto& f) { write32(f, recordOf(f, "glyf") + 12, f.size()); }},
+        {"more_glyphs_than_locations", [](auto& f) { write16(f, tableOf(f, "maxp") + 4, 0xFFFF); }},
+        {"no_horizontal_metrics", [](auto& f) { write16(f, tableOf(f, "hhea") + 34, 0); }},
+        {"no_height",
+         [](auto& f) {
+             write16(f, tableOf(f, "hhea") + 4, 0);
+             write16(f, tableOf(f, "hhea") + 6, 0);
+         }},
+        {"unknown_location_format", [](auto& f) { write16(f, tableOf(f, "head") + 50, 2); }},
+        {"character_map_past_its_table",
+         [](auto& f) {
+             for (size_t record : characterMaps(f)) write32(f, record + 4, 0x7FFFFF00);
+         }},
+        {"character_map_in_an_unknown_format",
+         [](auto& f) {
+             for (size_t record : characterMaps(f)) {
+                 write16(f, tableOf(f, "cmap") + read32(f, record + 4), 2);
+             }
+         }},
+        {"character_map_search_past_its_segments",
+         [](auto& f) {
+             for (size_t record : characterMaps(f)) {
+                 size_t map = tableOf(f, "cmap") + read32(f, record + 4);
+                 if (read16(f, map) == 4) write16(f, map + 12, 0xFFFE);
+             }
+         }},
+        {"kerning_lookups_past_their_table",
+         [](auto& f) { write16(f, tableOf(f, "GPOS") + 8, 0xFFF0); }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, UnusableFontTest, ::testing::ValuesIn(damagedFonts()),
+                         [](const auto& info) { return info.param.name; });
+
+// Damage inside one glyph, B: the font is still used, without that glyph's outline.
+using DamagedGlyphTest = DamagedFontTest;
+
+TEST_P(DamagedGlyphTest, TextIsDrawnWithoutTheGlyphReportedOnce) {
+    LabelStyle style;
+    style.fontSize = 32;
+    auto damaged = rasterizeText("Boo", style);
+    rasterizeText("Boo", style);
+    EXPECT_FALSE(damaged->isPlaceholder());
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(linesMentioning(kFallbackFontFile), 1);
+
+    assets().setRoot(folder_ / "intact");
+    fs::create_directories(folder_ / "intact");
+    writeFile(folder_ / "intact" / kFallbackFontFile, packagedFont());
+    auto intact = rasterizeText("Boo", style);
+    EXPECT_EQ(damaged->width(), intact->width()) << "B keeps its advance";
+    EXPECT_EQ(damaged->height(), intact->height());
+    EXPECT_GT(inkPixels(*damaged), 0) << "the o's are drawn";
+    EXPECT_LT(inkPixels(*damaged), inkPixels(*intact) * 3 / 4) << "the B is not";
+}
+
+std::vector<FontDamage> damagedGlyphs() {
+    return {
+        {"location_past_the_glyph_table",
+         [](auto& f) {
+             size_t length = read32(f, recordOf(f, "glyf") + 12);
+             write16(f, glyphOf(f, 'B').location + 2, (length + 4096) / 2);
+         }},
+        {"points_past_the_glyph",
+         [](auto& f) {
+             auto b = glyphOf(f, 'B');
+             int contours = read16(f, b.start);
+             write16(f, b.start + 10 + 2 * (contours - 1), 0xFFFE);
+         }},
+        {"instructions_past_the_glyph",
+         [](auto& f) {
+             auto b = glyphOf(f, 'B');
+             write16(f, b.start + 10 + 2 * read16(f, b.start), 0xFFFF);
+         }},
+        {"component_containing_itself",
+         [](auto& f) {
+             auto b = glyphOf(f, 'B');
+             write16(f, b.start, 0xFFFF);       // -1 contours: made of components
+             write16(f, b.start + 10, 0x0002);  // placed by an offset in bytes
+             write16(f, b.start + 12, (b.location - tableOf(f, "loca")) / 2);
+             write16(f, b.start + 14, 0);
+         }},
+        {"component_placed_by_matching_points",
+         [](auto& f) {
+             auto b = glyphOf(f, 'B');
+             write16(f, b.start, 0xFFFF);
+             write16(f, b.start + 10, 0x0000);
+             write16(f, b.start + 12, 1);
+             write16(f, b.start + 14, 0);
+         }},
+        {"glyph_box_a_hundred_times_too_tall",
+         [](auto& f) {
+             auto b = glyphOf(f, 'B');
+             write16(f, b.start + 4, static_cast<uint16_t>(-30000));
+             write16(f, b.start + 8, 30000);
+         }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, DamagedGlyphTest, ::testing::ValuesIn(damagedGlyphs()),
+                         [](const auto& info) { return info.param.name; });
+
+// Fonts store boxes a unit short of the outline (the packaged one does); with the top at the
+// baseline, stb_truetype's rasterizer would assert on the points above it.
+TEST_F(TextRasterizerTest, GlyphBoxShortOfItsOutlineIsDrawnWhole) {
+    auto font = packagedFont();
+    size_t b = glyphOf(font, 'B').start;
+    write16(font, b + 4, static_cast<uint16_t>(-10));  // the bottom of the box
+    write16(font, b + 8, 0);                           // the top
+    fs::create_directories(folder_ / "short-box");
+    writeFile(folder_ / "short-box" / kFallbackFontFile, font);
+    auto intact = rasterizeText("Boo", style());
+    assets().setRoot(folder_ / "short-box");
+    auto shortBox = rasterizeText("Boo", style());
+    EXPECT_EQ(shortBox->pixels(), intact->pixels());
+    EXPECT_TRUE(lines_.empty());
+}
+
+using FontBytesTest = AssetFolderTest;
+
+// A line gap of 32767 units: one line still fits a texture, four do not.
+TEST_F(FontBytesTest, MetricsMakingAHugeLabelGiveThePlaceholder) {
+    auto font = packagedFont();
+    write16(font, tableOf(font, "hhea") + 8, 0x7FFF);
+    writeFile(folder_ / kFallbackFontFile, font);
+    LabelStyle style;
+    style.fontSize = 64;
+    EXPECT_FALSE(rasterizeText("Boo", style)->isPlaceholder());
+    EXPECT_TRUE(rasterizeText("a\nb\nc\nd", style)->isPlaceholder());
+    EXPECT_TRUE(rasterizeText("a\nb\nc\nd", style)->isPlaceholder());
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(linesMentioning(kFallbackFontFile), 1);
 }
 
 }  // namespace
