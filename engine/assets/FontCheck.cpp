@@ -8,7 +8,8 @@ namespace engine {
 
 namespace {
 
-// stb_truetype recurses once per level of nested components; real glyphs nest two or three.
+// stb_truetype recurses once per level of nested components and allocates for every point; real
+// glyphs nest two or three levels deep and have hundreds of points.
 constexpr int kMaxComponentDepth = 8;
 constexpr uint64_t kMaxGlyphPoints = 1 << 16;
 // Larger glyph boxes are damage, and would make a label allocate a huge glyph bitmap.
@@ -100,7 +101,8 @@ class Checker {
             uint32_t offset = file_.u32(record + 8);
             uint32_t length = file_.u32(record + 12);
             if (offset < end || !file_.has(offset, length)) {
-                return "table '" + tagName(tag) + "' outside the file";
+                return "table '" + tagName(tag) + "' outside the file of " +
+                       std::to_string(file_.size()) + " bytes";
             }
             // stb_truetype takes the first table of a name.
             tables_.emplace(tag, file_.slice(offset, length));
@@ -345,13 +347,16 @@ class Checker {
         if (contours > 0 && !simpleGlyph(glyph, contours, outline)) return false;
         if (contours < 0 && !compositeGlyph(glyph, depth, outline)) return false;
         FontGlyph& box = glyphs_[g];
-        box.xMin = glyph.s16(2), box.yMin = glyph.s16(4);
-        box.xMax = glyph.s16(6), box.yMax = glyph.s16(8);
+        box.outlined = true;
+        box.xMin = glyph.s16(2);
+        box.yMin = glyph.s16(4);
+        box.xMax = glyph.s16(6);
+        box.yMax = glyph.s16(8);
         if (box.xMin > box.xMax || box.yMin > box.yMax) return false;
         if (!outline.empty) {
-            box.xMin = std::min(box.xMin, outline.xMin),
+            box.xMin = std::min(box.xMin, outline.xMin);
+            box.yMin = std::min(box.yMin, outline.yMin);
             box.xMax = std::max(box.xMax, outline.xMax);
-            box.yMin = std::min(box.yMin, outline.yMin),
             box.yMax = std::max(box.yMax, outline.yMax);
         }
         int limit = kMaxGlyphHeights * height_;
@@ -460,8 +465,10 @@ class Checker {
         } else if (flags & 0x80) {
             mtx[0] = scale(0), mtx[1] = scale(2), mtx[2] = scale(4), mtx[3] = scale(6);
         }
-        float m = static_cast<float>(std::sqrt(mtx[0] * mtx[0] + mtx[1] * mtx[1]));
-        float n = static_cast<float>(std::sqrt(mtx[2] * mtx[2] + mtx[3] * mtx[3]));
+        float m =
+            static_cast<float>(std::sqrt(static_cast<double>(mtx[0] * mtx[0] + mtx[1] * mtx[1])));
+        float n =
+            static_cast<float>(std::sqrt(static_cast<double>(mtx[2] * mtx[2] + mtx[3] * mtx[3])));
         for (int x : {part.xMin, part.xMax}) {
             for (int y : {part.yMin, part.yMax}) {
                 auto vx = static_cast<int16_t>(x), vy = static_cast<int16_t>(y);

@@ -14,9 +14,11 @@ struct FontGlyph {
     // The outline lies inside the glyph table and stb_truetype can draw it. A glyph that is not
     // drawable keeps its advance but is not drawn.
     bool drawable = false;
-    // Font units around every point stb_truetype makes of the outline, which the box stored in
-    // the font may leave out by a unit: stb_truetype's rasterizer asserts on points above its
-    // bitmap. All 0 for a glyph without an outline.
+    // False for a glyph without an outline, as for a space.
+    bool outlined = false;
+    // Font units around every point stb_truetype makes of the outline. The box stored in the
+    // font may leave points out by a unit, and stb_truetype's rasterizer asserts on points above
+    // its bitmap.
     int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 

@@ -147,7 +147,7 @@ void glyphBox(const LoadedFont& font, int glyph, float scale, float shift, int& 
               int& x1, int& y1) {
     x0 = y0 = x1 = y1 = 0;
     const FontGlyph& g = font.glyphs[glyph];
-    if (!g.drawable) return;
+    if (!g.drawable || !g.outlined) return;
     x0 = static_cast<int>(std::floor(g.xMin * scale + shift));
     y0 = static_cast<int>(std::floor(-g.yMax * scale));
     x1 = static_cast<int>(std::ceil(g.xMax * scale + shift));

@@ -47,9 +47,10 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 class AssetFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("booboo-assets-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // A parameterised test's name holds a '/', which would leave its parent folder behind.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder_ = fs::temp_directory_path() / ("booboo-assets-" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         previousRoot_ = assets().root();
