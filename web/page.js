@@ -41,8 +41,6 @@
   const safeArea = makeSafeAreaProbe();
   let layout = { cssWidth: 0, cssHeight: 0, left: 0, top: 0 };
 
-  // A deliberate stop (a problem already on screen) rather than a new failure.
-  class Stop extends Error {}
   class Problem extends Error {
     constructor(kind, why) {
       super(why);
@@ -168,7 +166,7 @@
   function onUncaught(event) {
     const error = 'reason' in event ? event.reason : event.error || event.message;
     event.preventDefault();
-    if (isExit(error) || error instanceof Stop) return;
+    if (isExit(error)) return;
     console.warn('booboo: uncaught ' + describe(error));
     showProblem(error instanceof Problem ? error.kind : 'crash');
   }

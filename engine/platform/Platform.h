@@ -81,7 +81,7 @@ inline void enterForeground(Application& app) {
 // touch, its AudioEngine remembers music started earlier and begins it on that touch.
 
 // Step 6, the end: the backend installs engine().setExitHandler() to release what it must
-// (temporary files, the window) before the process leaves with the game's status. Before
+// (buffered output, the window) before the process leaves with the game's status. Before
 // destroying its services it releases the scenes, which hold textures of the renderer.
 inline void shutDownPlatform() {
     engine().director().releaseScenes();

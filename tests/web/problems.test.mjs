@@ -120,15 +120,21 @@ const STORAGE = [
   },
 ];
 
-async function storageRefused(t, c) {
+// The game with the page's storage changed by `init`, up to its main screen with no message up.
+async function playsOnWith(t, init) {
   const page = await (await t.context({ viewport: { width: 768, height: 1024 } })).newPage();
-  await page.addInitScript(c.init);
+  await page.addInitScript(init);
   const log = new ConsoleLog(page);
   await page.goto(t.server.url);
   await waitRunning(page, 20000);
   await log.waitFor('scene: MainScreen', { timeoutMs: 10000 });
   const shown = await page.evaluate(() => !document.getElementById('problem').hidden);
   check(!shown, 'a problem message is up');
+  return log;
+}
+
+async function storageRefused(t, c) {
+  const log = await playsOnWith(t, c.init);
   const pageNote = log.entries.find((e) => e.text.includes('settings are kept in memory only'));
   check(pageNote && pageNote.type === 'warning', 'the page gave no console warning that the settings are not kept');
   // the game's own note is one of its event lines
@@ -140,18 +146,11 @@ async function storageRefused(t, c) {
 // Storage that opens but takes nothing (a full disk): one warning from the game, and it plays on
 // with its settings in memory, writing again at every save without warning again.
 async function storageFull(t) {
-  const page = await (await t.context({ viewport: { width: 768, height: 1024 } })).newPage();
-  await page.addInitScript(() => {
+  const log = await playsOnWith(t, () => {
     IDBObjectStore.prototype.put = function () {
       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
     };
   });
-  const log = new ConsoleLog(page);
-  await page.goto(t.server.url);
-  await waitRunning(page, 20000);
-  await log.waitFor('scene: MainScreen', { timeoutMs: 10000 });
-  const shown = await page.evaluate(() => !document.getElementById('problem').hidden);
-  check(!shown, 'a problem message is up');
   const notes = log.entries.filter((e) => e.event && e.event.kind === 'warning' &&
     e.text.includes('settings are kept for this visit only'));
   check(notes.length === 1, `${notes.length} warnings that the settings are not kept, not one`);
