@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/Globals.h"
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 #include "menus/SplashActivity.h"
+#include "scenekit/Globals.h"
 #include "scenekit/SceneFrame.h"
 
 namespace {

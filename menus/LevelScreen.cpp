@@ -1,14 +1,14 @@
 #include "menus/LevelScreen.h"
 
-#include "app/BridgeClass.h"
-#include "app/Globals.h"
 #include "engine/actions/Action.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 #include "menus/MainScreen.h"
+#include "scenekit/BridgeClass.h"
+#include "scenekit/Globals.h"
 #include "scenekit/SceneKit.h"
-#include "treatment/TreatmentScenes.h"
+#include "scenekit/Scenes.h"
 
 using namespace engine;
 
@@ -120,4 +120,8 @@ void LevelScreen::Navigate() {
 
 void LevelScreen::onBackKey() {
     leaveTo(SceneFrame::createScene<MainScreen>());
+}
+
+std::shared_ptr<engine::Scene> createLevelScreen() {
+    return SceneFrame::createScene<LevelScreen>();
 }

@@ -2,14 +2,15 @@
 
 #include <array>
 
-#include "app/BridgeClass.h"
-#include "app/Globals.h"
 #include "engine/actions/Action.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "menus/LevelScreen.h"
+#include "scenekit/BridgeClass.h"
+#include "scenekit/Globals.h"
 #include "scenekit/SceneKit.h"
+#include "scenekit/StateCodes.h"
 
 using namespace engine;
 
@@ -188,8 +189,7 @@ void MainScreen::toggleMusic() {
 }
 
 void MainScreen::pressPlay() {
-    // Opacity 254 marks the button as pressed until its fade-in is over.
-    _playButton->setOpacity(254);
+    _playButton->setOpacity(kMarkedOpacity);
     _playButton->runAction(FadeIn::create(1.0f));
     TapEffect(_playButton.get());
     setParticle(this, _playButton->position(), false);

@@ -1,9 +1,9 @@
 #include "menus/SplashActivity.h"
 
-#include "app/TallScreen.h"
 #include "engine/core/Engine.h"
 #include "menus/MainScreen.h"
 #include "scenekit/SceneKit.h"
+#include "scenekit/TallScreen.h"
 
 bool SplashActivity::init() {
     if (!SceneFrame::init()) return false;

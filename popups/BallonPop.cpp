@@ -5,8 +5,8 @@
 #include "engine/actions/Action.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
-#include "menus/LevelScreen.h"
 #include "scenekit/SceneKit.h"
+#include "scenekit/Scenes.h"
 
 using engine::Vec2;
 
@@ -124,7 +124,7 @@ void BallonPop::pop(engine::Sprite& balloon, int ballonTag) {
 void BallonPop::onTouchEnded(engine::Touch&) {
     if (_popCount != kPopsToWin) return;
     unscheduleAllCallbacks();
-    fadeToAfter<LevelScreen>(*this, 1.0f, 1.0f);
+    fadeToAfter(*this, 1.0f, 1.0f, createLevelScreen);
 }
 
 void BallonPop::onBackKey() {

@@ -1,12 +1,11 @@
 #include "popups/Banded_Popup.h"
 
-#include "app/Globals.h"
 #include "engine/actions/Action.h"
 #include "engine/log/Log.h"
-#include "popups/Popups.h"
+#include "scenekit/Globals.h"
 #include "scenekit/SceneKit.h"
-#include "treatment/FingerData.h"
-#include "treatment/PlayArea.h"
+#include "scenekit/Scenes.h"
+#include "scenekit/TreatmentCare.h"
 
 using engine::Vec2;
 
@@ -59,25 +58,10 @@ void Banded_Popup::chooseDesign(int design) {
     TapItem();
     TapEffect(_bandageThumbs[design].get());
     SelectedBandage = design;
-    dressTreatmentScene();
-    closeSoon();
-}
-
-void Banded_Popup::dressTreatmentScene() {
-    auto* treatment = dynamic_cast<PlayArea*>(parent());
-    if (!treatment) return;
-    if (treatment->_bandage) {
-        treatment->_bandage->setTexture(engine::format("Use_Bandage_%d.png", SelectedBandage));
+    if (auto* treatment = dynamic_cast<TreatmentCare*>(parent())) {
+        treatment->dressBandage(design);
     }
-    if (treatment->_panelHand) treatment->_panelHand->setScale(1.0f);
-
-    // The fingers that were recentred when the last kato piece was delivered go back to their
-    // zoom-in place.
-    const FingerData& finger = fingerData(SelectedLeg);
-    if (!finger.recentreWhenKatoDone || !treatment->_finger) return;
-    treatment->_finger->runAction(
-        engine::Spawn::create(engine::MoveTo::create(0.2f, finger.zoomIn.at(_screenOffset)),
-                              engine::ScaleTo::create(0.2f, 1.0f)));
+    closeSoon();
 }
 
 // The close starts with the first hit; a later tap changes the choice, not the time.

@@ -25,6 +25,5 @@ class Banded_Popup : public SceneFrame {
 
   private:
     void chooseDesign(int design);
-    void dressTreatmentScene();
     void closeSoon();
 };

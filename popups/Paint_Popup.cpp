@@ -2,14 +2,15 @@
 
 #include <cmath>
 
-#include "app/Globals.h"
 #include "engine/actions/Action.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "popups/BallonPop.h"
-#include "popups/Popups.h"
+#include "scenekit/Globals.h"
 #include "scenekit/SceneKit.h"
-#include "treatment/PlayArea.h"
+#include "scenekit/Scenes.h"
+#include "scenekit/StateCodes.h"
+#include "scenekit/TreatmentCare.h"
 
 using engine::BlendFunc;
 using engine::Vec2;
@@ -51,7 +52,7 @@ constexpr std::array<ToolButton, 3> kToolButtons{{
 
 constexpr float kMaskDelay = 1.0f;
 constexpr float kBrushScale = 2.0f;
-constexpr Vec2 kBrushParking{100000, 100000};
+constexpr Vec2 kBrushParking{kParkedAway, kParkedAway};
 // The scissors cut when their box meets this small square on the picture's edge.
 constexpr engine::Rect kCutTarget{379, 414, 10, 10};
 constexpr float kCutHold = 1.7f;
@@ -190,9 +191,24 @@ void Paint_Popup::choosePencil(int pencil) {
                       static_cast<uint8_t>(_blue[pencil]), 255});
 }
 
+// The eraser paints with the brush (an erasing blend); the second button has a mode of its own
+// that no move acts on; the scissors follow the finger.
+Paint_Popup::PaintMode Paint_Popup::modeOfButton(int button) {
+    switch (button) {
+        case kEraser:
+            return kBrush;
+        case kSecondButton:
+            return kSecondButtonMode;
+        case kScissorsButton:
+            return kScissorsHeld;
+        default:
+            return kNothing;
+    }
+}
+
 void Paint_Popup::chooseToolButton(int button) {
     TapEffect(_toolButtons[button].get());
-    _paintMode = button;
+    _paintMode = modeOfButton(button);
     if (button == kEraser && _brush) _brush->setBlendFunc(kEraseBlend);
     if (button == kScissorsButton) {
         // One pair in the hand: a pair left from an earlier touch goes first.
@@ -263,46 +279,10 @@ void Paint_Popup::onTouchEnded(engine::Touch&) {
 }
 
 void Paint_Popup::finish() {
-    tidyTreatmentScene();
-    auto* treatment = dynamic_cast<PlayArea*>(parent());
-    if (treatment) {
-        if (auto game = SceneFrame::create<BallonPop>()) treatment->addChild(game, 50);
-        if (treatment->_levelButton) {
-            treatment->_levelButton->setPosition(1000000, treatment->_levelButton->position().y);
-        }
+    if (auto* treatment = dynamic_cast<TreatmentCare*>(parent())) {
+        treatment->tidyUpAfterPainting();
+        if (auto game = SceneFrame::create<BallonPop>()) parent()->addChild(game, 50);
+        treatment->hideLevelButton();
     }
     removeFromParent();
-}
-
-namespace {
-
-void setScaleIfPresent(const engine::Handle<engine::Sprite>& sprite, float scale) {
-    if (sprite) sprite->setScale(scale);
-}
-
-void setVisibleIfPresent(const std::vector<engine::Handle<engine::Sprite>>& list, size_t index,
-                         bool visible) {
-    if (index < list.size() && list[index]) list[index]->setVisible(visible);
-}
-
-}  // namespace
-
-// The finished look: the patch alone on the treated finger, zoomed out as at the start.
-void Paint_Popup::tidyTreatmentScene() {
-    auto* treatment = dynamic_cast<PlayArea*>(parent());
-    if (!treatment) return;
-    for (const auto* sprite : {&treatment->_spreyPato, &treatment->_usePato, &treatment->_drugSpray,
-                               &treatment->_ring}) {
-        setScaleIfPresent(*sprite, 0);
-    }
-    setVisibleIfPresent(treatment->_nails, static_cast<size_t>(SelectedLeg - 1), true);
-    setVisibleIfPresent(treatment->_injuries, 0, false);
-    if (treatment->_bandage) treatment->_bandage->setVisible(false);
-    if (treatment->_cream) treatment->_cream->setVisible(false);
-    for (size_t thumb : {0u, 11u, 13u}) setVisibleIfPresent(treatment->_panelThumbs, thumb, false);
-    if (treatment->_finger) {
-        treatment->_finger->runAction(
-            engine::Spawn::create(engine::MoveTo::create(0.2f, {393, 375 - _screenOffset}),
-                                  engine::ScaleTo::create(0.2f, 0.7f)));
-    }
 }

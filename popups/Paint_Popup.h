@@ -18,7 +18,7 @@ class Paint_Popup : public SceneFrame {
     static constexpr int kSecondButton = 2;
     static constexpr int kScissorsButton = 3;
 
-    // What a move of the finger does: the numbers are the buttons that choose them.
+    // What a move of the finger does (dumped as "_paintMode").
     enum PaintMode { kNothing = 0, kBrush = 1, kSecondButtonMode = 2, kScissorsHeld = 3 };
 
     std::string gameClassName() const override { return "Paint_Popup"; }
@@ -59,6 +59,7 @@ class Paint_Popup : public SceneFrame {
     void createPencils();
     void createToolButtons();
     void choosePencil(int pencil);
+    static PaintMode modeOfButton(int button);
     void chooseToolButton(int button);
     // The point of a touch in the paint texture's own pixels, where its stamps must land.
     engine::Vec2 paintPointOf(const engine::Touch& touch) const;
@@ -66,7 +67,6 @@ class Paint_Popup : public SceneFrame {
     void moveScissors();
     void startCut();
     void finish();
-    void tidyTreatmentScene();
 
     // The last point of the painting finger, in the paint texture's pixels.
     engine::Vec2 lastPaintPoint_;

@@ -1,10 +1,10 @@
 #include "scenekit/SceneFrame.h"
 
-#include "app/TallScreen.h"
 #include "engine/actions/Action.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
+#include "scenekit/TallScreen.h"
 
 bool SceneFrame::init() {
     if (!Layer::init()) return false;

@@ -112,6 +112,11 @@ class SceneFrame : public engine::Layer {
     static void fadeToAfter(engine::Node& runner, float delay, float fade = 0.5f) {
         fadeAfter(runner, delay, fade, [] { return createScene<T>(); });
     }
+    // The same toward a scene of another folder, made by its door (scenekit/Scenes.h).
+    static void fadeToAfter(engine::Node& runner, float delay, float fade,
+                            std::shared_ptr<engine::Scene> (*makeScene)()) {
+        fadeAfter(runner, delay, fade, makeScene);
+    }
     // Ends the engine and leaves the process with status 0.
     [[noreturn]] static void endApplication();
     // The touch listener once registered (null before).

@@ -2,8 +2,9 @@
 // tools of a four-page panel, with germ monsters and kato pieces carried to a plate between the
 // ice and the x-ray. PlayArea is finger 1 and the implementation of all four fingers; the
 // others (FingerVariants.h) only pick their row of FingerData. The overlays find this layer as
-// their parent and change the members below directly, so they are public and keep their names.
-// Sprite members are Handles: they read null once their sprite has left the scene.
+// their parent and reach it only through TreatmentCare. The members keep the names the design
+// gives them (the dump shows them); sprite members are Handles: they read null once their
+// sprite has left the scene.
 #pragma once
 
 #include <array>
@@ -15,10 +16,11 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
 #include "scenekit/SceneFrame.h"
+#include "scenekit/TreatmentCare.h"
 
 struct FingerData;
 
-class PlayArea : public SceneFrame {
+class PlayArea : public SceneFrame, public TreatmentCare {
   public:
     using SpriteHandle = engine::Handle<engine::Sprite>;
 
@@ -44,7 +46,18 @@ class PlayArea : public SceneFrame {
     int phaseMarker() const;
     void setPhaseMarker(int marker);
 
-    // --- members, in the order the overlays and the treatment code know them ---
+    // What the overlays do to this scene (PlayAreaCare.cpp).
+    void dressBandage(int design) override;
+    void tidyUpAfterPainting() override;
+    void hideLevelButton() override;
+
+  protected:
+    // Which finger this class treats, 1..4.
+    virtual int fingerNumber() const { return 1; }
+    const FingerData& finger() const { return *fingerData_; }
+
+  private:
+    // --- members, in the order the treatment code knows them ---
     // (_touchPoint and _screenOffset come from SceneFrame.)
     engine::Vec2 _returnPosition;
     uint32_t _showerSoundId = 0;
@@ -93,12 +106,6 @@ class PlayArea : public SceneFrame {
     int32_t _katoPicked = 0;
     SpriteHandle _sprayMist;
 
-  protected:
-    // Which finger this class treats, 1..4.
-    virtual int fingerNumber() const { return 1; }
-    const FingerData& finger() const { return *fingerData_; }
-
-  private:
     // The plate's place while nothing is carried: off the finger picture, to the right.
     static constexpr engine::Vec2 kPlateParked{1413, 645};
     // Where the napkin waits once the washing is over, and goes back to after each wipe.

@@ -2,14 +2,15 @@
 // and is delivered the moment its box touches the plate's. Opacity 254 marks a delivered item.
 #include "engine/actions/Action.h"
 #include "scenekit/SceneKit.h"
+#include "scenekit/StateCodes.h"
 #include "treatment/FingerData.h"
 #include "treatment/PlayArea.h"
+#include "treatment/TreatmentCodes.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr uint8_t kDelivered = 254;
 constexpr Vec2 kDeliveredPlace{1213, 645};
 
 }  // namespace
@@ -21,8 +22,8 @@ void PlayArea::carryMonster() {
                         f.monsterPlateReturn, &_monsterPicked)) {
         return;
     }
-    if (_monster1->opacity() == kDelivered && _monster2->opacity() == kDelivered) {
-        setPhaseMarker(30);
+    if (_monster1->opacity() == kMarkedOpacity && _monster2->opacity() == kMarkedOpacity) {
+        setPhaseMarker(kPhaseKato);
         showKatoHands(true);
     }
 }
@@ -33,13 +34,14 @@ void PlayArea::carryKatoPiece() {
     if (!deliverToPlate(piece, 0, f.katoBurst, f.katoPlateDelay, f.katoPlateReturn, &_katoPicked)) {
         return;
     }
-    if (_katoPiece1->opacity() != kDelivered || _katoPiece2->opacity() != kDelivered) return;
+    if (_katoPiece1->opacity() != kMarkedOpacity || _katoPiece2->opacity() != kMarkedOpacity)
+        return;
     if (f.recentreWhenKatoDone) {
         _finger->runAction(
             Spawn::create(MoveTo::create(0.2f, {252, 238}), ScaleTo::create(0.2f, 1.0f)));
     }
     pulseCurrentThumb();
-    setPhaseMarker(40);
+    setPhaseMarker(kPhaseXray);
 }
 
 // Moves the carried item under the finger; true when it has just been delivered.
@@ -48,7 +50,7 @@ bool PlayArea::deliverToPlate(const SpriteHandle& item, float glide, Vec2 burst,
     item->setPosition(touchPointIn(*item->parent()));
     if (!item->boundingBox().intersectsRect(_plate->boundingBox())) return false;
     HoldTouchOFF(0.5f);
-    item->setOpacity(kDelivered);
+    item->setOpacity(kMarkedOpacity);
     item->setPosition(_plate->position());
     item->runAction(Sequence::create(MoveTo::create(glide, kDeliveredPlace),
                                      CallFunc::create([this, burst, picked] {

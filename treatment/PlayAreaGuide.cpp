@@ -1,11 +1,12 @@
 // Guidance without words: the panel's pages, the pulsing thumb of the next tool, the hint
 // picture, the pointing hands, the monsters' eye flashes and the host's view-scale check.
-#include "app/BridgeClass.h"
 #include "engine/actions/Action.h"
 #include "engine/core/Engine.h"
+#include "scenekit/BridgeClass.h"
 #include "scenekit/SceneKit.h"
 #include "treatment/FingerData.h"
 #include "treatment/PlayArea.h"
+#include "treatment/TreatmentCodes.h"
 
 using namespace engine;
 
@@ -27,7 +28,7 @@ std::string PlayArea::gameClassName() const {
 }
 
 int PlayArea::phaseMarker() const {
-    return _panelThumbs.empty() ? -1 : _panelThumbs[0]->tag();
+    return _panelThumbs.empty() ? kPhaseStart : _panelThumbs[0]->tag();
 }
 
 void PlayArea::setPhaseMarker(int marker) {
@@ -59,7 +60,7 @@ void PlayArea::showPageOne() {
 void PlayArea::turnPage(int page) {
     TapItem();
     _panelHand->setScale(0);
-    if (page == 2) setPhaseMarker(10);
+    if (page == 2) setPhaseMarker(kPhasePageTwo);
     const Page& turn = kPages[page - 2];
     for (int i = turn.firstHidden; i <= turn.lastHidden; ++i) _panelThumbs[size_t(i)]->setScale(0);
     for (int i = turn.firstShown; i <= turn.lastShown; ++i) _panelThumbs[size_t(i)]->setScale(1);

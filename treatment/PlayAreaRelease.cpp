@@ -6,14 +6,15 @@
 #include "engine/core/Engine.h"
 #include "scenekit/SceneKit.h"
 #include "treatment/PlayArea.h"
+#include "treatment/TreatmentCodes.h"
 
 using namespace engine;
 
 void PlayArea::onTouchEnded(Touch&) {
     if (_monsterPicked == 1 || _monsterPicked == 2) returnMonster();
     if (_katoPicked == 1 || _katoPicked == 2) returnKatoPiece();
-    if (_shower->tag() == 10) putShowerBack();
-    if (_napkin->tag() == 10) putNapkinBack();
+    if (_shower->tag() == kInHand) putShowerBack();
+    if (_napkin->tag() == kInHand) putNapkinBack();
     if (_tool && _toolActive) returnTool();
     _toolActive = false;
 }

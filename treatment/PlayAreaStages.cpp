@@ -4,11 +4,12 @@
 // hold, what happens to the target and the burst, how the tool leaves, and when the thumb
 // comes back with the callback that moves the treatment on.
 #include "engine/actions/Action.h"
-#include "popups/Popups.h"
 #include "scenekit/SceneKit.h"
+#include "scenekit/Scenes.h"
 #include "treatment/FingerData.h"
 #include "treatment/PlayArea.h"
 #include "treatment/ToolTable.h"
+#include "treatment/TreatmentCodes.h"
 
 using namespace engine;
 
@@ -59,8 +60,8 @@ void addPopup(Node* parent, std::shared_ptr<Layer> popup) {
 void PlayArea::onTouchMoved(Touch&) {
     if (_monsterPicked == 1 || _monsterPicked == 2) carryMonster();
     if (_katoPicked == 1 || _katoPicked == 2) carryKatoPiece();
-    if (_shower->tag() == 10) wash();
-    if (_napkin->tag() == 10) dry();
+    if (_shower->tag() == kInHand) wash();
+    if (_napkin->tag() == kInHand) dry();
     dragTool();
 }
 
@@ -107,7 +108,7 @@ void PlayArea::workStage() {
             return;
         case 6:
             if (fadeStep(_iceInjury, nullptr, 5)) {
-                setPhaseMarker(20);
+                setPhaseMarker(kPhaseMonsters);
                 finishStage();
             }
             return;
@@ -137,16 +138,18 @@ void PlayArea::hitGerms() {
     const std::pair<SpriteHandle, const char*> germs[] = {
         {_germ1, "Germ_11.png"}, {_germ2, "Germ_22.png"}, {_germ3, "Germ_33.png"}};
     for (const auto& [germ, squashed] : germs) {
-        if (!germ->boundingBox().containsPoint(tip) || !germ->isVisible() || germ->tag() == 10) {
+        if (!germ->boundingBox().containsPoint(tip) || !germ->isVisible() ||
+            germ->tag() == kInHand) {
             continue;
         }
-        germ->setTag(10);
+        germ->setTag(kInHand);
         germ->runAction(Sequence::create(CallFunc::create([germ = germ, squashed = squashed] {
                                              if (germ) germ->setTexture(squashed);
                                          }),
                                          DelayTime::create(0.1f), Hide::create()));
     }
-    if (_germ1->tag() == 10 && _germ2->tag() == 10 && _germ3->tag() == 10) finishStage();
+    if (_germ1->tag() == kInHand && _germ2->tag() == kInHand && _germ3->tag() == kInHand)
+        finishStage();
 }
 
 void PlayArea::finishStage() {
@@ -185,7 +188,7 @@ void PlayArea::leaveStageWork(int stage) {
     if (stage == 9) {
         _bandage->setVisible(true);
         addPopup(this, createBandedPopup());
-        setPhaseMarker(50);
+        setPhaseMarker(kPhaseBandaged);
     }
     if (stage == 10) _cream->setScale(f.creamScale);
     if (stage == 11) _spreyPato->setScale(f.spreyPatoScale);

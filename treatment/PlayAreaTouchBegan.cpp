@@ -6,11 +6,13 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
-#include "menus/LevelScreen.h"
 #include "scenekit/SceneKit.h"
+#include "scenekit/Scenes.h"
+#include "scenekit/StateCodes.h"
 #include "treatment/FingerData.h"
 #include "treatment/PlayArea.h"
 #include "treatment/ToolTable.h"
+#include "treatment/TreatmentCodes.h"
 
 using namespace engine;
 
@@ -32,19 +34,19 @@ void PlayArea::pressLevelButton() {
     HoldTouchOFF(1.5f);
     TapEffect(_levelButton.get());
     TapItem();
-    fadeToAfter<LevelScreen>(*_levelButton, 0.5f);
+    fadeToAfter(*_levelButton, 0.5f, 0.5f, createLevelScreen);
 }
 
 void PlayArea::takeShower() {
     if (!touchHits(_shower.get()) || _shower->numberOfRunningActions() > 0 ||
-        _shower->tag() == 10) {
+        _shower->tag() == kInHand) {
         return;
     }
     TapItem();
     if (auto* audio = engine::engine().audio()) {
         _showerSoundId = static_cast<uint32_t>(audio->playEffect("shower.mp3", true, 1, 0, 1));
     }
-    _shower->setTag(10);
+    _shower->setTag(kInHand);
     _returnPosition = _shower->position();
     // One stream at a time: the stream of an earlier pick-up goes before a new one starts.
     for (const auto& child : std::vector(_shower->children())) {
@@ -60,11 +62,11 @@ void PlayArea::takeShower() {
 
 void PlayArea::takeNapkin() {
     if (!touchHits(_napkin.get()) || _napkin->numberOfRunningActions() > 0 ||
-        _napkin->tag() == 10) {
+        _napkin->tag() == kInHand) {
         return;
     }
     TapItem();
-    _napkin->setTag(10);
+    _napkin->setTag(kInHand);
     _returnPosition = napkinHome();
     makeCollider(5);
 }
@@ -83,7 +85,7 @@ void PlayArea::pressNextButton() {
     _napkin->runAction(MoveTo::create(0.1f, {_returnPosition.x + 500, _returnPosition.y}));
     TapItem();
     TapEffect(_nextButton.get());
-    _nextButton->setPosition({100000, 100000});
+    _nextButton->setPosition({kParkedAway, kParkedAway});
     _finger->runAction(
         Sequence::create(Spawn::create(MoveTo::create(0.2f, finger().zoomIn.at(_screenOffset)),
                                        ScaleTo::create(0.2f, 1.0f)),
@@ -93,9 +95,9 @@ void PlayArea::pressNextButton() {
 void PlayArea::touchPageButton() {
     if (!touchHits(_panelThumbs[0].get())) return;
     const int marker = phaseMarker();
-    if (marker != 10 && _stage == 4) turnPage(2);
-    if (marker == 40 && _stage == 8) turnPage(3);
-    if (marker == 50 && _stage == 10) turnPage(4);
+    if (marker != kPhasePageTwo && _stage == 4) turnPage(2);
+    if (marker == kPhaseXray && _stage == 8) turnPage(3);
+    if (marker == kPhaseBandaged && _stage == 10) turnPage(4);
 }
 
 void PlayArea::movePlateIn() {
@@ -106,7 +108,8 @@ void PlayArea::takeMonsters() {
     const SpriteHandle monsters[] = {_monster1, _monster2};
     for (int i = 1; i <= 2; ++i) {
         const SpriteHandle& monster = monsters[i - 1];
-        if (!touchHitsInParent(monster.get()) || monster->opacity() != 255 || phaseMarker() != 20)
+        if (!touchHitsInParent(monster.get()) || monster->opacity() != 255 ||
+            phaseMarker() != kPhaseMonsters)
             continue;
         TapItem();
         showMonsterHands(false);
@@ -123,7 +126,8 @@ void PlayArea::takeKatoPiece() {
                                                             {_katoPiece2, _katoBase2}};
     for (int i = 1; i <= 2; ++i) {
         const auto& [piece, base] = pieces[i - 1];
-        if (!touchHitsInParent(piece.get()) || piece->opacity() != 255 || phaseMarker() != 30)
+        if (!touchHitsInParent(piece.get()) || piece->opacity() != 255 ||
+            phaseMarker() != kPhaseKato)
             continue;
         TapItem();
         showKatoHands(false);
@@ -138,7 +142,7 @@ void PlayArea::takeKatoPiece() {
 
 bool PlayArea::takePanelTool() {
     const int marker = phaseMarker();
-    if (_stage >= kStageCount || marker == 20 || marker == 30) return true;
+    if (_stage >= kStageCount || marker == kPhaseMonsters || marker == kPhaseKato) return true;
     SpriteHandle thumb = currentThumb();
     if (!touchHitsInParent(thumb.get())) return true;
     TapItem();
@@ -194,14 +198,14 @@ void PlayArea::makeTool(int stage) {
 
 // The x-ray picture needs a live picture to tap: the tool of an earlier stage may be gone.
 void PlayArea::tapXray() {
-    if (_stage != kXrayStage || phaseMarker() != 40 || !touchHits(_tool.get()) ||
-        _tool->tag() == 10) {
+    if (_stage != kXrayStage || phaseMarker() != kPhaseXray || !touchHits(_tool.get()) ||
+        _tool->tag() == kInHand) {
         return;
     }
     SpriteHandle thumb = currentThumb();
     TapItem();
     _toolActive = false;
-    _tool->setTag(10);
+    _tool->setTag(kInHand);
     _tool->setTexture("xray.png");
     _tool->runAction(Sequence::create(
         DelayTime::create(0.5f), MoveTo::create(0.2f, thumb->position()), RemoveSelf::create()));
@@ -218,5 +222,5 @@ void PlayArea::finishXray() {
 }
 
 void PlayArea::onBackKey() {
-    leaveTo(SceneFrame::createScene<LevelScreen>());
+    leaveTo(createLevelScreen());
 }

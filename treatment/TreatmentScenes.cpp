@@ -1,5 +1,4 @@
-#include "treatment/TreatmentScenes.h"
-
+#include "scenekit/Scenes.h"
 #include "treatment/FingerVariants.h"
 
 std::shared_ptr<engine::Scene> createTreatmentScene(int finger) {

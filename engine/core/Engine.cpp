@@ -74,6 +74,7 @@ void Engine::drawFrame() {
     drawScenes(ctx);
     renderer_->flush();
     renderer_->endFrame();
+    if (director_.displayStats()) stats_.frameDrawn(lastDt_, renderer_->stats());
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "engine/core/Random.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scenes/Director.h"
+#include "engine/scenes/StatsDisplay.h"
 #include "engine/scheduler/Scheduler.h"
 
 namespace engine {
@@ -82,6 +83,7 @@ class Engine {
     void drawScenes(struct DrawContext& ctx);
 
     Director director_;
+    StatsDisplay stats_;
     Scheduler scheduler_;
     ActionManager actions_;
     EventDispatcher dispatcher_;

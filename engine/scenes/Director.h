@@ -70,10 +70,13 @@ class Director {
     // Advances a running transition and performs pending direct changes (frame phase 4).
     void updateTransition(float dt);
 
-    // Settings the game makes at launch; kept so backends and the dump can read them.
+    // Settings the game makes at launch. With the statistics on, the engine logs the frame
+    // rate and draw calls once a second. The orthographic projection is the only one the
+    // renderer has, so selecting it changes nothing. The desktop and browser loops pace their
+    // frames by the animation interval (the headless clock steps by its own --fps).
     void setDisplayStats(bool on) { displayStats_ = on; }
     bool displayStats() const { return displayStats_; }
-    void setProjection2D() { projection2D_ = true; }
+    void setProjection2D() {}
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
     double animationInterval() const { return animationInterval_; }
 
@@ -91,7 +94,6 @@ class Director {
     TransitionSpec transition_;
     float transitionElapsed_ = 0;
     bool displayStats_ = false;
-    bool projection2D_ = false;
     double animationInterval_ = 1.0 / 60.0;
 };
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
+#include "scenekit/Globals.h"
 #include "scenekit/SceneFrame.h"
 #include "scenekit/SceneKit.h"
 

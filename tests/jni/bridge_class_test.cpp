@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/BridgeClass.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/platform/jni/JniBridge.h"
+#include "scenekit/BridgeClass.h"
 
 namespace {
 

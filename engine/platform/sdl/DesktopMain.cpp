@@ -18,8 +18,6 @@
 namespace engine {
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
-
 double secondsBetween(uint64_t from, uint64_t to) {
     return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
@@ -36,9 +34,11 @@ void runLoop(SdlWindow& window, SdlInput& input) {
         }
         runFrame(dt, true);
         window.swap();
+        // Without vsync the game's animation interval paces the loop.
+        const double interval = engine().director().animationInterval();
         double spent = secondsBetween(start, SDL_GetPerformanceCounter());
-        if (!window.hasVsync() && spent < kFrameSeconds) {
-            SDL_Delay(static_cast<uint32_t>((kFrameSeconds - spent) * 1000));
+        if (!window.hasVsync() && spent < interval) {
+            SDL_Delay(static_cast<uint32_t>((interval - spent) * 1000));
         }
     }
 }

@@ -104,6 +104,11 @@ class LiveGame {
   private:
     void frame() {
         double now = emscripten_get_now();
+        // A display faster than the game's animation interval (a 120 Hz tablet) skips the
+        // refreshes that come too early; 0.6 of the interval leaves room for the callback's
+        // jitter and keeps a 90 Hz display at its own rate.
+        const double intervalMs = engine().director().animationInterval() * 1000.0;
+        if (shown_ && now - previous_ < 0.6 * intervalMs) return;
         double dt = std::clamp((now - previous_) / 1000.0, 0.0, kMaxFrameSeconds);
         previous_ = now;
         if (input_->inBackground()) return;

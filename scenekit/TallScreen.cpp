@@ -1,7 +1,7 @@
-#include "app/TallScreen.h"
+#include "scenekit/TallScreen.h"
 
-#include "app/Globals.h"
 #include "engine/core/Engine.h"
+#include "scenekit/Globals.h"
 
 bool isLandscapeDesign() {
     engine::Size win = engine::engine().director().winSize();

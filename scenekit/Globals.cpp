@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "scenekit/Globals.h"
 
 #include "engine/automation/Registry.h"
 

@@ -1,4 +1,4 @@
-#include "app/BridgeClass.h"
+#include "scenekit/BridgeClass.h"
 
 #include "engine/actions/Action.h"
 #include "engine/core/Engine.h"
