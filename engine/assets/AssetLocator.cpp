@@ -124,9 +124,4 @@ void AssetLocator::reportOnce(const std::string& key, const std::string& line) {
     if (reported_.insert(key).second) warn("%s", line.c_str());
 }
 
-AssetLocator& assets() {
-    static AssetLocator instance;
-    return instance;
-}
-
 }  // namespace engine

@@ -138,9 +138,4 @@ std::shared_ptr<Texture> TextureCache::placeholder(const std::string& name) {
                                      true);
 }
 
-TextureCache& textures() {
-    static TextureCache instance;
-    return instance;
-}
-
 }  // namespace engine

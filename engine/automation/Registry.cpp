@@ -1,21 +1,16 @@
 #include "engine/automation/Registry.h"
 
+#include "engine/core/Runtime.h"
+
 namespace engine {
-namespace {
-
-GlobalsProvider& provider() {
-    static GlobalsProvider instance;
-    return instance;
-}
-
-}  // namespace
 
 void setGlobalsProvider(GlobalsProvider p) {
-    provider() = std::move(p);
+    runtime().globals = std::move(p);
 }
 
 MemberList automationGlobals() {
-    return provider() ? provider()() : MemberList{};
+    const GlobalsProvider& provider = runtime().globals;
+    return provider ? provider() : MemberList{};
 }
 
 }  // namespace engine

@@ -11,22 +11,6 @@
 
 namespace engine {
 
-namespace {
-// Never destroyed at exit: nodes reach the engine from their destructors.
-Engine* g_engine = nullptr;
-}  // namespace
-
-Engine& engine() {
-    if (!g_engine) g_engine = new Engine();
-    return *g_engine;
-}
-
-void installEngine(std::unique_ptr<Engine> e) {
-    Engine* old = g_engine;
-    g_engine = e.release();
-    delete old;
-}
-
 Engine::Engine() = default;
 
 Engine::~Engine() {

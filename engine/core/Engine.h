@@ -100,7 +100,7 @@ class Engine {
     std::vector<std::shared_ptr<Node>> detached_;
 };
 
-// The process-wide engine. Tests may install a fresh one.
+// The process-wide engine, part of the runtime (Runtime.h). Tests may install a fresh one.
 Engine& engine();
 void installEngine(std::unique_ptr<Engine> e);
 

@@ -54,11 +54,6 @@ void EventLog::emit(std::string_view kind, std::string_view text) {
     }
 }
 
-EventLog& events() {
-    static EventLog instance;
-    return instance;
-}
-
 void log(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
