@@ -141,6 +141,11 @@ constexpr int64_t kMostFrames = 600000;
 
 std::string parseSeconds(std::string_view token, double& seconds) {
     auto value = parseNumber(token);
+    // A decimal too large for a double ("1e400") is still a number: it is over the limit.
+    if (!value && token.find_first_not_of("0123456789.eE") == std::string_view::npos &&
+        std::isinf(std::strtod(std::string(token).c_str(), nullptr))) {
+        value = kLongestWait + 1;
+    }
     if (!value || *value < 0) return "expected seconds >= 0, got " + inQuotes(token);
     if (*value > kLongestWait) return "expected at most 600 seconds, got " + inQuotes(token);
     seconds = *value;

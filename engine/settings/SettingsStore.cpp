@@ -79,6 +79,13 @@ bool replaceAtomically(const std::filesystem::path& file, const std::string& tex
 }  // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
+    std::error_code ec;
+    if (!file_.empty() && std::filesystem::is_directory(file_, ec)) {
+        // Nothing to read, and a save would only leave a stray file beside the folder.
+        warn("settings file is a folder, keeping the settings in memory: %s", file_.c_str());
+        file_.clear();
+        return;
+    }
     if (load() != LoadResult::Damaged) return;
     values_.clear();
     warn("settings file damaged, using defaults: %s", file_.c_str());

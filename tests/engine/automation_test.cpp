@@ -311,6 +311,7 @@ TEST(ScriptParse, RejectsMalformedLines) {
         {"wait .", "wait: expected seconds >= 0, got '.'"},
         {"wait 1.5s", "wait: expected seconds >= 0, got '1.5s'"},
         {"wait 600.001", "wait: expected at most 600 seconds, got '600.001'"},
+        {"wait 1e400", "wait: expected at most 600 seconds, got '1e400'"},
         {"wait 1e30", "wait: expected at most 600 seconds, got '1e30'"},
         {"frames 600001", "frames: expected at most 600000 frames, got '600001'"},
         {"drag 1,1 2,2 601", "drag: expected at most 600 seconds, got '601'"},

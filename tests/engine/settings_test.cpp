@@ -185,6 +185,18 @@ TEST_F(SettingsStoreTest, UnwritableFileWarnsOnceAndKeepsTheValue) {
     EXPECT_NE(warnings()[0].find(file.string()), std::string::npos) << warnings()[0];
 }
 
+TEST_F(SettingsStoreTest, FolderGivenAsFileKeepsTheSettingsInMemoryWithOneWarning) {
+    engine::SettingsStore store(folder_);
+    store.setBool("Level2", true);
+    EXPECT_TRUE(store.getBool("Level2"));
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings()[0].find("is a folder"), std::string::npos) << warnings()[0];
+    fs::path stray = folder_;
+    stray += ".tmp";
+    EXPECT_FALSE(fs::exists(stray)) << "nothing written beside the folder";
+    EXPECT_TRUE(fs::is_empty(folder_));
+}
+
 // The browser copies the file to lasting storage after each write: only writes that happened.
 TEST_F(SettingsStoreTest, SavedHandlerRunsAfterEachWriteThatReachedTheFile) {
     engine::SettingsStore store(file_);
