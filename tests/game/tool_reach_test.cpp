@@ -33,11 +33,13 @@ struct Reach {
     int stage;
     const char* workingNode;  // the node whose picture holds the working part
     const char* mask;         // its mask under assets/masks, or null: the whole picture works
-    std::vector<const char*> mended;  // the target must lie on one of these (none: no target)
+    std::vector<const char*> mended;  // the target must lie on one of these (none: unchecked)
 };
 
 const Reach kReaches[] = {
-    {0, "tool", "UsedTool_1_1.work.png", {"injuries[3]"}},
+    // Nothing on the finger changes when the nail is clipped (only the clipper closes), so its
+    // target has no picture to be on.
+    {0, "tool", "UsedTool_1_1.work.png", {}},
     {1, "tool", "shower.work.png", {"injuries[1]"}},
     {2, "tool", "user_Dyer_1.work.png", {"water"}},
     // The wand works on each germ in turn; its target is neither shown nor tested.
