@@ -30,13 +30,15 @@ def dust():
         x = rnd.uniform(60, 930)
         y = rnd.uniform(40, 1040)
         r = rnd.uniform(10, 34)
-        spots.append(blob(x, y, r, 7, 100 + i, 0.3, "#9c6b3f", None, 0))
+        spots.append(blob(x, y, r, 7, 100 + i, 0.3, "#7e532e", "#5c3a1e", 3))
     for i in range(90):
         x = rnd.uniform(60, 930)
         y = rnd.uniform(40, 1040)
-        spots.append(circle(x, y, rnd.uniform(3, 8), "#7a4f2a", None, 0))
+        spots.append(circle(x, y, rnd.uniform(3, 8), "#5c3a1e", None, 0))
+    # solid and dark: the washing fades the whole picture, and what is left of it near the end
+    # must still show that the washing is not done
     body = ('<clipPath id="hc">%s</clipPath>' % hand.silhouette()) + g(
-        g(spots, opacity=0.55), clip_path="url(#hc)")
+        g(spots, opacity=0.9), clip_path="url(#hc)")
     return body, ""
 
 

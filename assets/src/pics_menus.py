@@ -235,17 +235,26 @@ def pointing_hand():
 
 
 def plate():
-    return "".join([ellipse(110, 66, 102, 48, "#e7eef7", OUTLINE, 6),
-                    ellipse(110, 60, 100, 44, WHITE, OUTLINE, 6),
-                    ellipse(110, 62, 66, 26, "#f2f6fb", "#c9d6e6", 4),
-                    gloss(70, 40, 22, 6, -8, 0.9)])
+    """220 x 120: a clear glass dish. It comes in over the graze and the ring, so they show
+    through it; only its rim and shine are solid."""
+    return "".join([ellipse(110, 66, 102, 48, "#dff1ff", "#7fa6c8", 6, fill_opacity=0.35),
+                    ellipse(110, 60, 100, 44, "#ffffff", OUTLINE, 6, fill_opacity=0.3),
+                    ellipse(110, 62, 66, 26, None, "#a9c6e0", 4),
+                    gloss(70, 40, 22, 6, -8, 0.9), gloss(156, 84, 12, 4, -8, 0.6)])
 
 
 def upper_shower():
-    """140 x 200 hand shower head, the sprinkler face at the bottom (stream leaves at (70, 180))."""
+    """140 x 200 hand shower head, the sprinkler face at the bottom (stream leaves at (70, 180)),
+    on a short hose that comes out of a tap fitting at the top."""
     return "".join([
-        path("M56 0 L84 0 L80 96 L60 96 Z", P["teal"], OUTLINE, 6),
-        rect(58, 20, 24, 10, 4, "#1f9e93", None, 0),
+        path("M58 30 L82 30 L80 96 L60 96 Z", P["teal"], OUTLINE, 6),
+        rect(58, 50, 24, 10, 4, "#1f9e93", None, 0),
+        # the fitting the hose is screwed to, with its blue tap handle
+        rect(44, 4, 52, 30, 10, "#cfd8e3", OUTLINE, 6),
+        rect(52, 0, 36, 10, 4, "#8e9bb0", OUTLINE, 4),
+        circle(104, 18, 11, P["blue"], OUTLINE, 5),
+        rect(92, 14, 12, 8, 3, "#cfd8e3", OUTLINE, 3),
+        gloss(58, 14, 8, 3, 0, 0.8),
         path("M24 150 Q24 96 70 96 Q116 96 116 150 Z", "#e9f6ff", OUTLINE, 6),
         ellipse(70, 162, 58, 22, "#bfe6ff", OUTLINE, 6),
     ] + [circle(70 + dx, 162 + dy, 3.5, "#3aa0ff", None, 0)
