@@ -68,7 +68,13 @@ def clipper(open_=True):
     """190 x 176: nail clipper held by its body at the centre; the jaws cut at the bottom-right
     corner. Open and closed share one placement, so the jaws stay put when they close."""
     place_ = fit_two_points(CLIPPER_BODY, CLIPPER_JAWS, GRIPS["clipper"], WORK_POINTS["clipper"])
-    return g(clipper_flat(open_), transform=place_)
+    body = g(clipper_flat(open_), transform=place_)
+    if open_:
+        return body
+    # the clipped-off tip of the nail, carried away in the closed jaws
+    wx, wy = WORK_POINTS["clipper"]
+    return body + path("M%s %s q10 -14 24 -6 q-4 10 -20 12 z" % (f(wx - 26), f(wy - 4)),
+                       "#fff3f5", "#d77b8c", 3)
 
 
 def clipper_jaws_region():
