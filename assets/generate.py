@@ -8,6 +8,9 @@ browser page's icons into assets/web/ (they are not packaged with the game).
 Pictures are drawn as SVG by the helpers in assets/src/ (the SVG text is
 written to assets/src/svg/ and rasterised with rsvg-convert), sounds are
 synthesised with sox and encoded with lame, particle files are written here.
+Beside the pictures, assets/masks/ gets each held tool's working part (the
+tool's picture clipped to the part that works), which the game's tests read;
+it is not packaged.
 Everything is deterministic: running it twice gives identical files.
 """
 
