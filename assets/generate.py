@@ -8,6 +8,9 @@ browser page's icons into assets/web/ (they are not packaged with the game).
 Pictures are drawn as SVG by the helpers in assets/src/ (the SVG text is
 written to assets/src/svg/ and rasterised with rsvg-convert), sounds are
 synthesised with sox and encoded with lame, particle files are written here.
+Beside the pictures, assets/masks/ gets each held tool's working part (the
+tool's picture clipped to the part that works), which the game's tests read;
+it is not packaged.
 Everything is deterministic: running it twice gives identical files.
 """
 
@@ -22,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.join(HERE, "src")
 OUT = os.path.join(HERE, "game")
 WEB_OUT = os.path.join(HERE, "web")
+MASK_OUT = os.path.join(HERE, "masks")   # tools' working parts, for the tests; not packaged
 SVG_DIR = os.path.join(SRC, "svg")
 sys.path.insert(0, SRC)
 
@@ -50,6 +54,8 @@ def build_pictures():
     items = pictures.all_pictures()
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
         list(pool.map(rasterise, items))
+        os.makedirs(MASK_OUT, exist_ok=True)
+        list(pool.map(lambda item: rasterise(item, MASK_OUT), pictures.all_work_masks()))
     # particle textures that the particle files name
     for name, w, h, svg in particles.textures():
         rasterise((name, w, h, svg))

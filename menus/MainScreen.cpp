@@ -34,16 +34,16 @@ constexpr std::array<Decoration, 10> kLegDecorations{{
     {"MS_dot.png", {554, 577}, 1, 0},
     {"MS_dot.png", {488, 566}, 1, 0},
     {"MS_ice-injury.png", {601, 697}, 1, 0},
-    {"MS_injury.png", {390, 407}, 1, 0},
-    {"MS_stikers.png", {482, 354}, 1, 0},
-    {"MS_stikers.png", {454, 299}, 0.7f, -10},
-    {"MS_stikers.png", {394, 278}, 0.54f, -15},
+    {"MS_injury.png", {540, 384}, 1, -5},
+    {"MS_stikers.png", {283, 372}, 1, -6},
+    {"MS_stikers.png", {292, 292}, 0.7f, -10},
+    {"MS_stikers.png", {92, 330}, 0.54f, -15},
 }};
 
 constexpr std::array<Decoration, 3> kLayerDecorations{{
-    {"MS_nail-cutter.png", {41, 191}, 1, 0},
-    {"MS_blue-bandage.png", {746, 802}, 1, 0},
-    {"MS_pink-bandage.png", {71, 596}, 1, 0},
+    {"MS_nail-cutter.png", {108, 191}, 1, 0},
+    {"MS_blue-bandage.png", {672, 690}, 1, 0},
+    {"MS_pink-bandage.png", {100, 610}, 1, 0},
 }};
 
 void addDecorations(Node* parent, const auto& decorations) {
@@ -158,7 +158,7 @@ void MainScreen::ViewEnter() {
         DelayTime::create(0.8f), ScaleTo::create(0.2f, 1.0f),
         RepeatForever::create(Sequence::create(
             RotateTo::create(0.2f, -5), RotateTo::create(0.2f, 5), DelayTime::create(0.5f)))));
-    bringIn(_playButton, 1.0f, {350, 360}, 2.0f);
+    bringIn(_playButton, 1.0f, {350, 612}, 2.0f);
     bringIn(_soundButton, 1.3f, {700, 953 + _screenOffset}, 2.5f);
 }
 

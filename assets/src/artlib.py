@@ -249,3 +249,14 @@ def capsule_path(x1, y1, r1, x2, y2, r2):
     return ("M%s %s L%s %s A%s %s 0 1 0 %s %s L%s %s A%s %s 0 1 0 %s %s Z" % (
         f(p1[0]), f(p1[1]), f(p2[0]), f(p2[1]), f(r2), f(r2), f(p3[0]), f(p3[1]),
         f(p4[0]), f(p4[1]), f(r1), f(r1), f(p1[0]), f(p1[1])))
+
+
+def fit_two_points(a_from, b_from, a_to, b_to):
+    """The SVG transform (rotation, uniform scale, shift) that takes a_from to a_to and b_from to
+    b_to: a drawing made in its own frame lands with two of its points exactly where they must be."""
+    fx, fy = b_from[0] - a_from[0], b_from[1] - a_from[1]
+    tx, ty = b_to[0] - a_to[0], b_to[1] - a_to[1]
+    scale = math.hypot(tx, ty) / math.hypot(fx, fy)
+    turn = math.degrees(math.atan2(ty, tx) - math.atan2(fy, fx))
+    return "translate(%s %s) rotate(%s) scale(%s) translate(%s %s)" % (
+        f(a_to[0]), f(a_to[1]), f(turn), f(scale), f(-a_from[0]), f(-a_from[1]))

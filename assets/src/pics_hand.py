@@ -30,13 +30,15 @@ def dust():
         x = rnd.uniform(60, 930)
         y = rnd.uniform(40, 1040)
         r = rnd.uniform(10, 34)
-        spots.append(blob(x, y, r, 7, 100 + i, 0.3, "#9c6b3f", None, 0))
+        spots.append(blob(x, y, r, 7, 100 + i, 0.3, "#7e532e", "#5c3a1e", 3))
     for i in range(90):
         x = rnd.uniform(60, 930)
         y = rnd.uniform(40, 1040)
-        spots.append(circle(x, y, rnd.uniform(3, 8), "#7a4f2a", None, 0))
+        spots.append(circle(x, y, rnd.uniform(3, 8), "#5c3a1e", None, 0))
+    # solid and dark: the washing fades the whole picture, and what is left of it near the end
+    # must still show that the washing is not done
     body = ('<clipPath id="hc">%s</clipPath>' % hand.silhouette()) + g(
-        g(spots, opacity=0.55), clip_path="url(#hc)")
+        g(spots, opacity=0.9), clip_path="url(#hc)")
     return body, ""
 
 
@@ -71,7 +73,9 @@ def bruise(n):
                 f(cx - w * 0.62), f(cy - h * 0.52), f(cx - w * 0.7), f(cy - h * 0.25),
                 f(cx + w * 0.62), f(cy - h * 0.52), f(cx + w * 0.7), f(cy - h * 0.25)), None, "#ff5a6e", 5),
         ], transform=rot(finger_tilt(n), cx, cy))
-        defs = rad_grad("br", 0.5, 0.5, 0.5, [(0, "#ff6f7d", 0), (0.55, "#ff6f7d", 0.1), (0.75, "#ff5a6e", 0.55),
+        # a sore, red nail bed where the nail is missing, fading out over the skin round it: solid
+        # enough that the cotton, the cream and both patches are seen to land on it
+        defs = rad_grad("br", 0.5, 0.5, 0.5, [(0, "#ff4f64", 0.8), (0.6, "#ff5a6e", 0.78), (0.86, "#ff5a6e", 0.6),
                                                (1, "#ff5a6e", 0)])
         return body, defs
     return fn
@@ -99,10 +103,13 @@ def grit(n):
     def fn():
         rnd = Lcg(50 + n)
         parts = []
-        for i in range(7):
-            x, y = rnd.uniform(14, 56), rnd.uniform(14, 56)
+        # a dark clump of dirt with grains round it, clearly there to be brushed off
+        parts.append(blob(35, 37, 24, 9, 390 + n, 0.22, "#8a6a4a", OUTLINE, 3))
+        parts.append(blob(50, 25, 14, 7, 380 + n, 0.22, "#8a6a4a", OUTLINE, 3))
+        for i in range(9):
+            x, y = rnd.uniform(12, 58), rnd.uniform(12, 58)
             parts.append(blob(x, y, rnd.uniform(5, 9), 6, 400 + n * 10 + i, 0.3,
-                              ("#9a8a7a", "#b08a60", "#7f7468")[i % 3], OUTLINE, 2.5))
+                              ("#6f5a48", "#b08a60", "#5e5248")[i % 3], OUTLINE, 2.5))
         return "".join(parts), ""
     return fn
 

@@ -2,7 +2,7 @@
 
 import math
 from artlib import (OUTLINE, WHITE, PALETTE, SKIN, f, path, circle, ellipse, rect, line, g, gloss, blob, star,
-                    heart, rad_grad, lin_grad, blur_filter, Lcg, poly, smooth_closed, face, text)
+                    heart, rad_grad, lin_grad, blur_filter, Lcg, poly, smooth_closed, face, text, capsule_path)
 import hand
 from pics_tools import bandage_h, clipper, place, split
 
@@ -120,10 +120,9 @@ def ms_bg():
 
 def ls_bg():
     parts, defs = wall("#ffe1f0", "#fff6e0", "#ffcf8a", 5, deco="star")
-    # shelf with toys
-    parts.append(rect(60, 1010, 648, 16, 8, "#d89a5a", OUTLINE, 4))
+    # toy blocks on the floor below the cards (a shelf behind them would show only in the gaps)
     for i, c in enumerate((P["red"], P["blue"], P["green"], P["yellow"], P["purple"])):
-        parts.append(rect(90 + i * 120, 970 - (i % 2) * 14, 44, 44 + (i % 2) * 14, 8, c, OUTLINE, 4))
+        parts.append(rect(90 + i * 130, 1196 - (i % 2) * 14, 44, 44 + (i % 2) * 14, 8, c, OUTLINE, 4))
     return "".join(parts), defs
 
 
@@ -236,17 +235,26 @@ def pointing_hand():
 
 
 def plate():
-    return "".join([ellipse(110, 66, 102, 48, "#e7eef7", OUTLINE, 6),
-                    ellipse(110, 60, 100, 44, WHITE, OUTLINE, 6),
-                    ellipse(110, 62, 66, 26, "#f2f6fb", "#c9d6e6", 4),
-                    gloss(70, 40, 22, 6, -8, 0.9)])
+    """220 x 120: a clear glass dish. It comes in over the graze and the ring, so they show
+    through it; only its rim and shine are solid."""
+    return "".join([ellipse(110, 66, 102, 48, "#dff1ff", "#7fa6c8", 6, fill_opacity=0.35),
+                    ellipse(110, 60, 100, 44, "#ffffff", OUTLINE, 6, fill_opacity=0.3),
+                    ellipse(110, 62, 66, 26, None, "#a9c6e0", 4),
+                    gloss(70, 40, 22, 6, -8, 0.9), gloss(156, 84, 12, 4, -8, 0.6)])
 
 
 def upper_shower():
-    """140 x 200 hand shower head, the sprinkler face at the bottom (stream leaves at (70, 180))."""
+    """140 x 200 hand shower head, the sprinkler face at the bottom (stream leaves at (70, 180)),
+    on a short hose that comes out of a tap fitting at the top."""
     return "".join([
-        path("M56 0 L84 0 L80 96 L60 96 Z", P["teal"], OUTLINE, 6),
-        rect(58, 20, 24, 10, 4, "#1f9e93", None, 0),
+        path("M58 30 L82 30 L80 96 L60 96 Z", P["teal"], OUTLINE, 6),
+        rect(58, 50, 24, 10, 4, "#1f9e93", None, 0),
+        # the fitting the hose is screwed to, with its blue tap handle
+        rect(44, 4, 52, 30, 10, "#cfd8e3", OUTLINE, 6),
+        rect(52, 0, 36, 10, 4, "#8e9bb0", OUTLINE, 4),
+        circle(104, 18, 11, P["blue"], OUTLINE, 5),
+        rect(92, 14, 12, 8, 3, "#cfd8e3", OUTLINE, 3),
+        gloss(58, 14, 8, 3, 0, 0.8),
         path("M24 150 Q24 96 70 96 Q116 96 116 150 Z", "#e9f6ff", OUTLINE, 6),
         ellipse(70, 162, 58, 22, "#bfe6ff", OUTLINE, 6),
     ] + [circle(70 + dx, 162 + dy, 3.5, "#3aa0ff", None, 0)
@@ -299,27 +307,65 @@ def splash():
     return "".join(parts), lin_grad("sp", 0, 0, 0, 1, [(0, "#7fd4ff"), (1, "#ffe2f0")]) + hand.hand_defs("s") + td
 
 
+# The level card's hand, in card pixels: fingers 4..1 from left to right (as on the treatment's
+# hand, finger 1 the tallest), each as base x, tip (x, y) and half-width, and a thumb turned out
+# to the lower left, over a sleeve cuff, so that it reads at a glance as a hand.
+CARD_FINGERS = {1: (214, (226, 88), 21), 2: (180, (184, 78), 21), 3: (146, (142, 94), 20),
+                4: (112, (100, 124), 19)}
+CARD_THUMB = ((106, 292), (52, 236), 21)
+CARD_PALM = (92, 206, 150, 142)   # x, y, w, h
+
+
+def card_hand_shapes():
+    shapes = [rect(*CARD_PALM, 54, SKIN, None, 0)]
+    for base, (tx, ty), r in CARD_FINGERS.values():
+        shapes.append(path(capsule_path(base, 250, r + 1, tx, ty, r), SKIN, None, 0))
+    (bx, by), (tx, ty), r = CARD_THUMB
+    shapes.append(path(capsule_path(bx, by, r + 3, tx, ty, r), SKIN, None, 0))
+    return shapes
+
+
+def card_hand(hurt):
+    shapes = card_hand_shapes()
+    outline = g(shapes, stroke=OUTLINE, stroke_width=10, stroke_linejoin="round")
+    parts = [outline, g(shapes)]
+    for n, (base, (tx, ty), r) in CARD_FINGERS.items():
+        ang = math.degrees(math.atan2(tx - base, 250 - ty))
+        nx, ny = tx + (base - tx) * 0.12, ty + (250 - ty) * 0.12
+        if n == hurt:
+            parts.append(ellipse(nx, ny + 2, r * 0.95, r * 1.1, "#ff6f7d", "#e0435a", 3))
+        else:
+            parts.append(hand.nail_shape(nx, ny + 2, r * 1.1, r * 1.3, ang, sw=3))
+        # a knuckle crease
+        kx, ky = tx + (base - tx) * 0.55, ty + (250 - ty) * 0.55
+        parts.append(path("M%s %s q%s 4 %s 0" % (f(kx - r * 0.5), f(ky), f(r * 0.5), f(r)), None,
+                          hand.SKIN_LINE, 3))
+    (bx, by), (tx, ty), r = CARD_THUMB
+    parts.append(ellipse(tx + 4, ty + 2, r * 0.6, r * 0.8, "#ffc4cf", "#d77b8c", 3,
+                         transform="rotate(-45 %s %s)" % (f(tx + 4), f(ty + 2))))
+    # the sleeve cuff the hand comes out of
+    parts.append(rect(78, 334, 178, 50, 18, "#ffffff", OUTLINE, 5))
+    parts.append(path("M92 350 h150 M92 366 h150", None, "#dfe8f2", 4))
+    return "".join(parts)
+
+
 def ls_leg(n):
     def fn():
         cols = {1: ("#ffd6e8", P["pink"]), 2: ("#d6f2ff", P["blue"]), 3: ("#dff7d6", P["green"]),
                 4: ("#fff1b8", P["orange"])}[n]
         parts = [rect(6, 6, 278, 388, 40, cols[0], OUTLINE, 7),
-                 rect(18, 18, 254, 364, 30, None, WHITE, 5, stroke_dasharray="12 12", opacity=0.8)]
-        s = 0.27
-        ox, oy = 16, 60
-        parts.append(g(hand.hand_body(hurt=n, prefix="l%d" % n, outline_w=14) + hand.all_nails(skip=n),
-                       transform="translate(%s %s) scale(%s)" % (f(ox), f(oy), f(s))))
-        # a red "ouch" glow and sad little face on the hurt finger
-        x, y = hand.NAILS[n]
-        px, py = ox + x * s, oy + hand.Y(y) * s
-        parts.append(circle(px, py, 30, "url(#ouch)", None, 0))
+                 rect(18, 18, 254, 364, 30, None, WHITE, 5, stroke_dasharray="12 12", opacity=0.8),
+                 card_hand(n)]
+        # a red "ouch" glow and marks round the hurt finger's tip
+        base, (tx, ty), r = CARD_FINGERS[n]
+        parts.append(circle(tx, ty + 8, 34, "url(#ouch)", None, 0))
         for a in (-2.6, -1.57, -0.55):
-            parts.append(path("M%s %s l%s %s" % (f(px + 30 * math.cos(a)), f(py + 30 * math.sin(a)),
+            parts.append(path("M%s %s l%s %s" % (f(tx + 30 * math.cos(a)), f(ty + 8 + 30 * math.sin(a)),
                                                  f(12 * math.cos(a)), f(12 * math.sin(a))), None, "#ff4d5e", 5))
-        # level number as dots
-        parts.append(circle(145, 350, 30, cols[1], OUTLINE, 5))
-        parts.append(text(145, 366, str(n), 44, WHITE, OUTLINE, 8))
-        defs = hand.hand_defs("l%d" % n) + rad_grad("ouch", 0.5, 0.5, 0.5, [(0, "#ff4d5e", 0.55), (1, "#ff4d5e", 0)])
+        # the level's number, in the top-left corner clear of the drawing
+        parts.append(circle(54, 54, 28, cols[1], OUTLINE, 5))
+        parts.append(text(54, 69, str(n), 40, WHITE, OUTLINE, 8))
+        defs = rad_grad("ouch", 0.5, 0.5, 0.5, [(0, "#ff4d5e", 0.55), (1, "#ff4d5e", 0)])
         return "".join(parts), defs
     return fn
 

@@ -2,7 +2,8 @@
 
 import math
 from artlib import (OUTLINE, WHITE, PALETTE, SKIN, f, path, circle, ellipse, rect, line, g, gloss, blob,
-                    star, heart, rad_grad, lin_grad, Lcg, poly, smooth_closed, face)
+                    star, heart, rad_grad, lin_grad, Lcg, poly, smooth_closed, face, capsule_path,
+                    fit_two_points)
 
 P = PALETTE
 METAL = "#cfd8e3"
@@ -24,6 +25,8 @@ def clipper_flat(open_=True):
     gap = 12 if open_ else 4
     lever_end = -78 if open_ else -40
     return "".join([
+        # the dark inside between the bars, so that the body is solid under a finger
+        path("M8 0 L196 %s L206 0 L196 %s Z" % (f(-gap + 2), f(gap - 2)), METAL_D, OUTLINE, 4),
         # two springy bars joined at the back, with the cutting jaws at the front
         path("M8 2 L196 %s Q214 %s 220 2 L206 4 Q200 %s 190 %s L10 12 Q0 8 8 2 Z" % (
             f(gap), f(gap + 2), f(gap + 20), f(gap + 20)), METAL, OUTLINE, 6),
@@ -42,80 +45,185 @@ def clipper_flat(open_=True):
     ])
 
 
+# Every held tool is drawn so that the point under the child's finger (its anchor) is on the
+# grip and its working point is on the part that works; GRIPS and WORK_POINTS are those two
+# points in picture pixels (y down), taken from the tool table's anchors and working points.
+GRIPS = {"clipper": (95, 88), "shower": (210, 50), "dryer": (192, 40), "zapper": (0, 150),
+         "brush": (58, 62.4), "spray": (45, 136), "tube": (40, 39)}
+WORK_POINTS = {"clipper": (185, 171), "shower": (110, 120), "dryer": (70, 120), "zapper": (145, 5),
+               "brush": (285, 307), "tube": (195, 190)}
+# Where the tools' own particles start (the shower's spray, the dryer's air), in picture pixels.
+SHOWER_ROSE = (50, 50)
+DRYER_OUTLET = (150, 110)
+# The spray's mist is its own picture, a child of the can: it starts at the nozzle (70, 10)
+# and the working point (130, 10) lies in it, 60 pixels out, at every scale of its pulse.
+SPRAY_NOZZLE = (70, 10)
+
+# A point on the body between the bars and the jaws' tip, in clipper_flat's frame.
+CLIPPER_BODY = (67, 0)
+CLIPPER_JAWS = (219, 0)
+
+
 def clipper(open_=True):
-    """190 x 176: nail clipper; its jaws are at the bottom-right corner."""
-    return g(clipper_flat(open_), transform="translate(181 165) rotate(40) scale(0.74) translate(-220 0)")
+    """190 x 176: nail clipper held by its body at the centre; the jaws cut at the bottom-right
+    corner. Open and closed share one placement, so the jaws stay put when they close."""
+    place_ = fit_two_points(CLIPPER_BODY, CLIPPER_JAWS, GRIPS["clipper"], WORK_POINTS["clipper"])
+    body = g(clipper_flat(open_), transform=place_)
+    if open_:
+        return body
+    # the clipped-off tip of the nail, carried away in the closed jaws
+    wx, wy = WORK_POINTS["clipper"]
+    return body + path("M%s %s q10 -14 24 -6 q-4 10 -20 12 z" % (f(wx - 26), f(wy - 4)),
+                       "#fff3f5", "#d77b8c", 3)
+
+
+def clipper_jaws_region():
+    cx, cy = WORK_POINTS["clipper"]
+    return circle(cx - 12, cy - 11, 24, WHITE, None, 0)
+
+
+def water_jet(x0, y0, x1, y1, spread):
+    """A fan of water from a shower rose at (x0, y0) to beyond (x1, y1)."""
+    ang = math.atan2(y1 - y0, x1 - x0)
+    length = math.hypot(x1 - x0, y1 - y0)
+    nx, ny = -math.sin(ang), math.cos(ang)
+    ux, uy = math.cos(ang), math.sin(ang)
+
+    def at(t, side):
+        w = 18 + (spread - 18) * t / length
+        return x0 + ux * t + nx * w * side, y0 + uy * t + ny * w * side
+
+    a, b, c, d = at(16, -1), at(length, -1), at(length, 1), at(16, 1)
+    tip = (x0 + ux * (length + 14), y0 + uy * (length + 14))
+    fan = path("M%s %s L%s %s Q%s %s %s %s L%s %s Z" % (
+        f(a[0]), f(a[1]), f(b[0]), f(b[1]), f(tip[0]), f(tip[1]), f(c[0]), f(c[1]), f(d[0]), f(d[1])),
+        "#bfe9ff", "#3b95e0", 4)
+    streaks = []
+    for side in (-0.6, 0, 0.6):
+        s0, s1 = at(26, side), at(length - 6, side)
+        streaks.append(line(s0[0], s0[1], s1[0], s1[1], WHITE, 5, opacity=0.9))
+    drops = [circle(*at(length - 20, side), 4.5, "#3aa0ff", None, 0) for side in (-0.3, 0.3)]
+    return fan + "".join(streaks) + "".join(drops)
 
 
 def shower_tool():
-    """280 x 200: hand shower; the rose is at the upper left and faces down-right."""
+    """280 x 200: hand shower held by the handle on the right; its rose at the upper left sprays a
+    fan of water down to the right, over the working point."""
+    rx, ry = SHOWER_ROSE
+    wx, wy = WORK_POINTS["shower"]
+    turn = math.degrees(math.atan2(wy - ry, wx - rx))
     return "".join([
-        # handle running right
-        path("M70 38 L262 30 Q276 30 276 46 Q276 62 262 62 L76 72 Z", P["teal"], OUTLINE, 6),
+        water_jet(rx, ry, wx + 16, wy + 18, 40),
+        # handle from the rose's back to the right edge
+        path("M66 30 L262 30 Q276 30 276 46 Q276 62 262 62 L70 66 Z", P["teal"], OUTLINE, 6),
         rect(236, 34, 12, 24, 5, "#1f9e93", None, 0),
-        gloss(170, 42, 70, 5, -3, 0.55),
-        # the rose
-        g([ellipse(0, 0, 58, 40, "#e9f6ff", OUTLINE, 6),
-           ellipse(0, 8, 44, 26, "#bfe6ff", OUTLINE, 4)] +
-          [circle(dx, 8 + dy, 4, "#3aa0ff", None, 0) for dx, dy in
-           ((-24, 0), (-12, -10), (0, -14), (12, -10), (24, 0), (-12, 10), (0, 14), (12, 10), (0, 0))],
-          transform="translate(58 64) rotate(-40)"),
+        gloss(170, 40, 70, 4, -1, 0.55),
+        # the rose, seen from the side of its face
+        g([ellipse(0, 0, 26, 46, "#e9f6ff", OUTLINE, 6),
+           ellipse(6, 0, 14, 34, "#bfe6ff", OUTLINE, 4)] +
+          [circle(8, dy, 3.5, "#3aa0ff", None, 0) for dy in (-22, -11, 0, 11, 22)],
+          transform="translate(%s %s) rotate(%s)" % (f(rx), f(ry), f(turn))),
     ])
+
+
+def shower_jet_region():
+    wx, wy = WORK_POINTS["shower"]
+    return circle(wx + 4, wy + 4, 30, WHITE, None, 0)
+
+
+def air_gusts(x0, y0, x1, y1):
+    """Three bands of blown air from an outlet at (x0, y0) leftwards to (x1, y1)."""
+    parts = []
+    for dy, width in ((-26, 9), (0, 16), (26, 9)):
+        mid = (x0 + x1) / 2
+        parts.append(path("M%s %s Q%s %s %s %s" % (f(x0), f(y0 + dy * 0.5), f(mid), f(y0 + dy - 8),
+                                                   f(x1), f(y1 + dy)), None, "#7cc8ff", width + 6))
+        parts.append(path("M%s %s Q%s %s %s %s" % (f(x0), f(y0 + dy * 0.5), f(mid), f(y0 + dy - 8),
+                                                   f(x1), f(y1 + dy)), None, "#e4f5ff", width))
+    return "".join(parts)
 
 
 def dryer():
-    """240 x 200: hair dryer blowing to the left; the air leaves at (150, 110)."""
-    return g([
-        # handle
-        path("M176 130 L170 176 Q170 180 178 180 L204 180 Q212 180 210 172 L214 130 Z", P["purple"], OUTLINE, 6),
-        rect(178, 150, 28, 8, 4, "#8451e0", None, 0),
-        # barrel to the outlet
-        path("M152 64 L200 58 L200 126 L152 120 Z", P["pink"], OUTLINE, 6),
-        rect(142, 58, 16, 68, 6, "#ff5a9a", OUTLINE, 6),
-        # round back with vents
-        circle(196, 92, 40, P["pink"], OUTLINE, 6),
-        circle(196, 92, 22, "#ffd1ea", OUTLINE, 4),
-        line(186, 86, 206, 86, OUTLINE, 3), line(184, 94, 208, 94, OUTLINE, 3), line(186, 102, 206, 102, OUTLINE, 3),
-        gloss(178, 68, 16, 6, -30, 0.6),
-        # puffs of air
-        path("M120 76 Q104 70 92 78 M124 94 Q100 90 84 98 M120 112 Q104 108 92 116", None, "#9fd8ff", 5),
-    ], transform="translate(0 18)")
-
-
-def zapper():
-    """150 x 150: germ-zapper wand pointing up-right."""
+    """240 x 200: hair dryer held by its handle at the top; the air leaves the outlet on the left
+    and blows over the working point."""
+    ox, oy = DRYER_OUTLET
+    wx, wy = WORK_POINTS["dryer"]
     return "".join([
-        g([rect(-9, -70, 18, 120, 9, P["blue"], OUTLINE, 6),
-           rect(-13, 18, 26, 44, 10, "#2b6fd6", OUTLINE, 5),
-           gloss(-3, -30, 3, 30, 0, 0.6)], transform="translate(64 86) rotate(45)"),
-        star(114, 38, 34, 15, P["yellow"], OUTLINE, 5, 5, -45),
-        circle(114, 38, 8, WHITE, None, 0, opacity=0.9),
-        path("M138 6 L130 16 L140 16 L132 28", None, "#ffb703", 4),
-        path("M84 10 L92 18 M142 64 L134 58", None, "#ffb703", 4),
+        air_gusts(ox - 8, oy, wx - 44, wy + 4),
+        # handle rising from the barrel
+        path("M178 4 L206 4 Q214 4 212 14 L206 84 L180 84 L172 14 Q170 4 178 4 Z", P["purple"], OUTLINE, 6),
+        rect(180, 30, 26, 8, 4, "#8451e0", None, 0),
+        # barrel out to the outlet
+        path("M%s %s L200 %s L200 %s L%s %s Z" % (f(ox + 2), f(oy - 28), f(oy - 34), f(oy + 34), f(ox + 2),
+                                                f(oy + 28)), P["pink"], OUTLINE, 6),
+        rect(ox - 8, oy - 34, 16, 68, 6, "#ff5a9a", OUTLINE, 6),
+        # round back with vents
+        circle(198, oy, 38, P["pink"], OUTLINE, 6),
+        circle(198, oy, 21, "#ffd1ea", OUTLINE, 4),
+        line(188, oy - 7, 208, oy - 7, OUTLINE, 3), line(186, oy, 210, oy, OUTLINE, 3),
+        line(188, oy + 7, 208, oy + 7, OUTLINE, 3),
+        gloss(180, oy - 22, 15, 5, -30, 0.6),
     ])
 
 
+def dryer_air_region():
+    wx, wy = WORK_POINTS["dryer"]
+    return rect(wx - 34, wy - 40, 68, 72, 0, WHITE, None, 0)
+
+
+def zapper():
+    """150 x 150: germ-zapper wand held at its end in the bottom-left corner; its star, which
+    zaps, has a point at the top-right corner."""
+    gx, gy = GRIPS["zapper"]
+    wx, wy = WORK_POINTS["zapper"]
+    sx, sy = wx - 17, wy + 17   # the star's centre, one point aimed at the working point
+    return "".join([
+        path(capsule_path(gx + 11, gy - 11, 13, sx - 14, sy + 14, 8), P["blue"], OUTLINE, 6),
+        path(capsule_path(gx + 11, gy - 11, 13, gx + 36, gy - 36, 13), "#2b6fd6", OUTLINE, 5),
+        line(gx + 46, gy - 52, sx - 26, sy + 26, WHITE, 4, opacity=0.6),
+        star(sx, sy, 26, 12, P["yellow"], OUTLINE, 5, 5, -45),
+        circle(sx, sy, 7, WHITE, None, 0, opacity=0.9),
+        circle(wx - 2, wy + 2, 5, "#fff3b0", OUTLINE, 3),
+        path("M%s %s l-10 -4 M%s %s l4 10" % (f(sx - 30), f(sy - 12), f(sx + 12), f(sy + 30)), None,
+             "#ffb703", 4),
+    ])
+
+
+def zapper_star_region():
+    wx, wy = WORK_POINTS["zapper"]
+    return circle(wx - 17, wy + 17, 27, WHITE, None, 0)
+
+
 def brush(frame=1):
-    """290 x 312: little scrubbing brush; the bristles are at the bottom-right corner."""
-    bend = {1: 0, 2: 12, 3: -12}[frame]
-    ang = {1: 0, 2: 7, 3: -7}[frame]
+    """290 x 312: scrubbing brush held by its handle at the upper left; its tuft of bristles ends
+    in the bottom-right corner at the working point. Frames 2 and 3 bend the tuft, sweeping."""
+    bend = {1: 0, 2: 14, 3: -14}[frame]
+    length = math.dist(GRIPS["brush"], WORK_POINTS["brush"])
+    tip = length + 6
+    head0, head1 = length - 150, length - 92
+    tuft = path("M%s -32 C%s -34 %s %s %s %s C%s %s %s 34 %s 32 Z" % (
+        f(head1 - 2), f(head1 + 40), f(tip - 24), f(-18 + bend), f(tip), f(bend * 0.6), f(tip - 24), f(18 + bend),
+        f(head1 + 40), f(head1 - 2)),
+        "#a86b35", OUTLINE, 6)
+    hairs = "".join(path("M%s %s Q%s %s %s %s" % (f(head1 + 4), f(y), f(tip - 34), f(y * 0.7 + bend * 0.6),
+                                                    f(tip - 14 - abs(y) * 0.6), f(y * 0.3 + bend * 0.6)),
+                         None, "#6e4220", 3) for y in (-22, -8, 8, 22))
     body = [
-        # handle from the upper left
-        path("M34 44 Q20 30 34 18 Q48 8 60 22 L196 186 L170 208 Z", P["orange"], OUTLINE, 8),
-        circle(44, 32, 9, "#ffd9a0", OUTLINE, 4),
-        gloss(110, 104, 66, 7, 50, 0.5),
+        # handle, held a little below its rounded end
+        path(capsule_path(-26, 0, 14, head0 + 4, 0, 18), P["orange"], OUTLINE, 8),
+        circle(-22, 0, 6, "#ffd9a0", OUTLINE, 4),
+        gloss(70, -7, 70, 4, 0, 0.5),
+        tuft, hairs,
         # head
-        path("M160 196 L208 150 Q218 142 228 152 L264 196 Q272 206 262 214 L214 256 Q204 264 196 254 Z",
-             P["yellow"], OUTLINE, 8),
-        gloss(205, 170, 20, 6, 45, 0.6),
+        rect(head0, -36, head1 - head0, 72, 16, P["yellow"], OUTLINE, 8),
+        gloss(head0 + 24, -22, 16, 5, 0, 0.6),
     ]
-    for i in range(7):
-        t = i / 6.0
-        x0 = 214 + (262 - 214) * t
-        y0 = 252 + (212 - 252) * t
-        body.append(path("M%s %s q%s %s %s %s" % (f(x0), f(y0), f(14 + bend), f(14), f(22 + bend * 1.5),
-                                                   f(40 - abs(bend) * 0.6)), None, "#8b5a2b", 10))
-    return g(g(body, transform="rotate(%s 215 215)" % f(ang)), transform="translate(14 14) scale(0.95)")
+    return g(body, transform=fit_two_points((0, 0), (length, 0), GRIPS["brush"], WORK_POINTS["brush"]))
+
+
+def brush_tuft_region():
+    wx, wy = WORK_POINTS["brush"]
+    return circle(wx - 30, wy - 32, 44, WHITE, None, 0)
 
 
 def cotton(bloody=False):
@@ -163,44 +271,62 @@ def xray(mended):
 
 
 def spray_can():
-    """90 x 170: spray bottle, nozzle at the top right."""
+    """90 x 170: spray bottle held round its middle; its nozzle at the top points right, where
+    the mist picture starts."""
+    nx, ny = SPRAY_NOZZLE
     return "".join([
         rect(14, 50, 62, 114, 20, "url(#sc)", OUTLINE, 6),
         rect(14, 84, 62, 44, 0, WHITE, None, 0, opacity=0.85),
         path("M34 106 h22 M45 95 v22", None, "#ff4d5e", 7),
-        rect(24, 30, 42, 24, 6, "#e6edf5", OUTLINE, 5),
-        path("M36 30 L36 12 L70 8 L80 14 L70 22 L50 22 L50 30 Z", P["blue"], OUTLINE, 5),
+        rect(24, 32, 42, 22, 6, "#e6edf5", OUTLINE, 5),
+        path("M30 32 L30 %s Q30 %s %s %s L%s %s L%s %s L44 %s L44 32 Z" % (
+            f(ny + 4), f(ny - 4), f(38), f(ny - 4), f(nx + 2), f(ny - 5), f(nx + 2), f(ny + 5), f(ny + 8)),
+            P["blue"], OUTLINE, 5),
         gloss(26, 80, 5, 20, 0, 0.6),
     ]), lin_grad("sc", 0, 0, 1, 0, [(0, "#7fe0a0"), (1, "#3fbf6f")])
 
 
+MIST_W, MIST_H = 100, 60
+
+
 def mist():
-    """90 x 60: mist cone blowing right from the left middle."""
-    parts = [path("M2 30 L86 4 Q90 30 86 56 Z", "url(#mc)", None, 0),
-             path("M2 30 L86 4 M2 30 L86 56", None, "#ffffff", 3, opacity=0.7)]
+    """100 x 60: mist cone blowing right from the left middle, solid enough to be seen on the
+    skin all the way to its end."""
+    w, h = MIST_W, MIST_H
+    parts = [path("M2 30 L%s 4 Q%s 30 %s 56 Z" % (f(w - 6), f(w + 2), f(w - 6)), "url(#mc)", "#f2c230", 3)]
     rnd = Lcg(9)
-    for i in range(9):
-        x = rnd.uniform(20, 84)
-        spread = (x / 86.0) * 24
-        parts.append(circle(x, 30 + rnd.uniform(-spread, spread), rnd.uniform(2.5, 5), WHITE, None, 0,
+    for i in range(10):
+        x = rnd.uniform(22, w - 10)
+        spread = (x / w) * 22
+        parts.append(circle(x, h / 2 + rnd.uniform(-spread, spread), rnd.uniform(2.5, 5), WHITE, None, 0,
                             opacity=0.9))
-    return "".join(parts), lin_grad("mc", 0, 0, 1, 0, [(0, "#ffe66d", 0.95), (1, "#fff3b0", 0.35)])
+    return "".join(parts), lin_grad("mc", 0, 0, 1, 0, [(0, "#ffe66d", 1), (1, "#fff3b0", 0.85)])
 
 
 def tube():
-    """200 x 195: cream tube, nozzle at the bottom right."""
-    return "".join([
-        g([path("M-70 -34 L50 -26 Q62 -24 62 -12 L62 12 Q62 24 50 26 L-70 34 Z", "url(#tb)", OUTLINE, 6),
-           rect(-84, -38, 18, 76, 4, "#e6edf5", OUTLINE, 5),
-           path("M-84 -24 h18 M-84 -12 h18 M-84 0 h18 M-84 12 h18 M-84 24 h18", None, METAL_D, 2),
-           rect(-40, -18, 64, 36, 12, WHITE, None, 0, opacity=0.9),
-           heart(-8, 0, 12, P["red"], None, 0),
-           rect(60, -14, 22, 28, 6, P["blue"], OUTLINE, 5),
-           path("M82 -6 L96 -4 L96 4 L82 6 Z", "#e6edf5", OUTLINE, 4),
-           gloss(-10, -22, 46, 4, 0, 0.6)],
-          transform="translate(94 94) rotate(42)"),
-        blob(186, 180, 8, 6, 3, 0.2, WHITE, "#9fb4c8", 3),
-    ]), lin_grad("tb", 0, 0, 0, 1, [(0, "#a8e8ff"), (1, "#58b8ec")])
+    """200 x 195: cream tube held by its body near the crimped end at the upper left; its nozzle
+    points into the bottom-right corner, with a dab of cream at the working point."""
+    length = math.dist(GRIPS["tube"], WORK_POINTS["tube"]) / 0.8   # drawn at 0.8, to fit the corner
+    cap, tip = length - 70, length - 10
+    body = g([
+        path("M-20 -28 L%s -25 Q%s -23 %s -12 L%s 12 Q%s 23 %s 25 L-20 28 Z" % (
+            f(cap - 12), f(cap), f(cap), f(cap), f(cap), f(cap - 12)), "url(#tb)", OUTLINE, 6),
+        rect(-32, -30, 16, 60, 4, "#e6edf5", OUTLINE, 5),
+        path("M-32 -18 h16 M-32 -6 h16 M-32 6 h16 M-32 18 h16", None, METAL_D, 2),
+        rect(10, -17, 60, 34, 12, WHITE, None, 0, opacity=0.9),
+        heart(40, 0, 11, P["red"], None, 0),
+        rect(cap - 2, -14, 24, 28, 6, P["blue"], OUTLINE, 5),
+        path("M%s -7 L%s -4 L%s 4 L%s 7 Z" % (f(cap + 22), f(tip), f(tip), f(cap + 22)), "#e6edf5", OUTLINE, 4),
+        gloss(30, -20, 44, 4, 0, 0.6),
+    ], transform=fit_two_points((0, 0), (length, 0), GRIPS["tube"], WORK_POINTS["tube"]))
+    wx, wy = WORK_POINTS["tube"]
+    return body + blob(wx - 3, wy - 3, 9, 6, 3, 0.15, WHITE, "#9fb4c8", 3), \
+        lin_grad("tb", 0, 0, 0, 1, [(0, "#a8e8ff"), (1, "#58b8ec")])
+
+
+def tube_nozzle_region():
+    wx, wy = WORK_POINTS["tube"]
+    return circle(wx - 6, wy - 6, 16, WHITE, None, 0)
 
 
 def bandage_h(n, w=200, h=100, tall=False):
@@ -308,7 +434,7 @@ THUMB_TOOLS = [None, "clipper", "shower", "dryer", "zapper", "brush", "cotton", 
                "plaster", "tube", "patch"]
 
 
-THUMB_CROP = {"dryer": (70, 70, 170, 130), "shower": (0, 0, 280, 120)}
+THUMB_CROP = {"dryer": (20, 0, 220, 200), "shower": (0, 0, 280, 170)}
 
 
 def thumb(i):
@@ -362,25 +488,20 @@ def hint(stage):
         under, over = [], []
         nail = (fx, fy + 33)
         if stage == 0:
-            over.append(tool("clipper", (181, 165), (fx + 14, fy + 8), 0.8, flip=True, rot_=30))
+            over.append(tool("clipper", WORK_POINTS["clipper"], (fx + 14, fy + 8), 0.8, flip=True, rot_=30))
             over.append(star(fx + 8, fy - 2, 9, 4, P["yellow"], OUTLINE, 3))
         elif stage == 1:
-            over.append(tool("shower", (50, 55), (110, 62), 0.62))
-            for i, (dx, dy) in enumerate(((0, 0), (14, 8), (28, 14), (6, 22), (22, 30), (38, 26))):
-                under.append(path("M%s %s c5 8 7 11 7 14 a7 7 0 0 1 -14 0 c0 -3 2 -6 7 -14 z" % (
-                    f(132 + dx), f(78 + dy)), "#9fdcff", "#3b95e0", 2.5))
+            over.append(tool("shower", WORK_POINTS["shower"], (fx - 4, fy + 34), 0.62))
         elif stage == 2:
-            over.append(tool("dryer", (150, 110), (fx + 66, fy + 34), 0.62))
-            under.append(path("M%s %s q-10 -6 -22 0 M%s %s q-12 -6 -26 0 M%s %s q-10 -6 -22 0" % (
-                f(fx + 62), f(fy + 20), f(fx + 64), f(fy + 36), f(fx + 62), f(fy + 52)), None, "#7cc8ff", 5))
+            over.append(tool("dryer", WORK_POINTS["dryer"], (fx + 16, fy + 36), 0.62))
         elif stage == 3:
             under.append(germ_mini(fx - 2, nail[1] - 4, 20, P["green"]))
             under.append(germ_mini(fx + 14, nail[1] + 34, 14, P["purple"]))
-            over.append(tool("zapper", (145, 5), (fx + 26, nail[1] + 8), 0.8, flip=True))
+            over.append(tool("zapper", WORK_POINTS["zapper"], (fx + 26, nail[1] + 8), 0.8, flip=True))
         elif stage == 4:
             for dx, dy in ((-12, 36), (8, 48), (-4, 60), (12, 70)):
                 under.append(circle(fx + dx, fy + dy, 5, "#9a8a7a", OUTLINE, 2))
-            over.append(tool("brush", (280, 300), (fx + 10, fy + 70), 0.42, flip=True))
+            over.append(tool("brush", WORK_POINTS["brush"], (fx + 10, fy + 70), 0.42, flip=True))
             over.append(arrow(fx + 110, fy + 150, fx + 150, fy + 118, "#ff7eb6"))
         elif stage == 5:
             for dx, dy in ((18, 62), (-16, 84)):
@@ -411,7 +532,7 @@ def hint(stage):
             over.append(g(bandage_h(0), transform="translate(225 90) scale(0.5) translate(-100 -50)"))
         elif stage == 10:
             under.append(blob(fx + 2, nail[1], 18, 6, 4, 0.2, WHITE, "#9fb4c8", 3))
-            over.append(tool("tube", (192, 186), (fx + 20, nail[1] + 4), 0.56, flip=True, rot_=-15))
+            over.append(tool("tube", WORK_POINTS["tube"], (fx + 20, nail[1] + 4), 0.56, flip=True, rot_=-15))
         elif stage == 11:
             under.append(circle(fx, fy + 42, 30, "#ffe9cc", "#c98f5a", 4))
             over.append(tool("patch", (55, 55), (220, 110), 0.9))
@@ -459,6 +580,32 @@ def pencil_body(col):
     ], transform="translate(60 46) rotate(-26)")
 
 
+# The part of each held tool that works, as a region of its picture: the generator writes the
+# picture clipped to it beside the pictures (assets/masks/NAME.work.png), and the game's tests
+# check that the working point lands on it. A tool that works with all of itself (cotton, ice,
+# plaster, patches) needs none: its own picture is the mask.
+def work_parts():
+    return [
+        ("UsedTool_1_1.png", 190, 176, lambda: clipper(True), clipper_jaws_region),
+        ("shower.png", 280, 200, shower_tool, shower_jet_region),
+        ("user_Dyer_1.png", 240, 200, dryer, dryer_air_region),
+        ("jurms-remove-tool.png", 150, 150, zapper, zapper_star_region),
+        ("dustRemover_1.png", 290, 312, lambda: brush(1), brush_tuft_region),
+        ("tube.png", 200, 195, tube, tube_nozzle_region),
+        ("drug_spray2.png", MIST_W, MIST_H, mist, lambda: rect(0, 0, MIST_W, MIST_H, 0, WHITE, None, 0)),
+    ]
+
+
+def work_masks():
+    """(mask file, w, h, body, defs) for every tool in work_parts()."""
+    out = []
+    for name, w, h, draw, region in work_parts():
+        body, defs = split(draw())
+        clip = '<clipPath id="workpart">%s</clipPath>' % region()
+        out.append((name[:-4] + ".work.png", w, h, g(body, clip_path="url(#workpart)"), defs + clip))
+    return out
+
+
 def register(pic):
     pic("UsedTool_1_1.png", 190, 176)(lambda: clipper(True))
     pic("UsedTool_1_2.png", 190, 176)(lambda: clipper(False))
@@ -473,7 +620,7 @@ def register(pic):
     pic("crack-born.png", 220, 260)(lambda: xray(False))
     pic("xray.png", 220, 260)(lambda: xray(True))
     pic("drug_spray1.png", 90, 170)(spray_can)
-    pic("drug_spray2.png", 90, 60)(mist)
+    pic("drug_spray2.png", MIST_W, MIST_H)(mist)
     pic("tube.png", 200, 195)(tube)
     for n in range(10):
         pic("Use_Bandage_%d.png" % n, 200, 100)((lambda k: lambda: bandage_h(k))(n))

@@ -6,7 +6,7 @@ it is registered with.  all_pictures() lists them as (file, w, h, svg).
 
 from artlib import svg_doc
 from pics_hand import register as reg_hand
-from pics_tools import register as reg_tools
+from pics_tools import register as reg_tools, work_masks
 from pics_menus import register as reg_menus
 from pics_popups import register as reg_popups
 
@@ -34,3 +34,8 @@ def all_pictures():
         body, defs = res if isinstance(res, tuple) else (res, "")
         out.append((name, w, h, svg_doc(w, h, body, defs)))
     return out
+
+
+def all_work_masks():
+    """The working part of every held tool, as (file, w, h, svg)."""
+    return [(name, w, h, svg_doc(w, h, body, defs)) for name, w, h, body, defs in work_masks()]
