@@ -57,6 +57,7 @@ void Banded_Popup::addBackdrop() {
     backdrop->setName("bandageBackdrop");
     const engine::Size screen = engine::engine().director().winSize();
     const engine::Size picture = backdrop->contentSize();
+    if (picture.width <= 0 || picture.height <= 0) return;  // a missing picture shows nothing
     backdrop->setScale(screen.width / picture.width / (scaleX() * scaleX()),
                        screen.height / picture.height / (scaleY() * scaleY()));
 }
