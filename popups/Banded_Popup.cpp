@@ -1,6 +1,7 @@
 #include "popups/Banded_Popup.h"
 
 #include "engine/actions/Action.h"
+#include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "scenekit/Globals.h"
 #include "scenekit/SceneKit.h"
@@ -35,6 +36,7 @@ std::shared_ptr<engine::Layer> createBandedPopup() {
 
 bool Banded_Popup::init() {
     if (!SceneFrame::init()) return false;
+    addBackdrop();
     _bandagePopup = createSprite(this, "bandage_popup.png", designCentre(), 0, 1, 1);
     _bandagePopup->setName("bandagePopup");
     for (int i = 0; i < kDesignCount; ++i) {
@@ -44,6 +46,19 @@ bool Banded_Popup::init() {
         _bandageThumbs[i]->setName(engine::format("bandageThumbs[%d]", i));
     }
     return true;
+}
+
+// The dark backdrop under the card covers the whole screen. The tall-screen adaptation squeezes
+// this layer and the treatment scene's layer it sits on alike, so the backdrop undoes the
+// squeeze twice; the card and its designs are drawn for the one squeeze a 3:5 window leaves.
+void Banded_Popup::addBackdrop() {
+    auto backdrop = createSprite(this, "bandage_popup_dim.png", designCentre(), 0, 1, 1);
+    backdrop->setName("bandageBackdrop");
+    const engine::Size screen = engine::engine().director().winSize();
+    const engine::Size picture = backdrop->contentSize();
+    if (picture.width <= 0 || picture.height <= 0) return;  // a missing picture shows nothing
+    backdrop->setScale(screen.width / picture.width / (scaleX() * scaleX()),
+                       screen.height / picture.height / (scaleY() * scaleY()));
 }
 
 // Every design under the finger is taken in turn, so the last one hit is the choice.

@@ -1,4 +1,4 @@
-// The bandage chooser: ten plaster designs on a card over the treatment scene. A tap on a
+// The bandage chooser: ten plaster designs on a card over the dimmed treatment scene. A tap on a
 // design writes SelectedBandage, dresses the treatment scene's bandage with it, shows the
 // panel hand and closes the chooser 0.2 s after the first hit.
 // Depends on the scene frame, the scene kit and the treatment scene's members.
@@ -24,6 +24,7 @@ class Banded_Popup : public SceneFrame {
     std::array<engine::Handle<engine::Sprite>, kDesignCount> _bandageThumbs;
 
   private:
+    void addBackdrop();
     void chooseDesign(int design);
     void closeSoon();
 };

@@ -9,22 +9,44 @@ P = PALETTE
 PENCILS = ["#2F29A0", "#D71A65", "#ADB127", "#9268D5", "#D3A2CB", "#44D995", "#28A3EA", "#EA0000"]
 
 
+# The chooser's layer is squeezed to 0.8 of its height on top of the squeeze a 3:5 window already
+# undoes, so its pictures are drawn at their look on screen and stretched back by 1 / 0.8.
+CHOOSER_SQUEEZE = 0.8
+CARD_W, CARD_H = 768, 1024
+
+
+def drawn_for_chooser(body):
+    """A body drawn in the frame seen on screen (its picture's height times the squeeze)."""
+    return g(body, transform="scale(1 %s)" % f(1 / CHOOSER_SQUEEZE))
+
+
 def bandage_card():
-    """768 x 1024; shown squeezed to 0.64 of its height, so round things are drawn tall."""
-    parts = [rect(0, 0, 768, 1024, 0, "#000000", None, 0, opacity=0.35),
-             rect(100, 220, 568, 640, 60, "#fff4f8", OUTLINE, 10),
-             rect(120, 240, 528, 600, 46, None, "#ffc2dc", 6, stroke_dasharray="18 14")]
-    # header ribbon with a plaster picture (drawn 1/0.64 tall)
+    """768 x 1024; the ten slots have their centres at x 180..580, y (from the bottom) 570 and 365."""
+    s = CHOOSER_SQUEEZE
+    top, height = 220 * s, 640 * s
+    parts = [rect(100, top, 568, height, 60, "#fff4f8", OUTLINE, 10),
+             rect(120, top + 20, 528, height - 40, 46, None, "#ffc2dc", 6, stroke_dasharray="18 14")]
+    # header ribbon with a plaster picture
     parts.append(g([rect(-150, -40, 300, 80, 40, P["pink"], OUTLINE, 8),
-                    g(bandage_h(0, 200, 100), transform="translate(-70 -26) scale(0.7 0.52)"),
+                    g(bandage_h(0, 200, 100), transform="translate(-70 -35) scale(0.7)"),
                     heart(100, 0, 18, P["red"], OUTLINE, 4), heart(-110, 0, 14, P["yellow"], OUTLINE, 4)],
-                   transform="translate(384 240) scale(1 1.5625)"))
-    # ten slots: centres x 180..580, y (from the bottom) 570 and 365
+                   transform="translate(384 %s)" % f(240 * s)))
+    slot_w, slot_h = 92, 184 * s
     for row_y in (570, 365):
         for i in range(5):
-            cx, cy = 180 + 100 * i, 1024 - row_y
-            parts.append(rect(cx - 46, cy - 92, 92, 184, 30, "#ffffff", "#f0a8c8", 5))
-    return "".join(parts)
+            cx, cy = 180 + 100 * i, (CARD_H - row_y) * s
+            parts.append(rect(cx - slot_w / 2, cy - slot_h / 2, slot_w, slot_h, 30, "#ffffff", "#f0a8c8", 5))
+    return drawn_for_chooser("".join(parts))
+
+
+def bandage_design(n, w=88, h=170):
+    """Design n standing in its slot, drawn for the chooser's squeeze."""
+    return drawn_for_chooser(bandage_h(n, w, h * CHOOSER_SQUEEZE, tall=True))
+
+
+def chooser_backdrop():
+    """A uniform dark veil; the chooser stretches it over the whole screen."""
+    return rect(0, 0, 8, 8, 0, "#000000", None, 0, opacity=0.35)
 
 
 # Color_pato: a round patch with a smiling star, outlined for colouring
@@ -144,7 +166,10 @@ def pop():
 
 
 def register(pic):
-    pic("bandage_popup.png", 768, 1024)(bandage_card)
+    pic("bandage_popup.png", CARD_W, CARD_H)(bandage_card)
+    pic("bandage_popup_dim.png", 8, 8)(chooser_backdrop)
+    for n in range(10):
+        pic("bandage_popup_%d.png" % n, 88, 170)((lambda k: lambda: bandage_design(k))(n))
     pic("Color_pato.png", PATO_W, PATO_H)(color_pato)
     pic("Color_pato copy.png", PATO_W, PATO_H)(color_pato_copy)
     pic("fire.png", 28, 28)(fire)

@@ -624,7 +624,6 @@ def register(pic):
     pic("tube.png", 200, 195)(tube)
     for n in range(10):
         pic("Use_Bandage_%d.png" % n, 200, 100)((lambda k: lambda: bandage_h(k))(n))
-        pic("bandage_popup_%d.png" % n, 88, 170)((lambda k: lambda: bandage_h(k, 88, 170, tall=True))(n))
     for i in range(1, 13):
         pic("Panel_Thumb_%d.png" % i, 130, 130)(thumb(i))
     for s in range(13):

@@ -18,6 +18,11 @@ BAR = 8 * EIGHTH                    # 16 bars = 30.0 s
 SOX = ["sox", "-R", "-D", "-q"]
 FMT = ["-r", str(RATE), "-c", "1", "-b", "16"]
 
+# The mix, as RMS over each whole file: every effect at one loudness, the music 9 dB under them
+# so the cheers come through (tests/engine/sound_levels_test.cpp holds the ranges).
+EFFECT_RMS_DB = -16.0
+MUSIC_RMS_DB = EFFECT_RMS_DB - 9.0
+
 
 def hz(name):
     names = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
@@ -33,6 +38,22 @@ def hz(name):
 
 def sox(*args):
     subprocess.run(SOX + [str(a) for a in args], check=True)
+
+
+def rms_db(wav):
+    stats = subprocess.run(["sox", wav, "-n", "stats"], check=True, capture_output=True, text=True).stderr
+    for line in stats.splitlines():
+        if line.startswith("RMS lev dB"):
+            return float(line.split()[-1])
+    raise RuntimeError("sox stats gave no RMS level for %s" % wav)
+
+
+def at_rms(wav, target_db):
+    """A copy of wav turned up or down to target_db RMS (the gain is the same for every sample,
+    so a seamless loop stays seamless)."""
+    out = wav[:-4] + "_lv.wav"
+    sox(wav, out, "gain", "%.3f" % (target_db - rms_db(wav)))
+    return out
 
 
 def lame(wav, mp3, kbps=96):
@@ -159,14 +180,14 @@ def music(out_dir, tmp):
     sox(mix, mix, two, "gain", "-n", "-8", "reverb", "25", "50", "60", "gain", "-n", "-1.5")
     loop = os.path.join(tmp, "loop.wav")
     sox(two, loop, "trim", "%ds" % (16 * BAR), "%ds" % (16 * BAR))
-    lame(loop, os.path.join(out_dir, "MUSIC.mp3"), 96)
+    lame(at_rms(loop, MUSIC_RMS_DB), os.path.join(out_dir, "MUSIC.mp3"), 96)
 
 
 def tap(out_dir, tmp):
     w = os.path.join(tmp, "tap.wav")
     sox("-n", *FMT, w, "synth", "0.09", "sine", "520-1250", "fade", "q", "0.002", "0.09", "0.07",
         "gain", "-n", "-4")
-    lame(w, os.path.join(out_dir, "tap button.mp3"), 96)
+    lame(at_rms(w, EFFECT_RMS_DB), os.path.join(out_dir, "tap button.mp3"), 96)
 
 
 def shower(out_dir, tmp):
@@ -180,7 +201,7 @@ def shower(out_dir, tmp):
     sox(noise, head, "trim", "0", "%.2f" % xf, "fade", "q", "%.2f" % xf, "pad", "%.2f" % (total - 2 * xf))
     loop = os.path.join(tmp, "sh_loop.wav")
     sox("-m", "-v", "1", body, "-v", "1", head, loop)
-    lame(loop, os.path.join(out_dir, "shower.mp3"), 96)
+    lame(at_rms(loop, EFFECT_RMS_DB), os.path.join(out_dir, "shower.mp3"), 96)
 
 
 def chime(out_dir, tmp, notes_, step, name, length, kind="sine", gain=-3):
@@ -199,7 +220,7 @@ def chime(out_dir, tmp, notes_, step, name, length, kind="sine", gain=-3):
         args += ["-v", "0.5", p]
     sox("-m", *args, mix, "gain", "-n", "-8", "reverb", "30", "50", "80", "trim", "0", "%.3f" % length, "fade", "q", "0",
         "%.3f" % length, "0.08", "gain", "-n", str(gain))
-    lame(mix, os.path.join(out_dir, name), 128)
+    lame(at_rms(mix, EFFECT_RMS_DB), os.path.join(out_dir, name), 128)
 
 
 def build(out_dir):

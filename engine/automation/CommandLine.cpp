@@ -118,7 +118,8 @@ std::string usage(const std::string& program) {
            R"(
 options:
   --window WxH         window size in pixels; landscape when W > H
-                       (default 768x1024 headless, 576x1024 in a window)
+                       (default 768x1024 headless; in a window 600x1000, smaller
+                       at 3:5 on a small screen)
   --seed N             seed of the game's one random source (default 1)
   --fps N              headless: frames per second of the virtual clock, 1 to 1000 (default 60)
   --settings FILE      settings file, kept after the run (default: headless, none, they live

@@ -126,6 +126,23 @@ TEST_F(AtTheChooser, TapsBesideTheDesignsChangeNothingAndReachNothingBeneath) {
     }
 }
 
+// The dark backdrop reaches every edge of the window and lies under the card.
+TEST_F(AtTheChooser, TheBackdropDimsTheWholeWindowUnderTheCard) {
+    const Json& backdrop = node(opened, "bandageBackdrop");
+    ASSERT_TRUE(backdrop["visible"].boolean());
+    const Json& s = backdrop["screen"];
+    const Json& window = opened["window"];
+    EXPECT_LE(s[0].number(), 0);
+    EXPECT_LE(s[1].number(), 0);
+    EXPECT_GE(s[0].number() + s[2].number(), window[0].number());
+    EXPECT_GE(s[1].number() + s[3].number(), window[1].number());
+
+    const Json& children = (*findNode(opened["root"], "Banded_Popup"))["children"];
+    ASSERT_GE(children.size(), 2u);
+    EXPECT_EQ(children[0]["name"].string(), "bandageBackdrop");
+    EXPECT_EQ(children[1]["name"].string(), "bandagePopup");
+}
+
 // ---------------------------------------------------------------------------------------
 // A second design while the chooser closes
 

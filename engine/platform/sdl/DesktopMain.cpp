@@ -18,6 +18,28 @@
 namespace engine {
 namespace {
 
+// The pictures are drawn for a 3:5 portrait window; a smaller screen gets a smaller 3:5 one.
+constexpr int kDefaultWidth = 600;
+constexpr int kDefaultHeight = 1000;
+constexpr int kTitleBar = 40;
+
+// The default window, shrunk in steps of 3 x 5 pixels until it fits the display's usable area
+// with room for the title bar (without a display to ask, the full size).
+void fitDefaultWindow(RunOptions& options) {
+    int width = kDefaultWidth, height = kDefaultHeight;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            const int steps =
+                std::min({kDefaultWidth / 3, usable.w / 3, (usable.h - kTitleBar) / 5});
+            if (steps > 0) width = 3 * steps, height = 5 * steps;
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    options.windowWidth = width;
+    options.windowHeight = height;
+}
+
 double secondsBetween(uint64_t from, uint64_t to) {
     return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
@@ -72,8 +94,7 @@ int runWithOptions(const RunOptions& options,
 
 int runDesktop(int argc, char** argv, std::function<std::unique_ptr<Application>()> makeApp) {
     RunOptions options;
-    options.windowWidth = 576;
-    options.windowHeight = 1024;
+    options.windowWidth = 0;  // 0: no --window given, fitDefaultWindow picks it
     std::string error;
     std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
     if (!parseRunOptions(argc, argv, RunMode::Desktop, options, error)) {
@@ -84,6 +105,7 @@ int runDesktop(int argc, char** argv, std::function<std::unique_ptr<Application>
         std::cout << usage(program);
         return 0;
     }
+    if (options.windowWidth == 0) fitDefaultWindow(options);
     return runWithOptions(options, makeApp, program);
 }
 
