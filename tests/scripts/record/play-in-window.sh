@@ -9,6 +9,10 @@ booboo=$1
 folder=$2
 out=$folder/window.out
 
+# Under the sanitizers the window checks memory errors but not leaks: SDL's D-Bus client, loaded
+# and unloaded again inside SDL, leaves blocks whose stacks the leak checker cannot name (a plain
+# window without --record shows the same four). The replay checks the game's own leaks headless.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 SDL_AUDIODRIVER=dummy "$booboo" --record "$folder/session.script" --window 576x1024 \
     >"$out" 2>"$folder/window.err" &
 game=$!
