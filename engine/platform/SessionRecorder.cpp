@@ -117,6 +117,10 @@ void SessionRecorder::comment(uint64_t frame, const std::string& text) {
     write("# " + text);
 }
 
+void SessionRecorder::frameRan(uint64_t frame, uint64_t batch) {
+    if (frame >= written_ + batch) catchUp(frame);
+}
+
 void SessionRecorder::finish(uint64_t frame) {
     if (done_) return;
     catchUp(frame);

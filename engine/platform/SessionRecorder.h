@@ -3,7 +3,7 @@
 // with "frames N" lines for the frames in between. Played with `booboo --headless --script`
 // and the options its header names, it reaches the same state frame for frame, provided every
 // frame of the session was 1/fps seconds of the clock. Each line is flushed as it is written,
-// so a session that crashes or is killed still leaves a script that replays up to that point.
+// so a session that crashes or is killed still leaves a script that replays up to about then.
 // Depends on the script grammar and the event dispatcher's event form.
 #pragma once
 
@@ -42,6 +42,9 @@ class SessionRecorder {
     void background(uint64_t frame);
     void foreground(uint64_t frame);
     void comment(uint64_t frame, const std::string& text);
+    // After each frame: once `batch` frames have run since the last line, they are written, so
+    // that a session that crashes or is killed replays to within `batch` frames of its end.
+    void frameRan(uint64_t frame, uint64_t batch);
     // The window was closed after `frame`: the frames up to it, the final dump and quit.
     void finish(uint64_t frame);
     // The game ended the application inside `frame`: the frames up to and with it, no more.

@@ -89,6 +89,15 @@ TEST_F(SessionRecorderTest, WritesEachEventAfterTheFramesBeforeIt) {
               "quit\n");
 }
 
+// Frames without events are written in batches, so a killed session replays nearly to its end.
+TEST_F(SessionRecorderTest, FramesWithoutEventsAreWrittenInBatches) {
+    for (uint64_t frame = 1; frame <= 130; ++frame) {
+        recorder.frameRan(frame, 60);
+        if (frame == 70) recorder.event(frame, key(KeyCode::Back));
+    }
+    EXPECT_EQ(script.str(), "# header\nframes 60\nframes 10\nkey back\nframes 60\n");
+}
+
 // The game leaving from inside a frame: the replay runs that frame and ends there too.
 TEST_F(SessionRecorderTest, AnEndByTheGameRunsItsFrameAndStops) {
     recorder.event(1, key(KeyCode::Back));

@@ -64,7 +64,8 @@ class FramePacer {
     uint64_t framesOnSchedule_ = 0;
 };
 
-void runLoop(SdlWindow& window, SdlInput& input, FramePacer pacer) {
+void runLoop(SdlWindow& window, SdlInput& input, FramePacer pacer,
+             const std::function<void()>& afterFrame) {
     while (input.pollEvents()) {
         if (input.inBackground()) {
             SDL_Delay(50);  // nothing is shown; don't spin
@@ -72,6 +73,7 @@ void runLoop(SdlWindow& window, SdlInput& input, FramePacer pacer) {
             continue;
         }
         runFrame(pacer.frameStarts(), true);
+        if (afterFrame) afterFrame();
         window.swap();
         pacer.frameDone(window.hasVsync());
     }
@@ -132,7 +134,10 @@ int runWithOptions(const RunOptions& options,
     SdlInput input(window.get(), lifecycle(*app, recording.get()));
     if (recording) recording->start(options, *window, program);
     if (!session.launch(*app, program)) return 1;
-    runLoop(*window, input, FramePacer(recording ? std::optional(options.fps) : std::nullopt));
+    std::function<void()> afterFrame;
+    if (recording) afterFrame = [&recording] { recording->frameRan(); };
+    runLoop(*window, input, FramePacer(recording ? std::optional(options.fps) : std::nullopt),
+            afterFrame);
     if (recording) recording->windowClosed(std::cout);
     return 0;
 }

@@ -36,9 +36,14 @@ void DesktopRecording::start(const RunOptions& options, SdlWindow& window,
     window.windowSize(run.screenWidth, run.screenHeight);
     width_ = run.options.windowWidth;
     height_ = run.options.windowHeight;
+    fps_ = options.fps;
     recorder_ = std::make_unique<SessionRecorder>(file_, recordingHeader(run));
     engine().dispatcher().setQueueObserver(
         [this](const EventDispatcher::QueuedEvent& e) { recorder_->event(engine().frame(), e); });
+}
+
+void DesktopRecording::frameRan() {
+    recorder_->frameRan(engine().frame(), static_cast<uint64_t>(fps_));
 }
 
 void DesktopRecording::background() {

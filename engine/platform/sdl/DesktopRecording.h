@@ -30,6 +30,8 @@ class DesktopRecording {
     // Fixes the window's size, writes the header with the drawable's size and starts taking
     // down every event queued from now on.
     void start(const RunOptions& options, SdlWindow& window, const std::string& program);
+    // After each frame: a second's frames are written as soon as they have run.
+    void frameRan();
     void background();
     void foreground();
     // The replay keeps the first size; a change is noted in the script and warned about once.
@@ -46,6 +48,7 @@ class DesktopRecording {
     std::ofstream file_;
     std::unique_ptr<SessionRecorder> recorder_;
     int width_ = 0, height_ = 0;
+    int fps_ = 60;
     bool resizeWarned_ = false;
 };
 
