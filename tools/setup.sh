@@ -10,7 +10,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     openjdk-17-jdk-headless
     clang-format
-    xvfb xauth
+    xvfb xauth xdotool
     librsvg2-bin sox libsox-fmt-mp3 lame fonts-comfortaa python3
 )
 

@@ -64,24 +64,32 @@ std::string applyOption(std::string_view name, std::string_view value, RunMode m
         return {};
     }
     if (name == "--host-missing") return parseHostMissing(value, options.host);
-    if (mode == RunMode::Desktop) return std::string(name) + " works only with --headless";
     if (name == "--fps") {
         return parseInt(value, options.fps) && options.fps > 0 && options.fps <= 1000
                    ? ""
                    : bad("frames per second from 1 to 1000");
     }
+    if (name == "--record") {
+        if (mode == RunMode::Headless)
+            return "--record works only in a window, not with --headless";
+        if (value.empty()) return bad("a file");
+        options.record = std::filesystem::path(value);
+        return {};
+    }
+    if (mode == RunMode::Desktop) return std::string(name) + " works only with --headless";
     options.script = std::string(value);  // --script
     return {};
 }
 
 bool takesValue(std::string_view name) {
     return name == "--window" || name == "--seed" || name == "--settings" || name == "--assets" ||
-           name == "--host-missing" || name == "--fps" || name == "--script";
+           name == "--host-missing" || name == "--fps" || name == "--script" || name == "--record";
 }
 
 }  // namespace
 
 bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, std::string& error) {
+    bool fpsGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view name = argv[i];
         if (name == "--headless") continue;
@@ -101,8 +109,14 @@ bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, s
             error = std::string(name) + " needs a value";
             return false;
         }
+        fpsGiven = fpsGiven || name == "--fps";
         error = applyOption(name, argv[++i], mode, options);
         if (!error.empty()) return false;
+    }
+    // A window runs on measured frame times, except when it records: then every frame is 1/fps.
+    if (mode == RunMode::Desktop && fpsGiven && !options.record) {
+        error = "--fps works only with --headless or --record";
+        return false;
     }
     return true;
 }
@@ -121,7 +135,8 @@ options:
                        (default 768x1024 headless; in a window 600x1000, smaller
                        at 3:5 on a small screen)
   --seed N             seed of the game's one random source (default 1)
-  --fps N              headless: frames per second of the virtual clock, 1 to 1000 (default 60)
+  --fps N              headless or with --record: frames per second of the clock, 1 to 1000
+                       (default 60)
   --settings FILE      settings file, kept after the run (default: headless, none, they live
                        in memory for the run; in a window, booboo-clinic/settings.txt in
                        $XDG_DATA_HOME or ~/.local/share)
@@ -131,6 +146,9 @@ options:
                        ShowRewardAd, ViewScaleCheck (default none)
   --script FILE        headless: run the commands in FILE; "-" reads them from standard input
                        as they arrive (default: no commands)
+  --record FILE        in a window: write the session to FILE as a script that
+                       --headless --script replays (the options it needs are in its header);
+                       every frame is then 1/fps s and the settings start from the defaults
   --help, -h           print this and exit
 
 Script commands and output: docs/automation.md.

@@ -18,13 +18,15 @@ struct RunOptions {
     int windowWidth = 768;
     int windowHeight = 1024;
     uint64_t seed = 1;
-    int fps = 60;  // headless only
+    int fps = 60;  // headless, and the window with --record
     // Empty: the backend's default (in memory only headless, the player's file on desktop).
     std::optional<std::filesystem::path> settingsFile;
     std::filesystem::path assets = BOOBOO_DEFAULT_ASSET_DIR;
     SimulatedHostOptions host;
     // Headless only: a script file, or "-" for standard input; none runs no commands.
     std::optional<std::string> script;
+    // Window only: the session is written to this file as a script a headless run replays.
+    std::optional<std::filesystem::path> record;
     // --help (or -h) was given: the backend prints usage() and ends with status 0.
     bool help = false;
 };

@@ -137,7 +137,7 @@ std::string parsePoint(std::string_view token, ScriptPoint& point) {
 // bound the real time one command takes: ten minutes of the clock at the highest frame rate
 // takes about a second at most.
 constexpr double kLongestWait = 600;
-constexpr int64_t kMostFrames = 600000;
+constexpr int64_t kMostFrames = kMostFramesPerLine;
 
 std::string parseSeconds(std::string_view token, double& seconds) {
     auto value = parseNumber(token);
@@ -236,6 +236,13 @@ ParsedLine parseScriptLine(std::string_view text, int lineNumber) {
     std::string error = parseArguments(args, command);
     if (!error.empty()) return {std::nullopt, std::string(info->word) + ": " + error};
     return {command, {}};
+}
+
+std::string_view scriptKeyName(KeyCode key) {
+    for (const KeyName& k : kKeys) {
+        if (k.key == key) return k.word;
+    }
+    return {};
 }
 
 ScriptRunner::ScriptRunner(ScriptBackend& backend, std::ostream& out, std::ostream& err)

@@ -42,6 +42,9 @@ enum class ScriptVerb {
     Quit,
 };
 
+// The most frames one `frames` line may advance.
+inline constexpr int64_t kMostFramesPerLine = 600000;
+
 // A point as written: window pixels, or a node name resolved when the command runs.
 struct ScriptPoint {
     std::string name;  // set for @NAME
@@ -66,6 +69,8 @@ struct ParsedLine {
     std::string error;
 };
 ParsedLine parseScriptLine(std::string_view text, int lineNumber);
+// The word `key` takes for a key ("back"), or empty for a key scripts cannot press.
+std::string_view scriptKeyName(KeyCode key);
 
 // What running a script needs from the platform backend.
 class ScriptBackend {

@@ -34,11 +34,16 @@ void EventDispatcher::removeTouchListener(const TouchListener* listener) {
 }
 
 void EventDispatcher::queueTouch(TouchPhase phase, int id, Vec2 viewPoint) {
-    queue_.push_back({false, phase, id, viewPoint, KeyCode::Unknown});
+    queue({false, phase, id, viewPoint, KeyCode::Unknown});
 }
 
 void EventDispatcher::queueKey(KeyCode key) {
-    queue_.push_back({true, TouchPhase::Began, 0, {}, key});
+    queue({true, TouchPhase::Began, 0, {}, key});
+}
+
+void EventDispatcher::queue(const QueuedEvent& event) {
+    queue_.push_back(event);
+    if (observer_) observer_(event);
 }
 
 bool EventDispatcher::isTouchDown(uint64_t serial) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -18,6 +19,16 @@ enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 class EventDispatcher {
   public:
+    struct QueuedEvent {
+        bool isKey;
+        TouchPhase phase;
+        int id;
+        Vec2 point;
+        KeyCode key;
+    };
+    // Sees every event as it is queued, in order (a session recorder); empty for none.
+    using QueueObserver = std::function<void(const QueuedEvent&)>;
+
     // Registration returns the listener so its flags can be switched later.
     std::shared_ptr<TouchListener> addTouchListener(TouchListener listener, Node* node);
     std::shared_ptr<KeyboardListener> addKeyboardListener(KeyboardListener listener, Node* node);
@@ -31,6 +42,7 @@ class EventDispatcher {
     void queueTouch(TouchPhase phase, int id, Vec2 viewPoint);
     void queueKey(KeyCode key);
     void deliverQueued(Node* runningScene);
+    void setQueueObserver(QueueObserver observer) { observer_ = std::move(observer); }
 
     bool isTouchDown(uint64_t serial) const;
     size_t touchListenerCount() const { return touchListeners_.size(); }
@@ -46,18 +58,12 @@ class EventDispatcher {
         Node* node;
         uint64_t order;
     };
-    struct QueuedEvent {
-        bool isKey;
-        TouchPhase phase;
-        int id;
-        Vec2 point;
-        KeyCode key;
-    };
     struct ActiveTouch {
         std::shared_ptr<Touch> touch;
         std::vector<std::weak_ptr<TouchListener>> claimedBy;
     };
 
+    void queue(const QueuedEvent& event);
     void deliverTouch(const QueuedEvent& e, Node* scene);
     void deliverBegan(const std::shared_ptr<Touch>& touch, Node* scene);
     bool isRegistered(const TouchListener* listener) const;
@@ -70,6 +76,7 @@ class EventDispatcher {
     uint64_t nextSerial_ = 1;
     uint64_t nextOrder_ = 1;
     bool enabled_ = true;
+    QueueObserver observer_;
 };
 
 }  // namespace engine

@@ -827,13 +827,18 @@ TEST(CommandLineTest, HelpAsksForTheUsageInBothModes) {
     }
 }
 
-TEST(CommandLineTest, DesktopTakesNoScriptOrClock) {
-    for (const char* option : {"--script", "--fps"}) {
-        RunOptions o;
-        std::string error;
-        EXPECT_FALSE(parse({option, "1"}, RunMode::Desktop, o, error));
-        EXPECT_EQ(error, std::string(option) + " works only with --headless");
-    }
+TEST(CommandLineTest, DesktopTakesNoScriptAndAClockOnlyWhenRecording) {
+    RunOptions o;
+    std::string error;
+    EXPECT_FALSE(parse({"--script", "1"}, RunMode::Desktop, o, error));
+    EXPECT_EQ(error, "--script works only with --headless");
+    EXPECT_FALSE(parse({"--fps", "1"}, RunMode::Desktop, o, error));
+    EXPECT_EQ(error, "--fps works only with --headless or --record");
+    EXPECT_TRUE(parse({"--fps", "30", "--record", "s.script"}, RunMode::Desktop, o, error));
+    EXPECT_EQ(o.fps, 30);
+    EXPECT_EQ(o.record, std::filesystem::path("s.script"));
+    EXPECT_FALSE(parse({"--record", "s.script"}, RunMode::Headless, o, error));
+    EXPECT_EQ(error, "--record works only in a window, not with --headless");
 }
 
 // ---------------------------------------------------------------- the showcase, headless

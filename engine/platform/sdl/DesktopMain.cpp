@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "engine/automation/CommandLine.h"
 #include "engine/host/SimulatedHost.h"
 #include "engine/platform/PlatformRun.h"
+#include "engine/platform/sdl/DesktopRecording.h"
+#include "engine/platform/sdl/RecordModeAudio.h"
 #include "engine/platform/sdl/SdlAudio.h"
 #include "engine/platform/sdl/SdlInput.h"
 #include "engine/platform/sdl/SdlWindow.h"
@@ -40,34 +43,96 @@ void fitDefaultWindow(RunOptions& options) {
     options.windowHeight = height;
 }
 
-double secondsBetween(uint64_t from, uint64_t to) {
-    return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
+double secondsSince(uint64_t from) {
+    return static_cast<double>(SDL_GetPerformanceCounter() - from) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-void runLoop(SdlWindow& window, SdlInput& input) {
-    uint64_t previous = SDL_GetPerformanceCounter();
+// How long each frame is on the clock and how the loop keeps to real time: measured frame
+// times normally; 1/fps for every frame when recording, since the replay runs that clock.
+class FramePacer {
+  public:
+    explicit FramePacer(std::optional<int> fixedFps) : fixedFps_(fixedFps) { restart(); }
+
+    double frameStarts() {
+        double measured = secondsSince(previous_);
+        previous_ = SDL_GetPerformanceCounter();
+        frameStart_ = previous_;
+        if (!fixedFps_) return std::min(measured, kMaxFrameSeconds);
+        ++framesOnSchedule_;
+        return 1.0 / *fixedFps_;
+    }
+
+    void frameDone(bool vsync) {
+        double rest = fixedFps_ ? framesOnSchedule_ / static_cast<double>(*fixedFps_) -
+                                      secondsSince(scheduleStart_)
+                                : (vsync ? 0 : gameInterval() - secondsSince(frameStart_));
+        // A machine too slow for the frame rate plays slower; it does not sprint to catch up.
+        if (fixedFps_ && rest < -kMaxFrameSeconds) restart();
+        if (rest > 0) SDL_Delay(static_cast<uint32_t>(rest * 1000));
+    }
+
+    // Nothing ran for a while (in the background): the schedule starts again from now.
+    void restart() {
+        previous_ = scheduleStart_ = SDL_GetPerformanceCounter();
+        framesOnSchedule_ = 0;
+    }
+
+  private:
+    // Without vsync or a recording's fixed rate, the game's animation interval paces the loop.
+    static double gameInterval() { return engine().director().animationInterval(); }
+
+    std::optional<int> fixedFps_;
+    uint64_t previous_ = 0, frameStart_ = 0, scheduleStart_ = 0;
+    uint64_t framesOnSchedule_ = 0;
+};
+
+void runLoop(SdlWindow& window, SdlInput& input, FramePacer pacer,
+             const std::function<void()>& afterFrame) {
     while (input.pollEvents()) {
-        uint64_t start = SDL_GetPerformanceCounter();
-        double dt = std::min(secondsBetween(previous, start), kMaxFrameSeconds);
-        previous = start;
         if (input.inBackground()) {
             SDL_Delay(50);  // nothing is shown; don't spin
+            pacer.restart();
             continue;
         }
-        runFrame(dt, true);
+        runFrame(pacer.frameStarts(), true);
+        if (afterFrame) afterFrame();
         window.swap();
-        // Without vsync the game's animation interval paces the loop.
-        const double interval = engine().director().animationInterval();
-        double spent = secondsBetween(start, SDL_GetPerformanceCounter());
-        if (!window.hasVsync() && spent < interval) {
-            SDL_Delay(static_cast<uint32_t>((interval - spent) * 1000));
-        }
+        pacer.frameDone(window.hasVsync());
     }
+}
+
+// In record mode the settings start from the defaults in memory, so the replay starts alike.
+SettingsStore makeSettings(const RunOptions& options) {
+    if (options.settingsFile) return SettingsStore(*options.settingsFile);
+    return options.record ? SettingsStore() : SettingsStore(SettingsStore::defaultPath());
+}
+
+SdlInputCallbacks lifecycle(Application& app, DesktopRecording* recording) {
+    if (!recording) return {[&] { enterBackground(app); }, [&] { enterForeground(app); }, {}};
+    return {[&app, recording] {
+                recording->background();
+                enterBackground(app);
+            },
+            [&app, recording] {
+                recording->foreground();
+                enterForeground(app);
+            },
+            [recording](int width, int height) { recording->resized(width, height); }};
 }
 
 int runWithOptions(const RunOptions& options,
                    const std::function<std::unique_ptr<Application>()>& makeApp,
                    const std::string& program) {
+    std::unique_ptr<DesktopRecording> recording;
+    if (options.record) {
+        std::string error;
+        recording = DesktopRecording::open(*options.record, error);
+        if (!recording) {
+            std::cerr << program << ": " << error << std::endl;
+            return 2;
+        }
+    }
     prepareRun(options, [](const std::string& line) { std::cout << line << std::endl; });
     std::unique_ptr<Application> app = makeApp();
     auto window =
@@ -75,18 +140,28 @@ int runWithOptions(const RunOptions& options,
     if (!window) return 1;
     auto renderer = GlRenderer::create();
     if (!renderer) return 1;
-    SdlAudio audio;
-    SettingsStore settings(options.settingsFile.value_or(SettingsStore::defaultPath()));
+    SdlAudio device;
+    RecordModeAudio recordedAudio(device);
+    AudioEngine* audio = recording ? static_cast<AudioEngine*>(&recordedAudio) : &device;
+    SettingsStore settings = makeSettings(options);
     SimulatedHost host(options.host);
     int pixelWidth = 0, pixelHeight = 0;
     window->drawableSize(pixelWidth, pixelHeight);
-    PlatformSession session({renderer.get(), &audio, &settings, &host},
+    PlatformSession session({renderer.get(), audio, &settings, &host},
                             {static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)},
-                            [](int) { SDL_Quit(); });
+                            [&recording](int) {
+                                if (recording) recording->gameEnded();
+                                SDL_Quit();
+                            });
 
-    SdlInput input(window.get(), {[&] { enterBackground(*app); }, [&] { enterForeground(*app); }});
+    SdlInput input(window.get(), lifecycle(*app, recording.get()));
+    if (recording) recording->start(options, *window, program);
     if (!session.launch(*app, program)) return 1;
-    runLoop(*window, input);
+    std::function<void()> afterFrame;
+    if (recording) afterFrame = [&recording] { recording->frameRan(); };
+    runLoop(*window, input, FramePacer(recording ? std::optional(options.fps) : std::nullopt),
+            afterFrame);
+    if (recording) recording->windowClosed(std::cout);
     return 0;
 }
 

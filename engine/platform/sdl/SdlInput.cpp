@@ -139,6 +139,7 @@ void SdlInput::handleWindowEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             refreshSizes();
             resizeWindow({static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_)});
+            if (callbacks_.onResize) callbacks_.onResize(pixelWidth_, pixelHeight_);
             break;
         }
         default:

@@ -17,8 +17,9 @@ namespace engine {
 class SdlWindow;
 
 struct SdlInputCallbacks {
-    std::function<void()> onBackground;  // minimised or sent to the background
-    std::function<void()> onForeground;  // restored or back in the foreground
+    std::function<void()> onBackground;      // minimised or sent to the background
+    std::function<void()> onForeground;      // restored or back in the foreground
+    std::function<void(int, int)> onResize;  // the drawable's new size in pixels
 };
 
 class SdlInput {

@@ -1,0 +1,76 @@
+#include "engine/platform/sdl/DesktopRecording.h"
+
+#include <SDL.h>
+
+#include "engine/automation/Dump.h"
+#include "engine/core/Engine.h"
+#include "engine/log/Log.h"
+#include "engine/platform/sdl/SdlWindow.h"
+
+namespace engine {
+
+std::unique_ptr<DesktopRecording> DesktopRecording::open(const std::filesystem::path& file,
+                                                         std::string& error) {
+    std::unique_ptr<DesktopRecording> recording(new DesktopRecording(file));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(file, ec)) {
+        recording->file_.open(file, std::ios::binary | std::ios::trunc);
+    }
+    if (!recording->file_.is_open()) {
+        error = "--record: cannot write '" + file.string() + "'";
+        return nullptr;
+    }
+    return recording;
+}
+
+DesktopRecording::~DesktopRecording() {
+    engine().dispatcher().setQueueObserver({});
+}
+
+void DesktopRecording::start(const RunOptions& options, SdlWindow& window,
+                             const std::string& program) {
+    // A size the replay cannot follow is better not offered to the player.
+    SDL_SetWindowResizable(window.handle(), SDL_FALSE);
+    RecordedRun run{.options = options, .scriptFile = name_, .program = program};
+    window.drawableSize(run.options.windowWidth, run.options.windowHeight);
+    window.windowSize(run.screenWidth, run.screenHeight);
+    width_ = run.options.windowWidth;
+    height_ = run.options.windowHeight;
+    fps_ = options.fps;
+    recorder_ = std::make_unique<SessionRecorder>(file_, recordingHeader(run));
+    engine().dispatcher().setQueueObserver(
+        [this](const EventDispatcher::QueuedEvent& e) { recorder_->event(engine().frame(), e); });
+}
+
+void DesktopRecording::frameRan() {
+    recorder_->frameRan(engine().frame(), static_cast<uint64_t>(fps_));
+}
+
+void DesktopRecording::background() {
+    recorder_->background(engine().frame());
+}
+
+void DesktopRecording::foreground() {
+    recorder_->foreground(engine().frame());
+}
+
+void DesktopRecording::resized(int pixelWidth, int pixelHeight) {
+    if (pixelWidth == width_ && pixelHeight == height_) return;
+    std::string size = std::to_string(pixelWidth) + "x" + std::to_string(pixelHeight);
+    recorder_->comment(engine().frame(), "the window became " + size +
+                                             " pixels here; the replay keeps its first size");
+    if (!resizeWarned_) warn("record: the window was resized; the replay keeps its first size");
+    resizeWarned_ = true;
+}
+
+void DesktopRecording::windowClosed(std::ostream& out) {
+    recorder_->finish(engine().frame());
+    out << dumpState() << '\n';
+    out.flush();
+}
+
+void DesktopRecording::gameEnded() {
+    recorder_->endedByGame(engine().frame());
+}
+
+}  // namespace engine
