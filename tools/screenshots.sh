@@ -23,7 +23,8 @@ ninja -C build/release -j5 booboo game_tests
 
 out="$PWD/docs/screens"
 mkdir -p "$out"
-rm -f "$out"/*.png
+# The contact sheet stays when there is no ImageMagick to make a new one.
+find "$out" -name '*.png' ! -name overview.png -delete
 if [ "$update" -eq 1 ]; then
     rm -f tests/game/references/*.png
     export BOOBOO_UPDATE_REFERENCES=1
@@ -54,6 +55,6 @@ if command -v montage >/dev/null; then
         -background '#dddddd' "$out/overview.png"
     echo "contact sheet: $out/overview.png"
 else
-    echo "montage (ImageMagick) not found: no contact sheet" >&2
+    echo "montage (ImageMagick) not found: $out/overview.png left as it was" >&2
 fi
 ls "$out"

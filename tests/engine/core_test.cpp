@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/nodes/Layer.h"
+#include "engine/nodes/RenderTexture.h"
 #include "engine/nodes/Sprite.h"
 #include "tests/engine/RecordingRenderer.h"
 
@@ -94,6 +95,21 @@ TEST_F(CoreTest, RepeatingTimersFireInScheduleOrderAndStopWithTheirNode) {
     frames(30);
     EXPECT_EQ(order.back(), 'a');
     EXPECT_EQ(order.size(), 5u);
+}
+
+// 0.05 s is a frame and a half at 30 fps: the time past each firing counts towards the next, so
+// the timer fires in two frames of every three, 20 times a second, never twice in one frame.
+TEST(FrameRates, ARepeatingTimerBetweenFramesKeepsItsRate) {
+    installEngine(std::make_unique<Engine>());
+    auto root = Scene::create();
+    engine::engine().director().runWithScene(root);
+    std::vector<uint64_t> firedAt;
+    root->schedule([&] { firedAt.push_back(engine::engine().frame()); }, 0.05f, "tick");
+    for (int f = 0; f < 30; ++f) engine::engine().stepFrame(1.0 / 30);
+    EXPECT_EQ(firedAt.size(), 20u);
+    EXPECT_EQ(std::vector<uint64_t>(firedAt.begin(), firedAt.begin() + 4),
+              (std::vector<uint64_t>{2, 3, 5, 6}));
+    installEngine(std::make_unique<Engine>());
 }
 
 TEST_F(CoreTest, RescheduleUnderTheSameKeyRestartsTheTime) {
@@ -226,6 +242,53 @@ TEST_F(CoreTest, AFadedParentLeavesItsChildrenOpaque) {
     EXPECT_EQ(quads[0].corners[0].color.a, 0) << "the parent";
     EXPECT_EQ(quads[1].corners[0].color.a, 255) << "the child";
     EXPECT_EQ(quads[1].corners[0].color.r, 255) << "the child";
+}
+
+// The picture each quad was drawn with, in draw order.
+std::vector<const Texture*> picturesDrawn(const RecordingRenderer& recorder) {
+    std::vector<const Texture*> drawn;
+    for (const auto& batch : recorder.batches)
+        drawn.insert(drawn.end(), batch.quads.size(), batch.texture);
+    return drawn;
+}
+
+std::shared_ptr<Texture> solidPicture(const char* name) {
+    return std::make_shared<Texture>(name, 2, 2, std::vector<uint8_t>(16, 255));
+}
+
+TEST_F(CoreTest, ChildrenBelowZeroDrawBehindTheirParentsPictureTheRestInFront) {
+    auto back = solidPicture("back"), own = solidPicture("own"), front = solidPicture("front");
+    auto parent = Sprite::createWithTexture(own);
+    parent->addChild(Sprite::createWithTexture(front), 0);
+    parent->addChild(Sprite::createWithTexture(back), -1);
+    scene->addChild(parent);
+    RecordingRenderer recorder;
+    DrawContext ctx{&recorder, nullptr};
+    scene->visit(ctx, Transform{});
+    EXPECT_EQ(picturesDrawn(recorder),
+              (std::vector<const Texture*>{back.get(), own.get(), front.get()}));
+}
+
+// A render texture draws a branch with its world transform and leaves itself out, so a capture
+// of the layer it stands in never holds an older capture of its own.
+TEST_F(CoreTest, ARenderTextureCapturesABranchWithoutItself) {
+    auto layer = addNode();
+    layer->setPosition(10, 0);
+    auto picture = solidPicture("picture");
+    auto sprite = Sprite::createWithTexture(picture);
+    sprite->setPosition(5, 5);
+    layer->addChild(sprite);
+    auto capture = RenderTexture::create(8, 8);
+    layer->addChild(capture);
+    RecordingRenderer recorder;
+    engine::engine().setRenderer(&recorder);
+    capture->begin();
+    capture->drawNode(*layer);
+    capture->end();
+    engine::engine().setRenderer(nullptr);
+    ASSERT_EQ(picturesDrawn(recorder), (std::vector<const Texture*>{picture.get()}));
+    EXPECT_FLOAT_EQ(recorder.batches[0].quads[0].corners[0].x, 14);  // 10 + 5 - half of 2
+    EXPECT_FLOAT_EQ(recorder.batches[0].quads[0].corners[0].y, 4);
 }
 
 TEST_F(CoreTest, RemoveSelfDetachesAtOnceAndLaterInstantsStillRun) {
