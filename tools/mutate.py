@@ -3,6 +3,7 @@
 release test suite against it, and reports which faults the suite caught and which survived.
 
     tools/mutate.py [--list tools/mutations.txt] [--scratch build/mutate] [--only 1,5,9]
+                    [--exclude REGEX]   # leave those tests out (ctest -E), e.g. ScreenshotTour
     tools/mutate.py --check        # only checks that every entry applies
 
 The scratch copy (SCRATCH/src) and its one build (SCRATCH/build) are reused from run to run:
@@ -105,12 +106,12 @@ def failed_tests(log):
     return names
 
 
-def build_and_test(build, jobs, logs, tag):
+def build_and_test(build, jobs, logs, tag, exclude):
     if run(["ninja", "-C", str(build), f"-j{jobs}"], logs / f"{tag}.build.log") != 0:
         return None
     log = logs / f"{tag}.test.log"
     code = run(["ctest", "--test-dir", str(build), f"-j{jobs}", "--timeout", "120",
-                "--stop-on-failure"], log, timeout=900)
+                "--stop-on-failure"] + (["-E", exclude] if exclude else []), log, timeout=900)
     return [] if code == 0 else (failed_tests(log) or ["(the suite failed)"])
 
 
@@ -120,6 +121,7 @@ def main():
     parser.add_argument("--scratch", type=Path, default=ROOT / "build" / "mutate")
     parser.add_argument("--only", help="comma-separated entry numbers, from 1")
     parser.add_argument("--jobs", type=int, default=5)
+    parser.add_argument("--exclude", help="a ctest -E pattern of tests to leave out")
     parser.add_argument("--check", action="store_true", help="only check the list")
     args = parser.parse_args()
 
@@ -143,7 +145,7 @@ def main():
         if run(["cmake", "-S", str(src), "-B", str(build), "-G", "Ninja",
                 "-DCMAKE_BUILD_TYPE=Release", "-DBOOBOO_BENCH=OFF"], logs / "configure.log"):
             sys.exit(f"configuring the scratch build failed: {logs / 'configure.log'}")
-    baseline = build_and_test(build, args.jobs, logs, "baseline")
+    baseline = build_and_test(build, args.jobs, logs, "baseline", args.exclude)
     if baseline != []:
         sys.exit(f"the unchanged tree does not pass: {baseline} (logs in {logs})")
 
@@ -155,7 +157,7 @@ def main():
         original = target.read_text()
         target.write_text(original.replace(f.find, f.put, 1))
         try:
-            failures = build_and_test(build, args.jobs, logs, f"fault{n:02d}")
+            failures = build_and_test(build, args.jobs, logs, f"fault{n:02d}", args.exclude)
         finally:
             target.write_text(original)
         if failures is None:

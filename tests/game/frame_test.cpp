@@ -143,7 +143,10 @@ TEST_P(SecondHold, RestartsTheTimeFromTheLaterCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShorterOrLonger, SecondHold,
-                         ::testing::Values(HoldPair{1.5f, 0.5f, 42}, HoldPair{0.5f, 1.5f, 102}));
+                         ::testing::Values(HoldPair{1.5f, 0.5f, 42}, HoldPair{0.5f, 1.5f, 102}),
+                         [](const auto& info) {
+                             return info.param.second < info.param.first ? "Shorter" : "Longer";
+                         });
 
 TEST_F(FrameTest, TouchesDuringAHoldAreDroppedAndTheNextOneBeginsNormally) {
     ProbeLayer& probe = runProbe();
