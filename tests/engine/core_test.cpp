@@ -269,6 +269,17 @@ TEST_F(CoreTest, ChildrenBelowZeroDrawBehindTheirParentsPictureTheRestInFront) {
               (std::vector<const Texture*>{back.get(), own.get(), front.get()}));
 }
 
+TEST_F(CoreTest, AHiddenNodeHidesItsChildrenToo) {
+    auto parent = Sprite::createWithTexture(solidPicture("parent"));
+    parent->addChild(Sprite::createWithTexture(solidPicture("child")));
+    scene->addChild(parent);
+    parent->setVisible(false);
+    RecordingRenderer recorder;
+    DrawContext ctx{&recorder, nullptr};
+    scene->visit(ctx, Transform{});
+    EXPECT_TRUE(recorder.batches.empty());
+}
+
 // A render texture draws a branch with its world transform and leaves itself out, so a capture
 // of the layer it stands in never holds an older capture of its own.
 TEST_F(CoreTest, ARenderTextureCapturesABranchWithoutItself) {
