@@ -24,12 +24,12 @@ float IntervalAction::step(float dt) {
     if (done_) return dt;
     float d = duration();
     elapsed_ += dt;
-    if (d <= 0 || elapsed_ >= d - 1e-6f) {
+    if (d <= 0 || elapsed_ >= d - 1e-6) {
         update(1.0f);
         done_ = true;
-        return d <= 0 ? dt : std::max(0.0f, elapsed_ - d);
+        return d <= 0 ? dt : static_cast<float>(std::max(0.0, elapsed_ - d));
     }
-    update(elapsed_ / d);
+    update(static_cast<float>(elapsed_ / d));
     return 0;
 }
 

@@ -51,7 +51,9 @@ class IntervalAction : public Action {
   protected:
     virtual void onStart() {}
     virtual void update(float t) = 0;
-    float elapsed_ = 0;
+    // Summed in double: float frame times of 1/60 s add up to 1.9999988 after 120 frames, a
+    // frame short of a 2 s delay.
+    double elapsed_ = 0;
 
   private:
     float duration_;

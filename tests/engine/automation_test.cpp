@@ -689,7 +689,8 @@ TEST_F(AutomationTest, ClosedLoopSeesEachAnswerBeforeSendingTheNextLine) {
 
 TEST_F(AutomationTest, DumpToAFile) {
     startScene({100, 100}, {100, 100});
-    auto file = std::filesystem::temp_directory_path() / "booboo-automation-dump.json";
+    auto file = std::filesystem::temp_directory_path() /
+                ("booboo-automation-dump-" + std::to_string(::getpid()) + ".json");
     EXPECT_EQ(run("frames 1\ndump " + file.string() + "\n"), 0);
     std::ifstream in(file);
     std::string line;
@@ -848,7 +849,7 @@ class ShowcaseRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
-                 ("booboo-showcase-" +
+                 ("booboo-showcase-" + std::to_string(::getpid()) + "-" +
                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);

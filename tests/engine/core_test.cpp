@@ -9,7 +9,9 @@
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/nodes/Layer.h"
+#include "engine/nodes/RenderTexture.h"
 #include "engine/nodes/Sprite.h"
+#include "tests/engine/RecordingRenderer.h"
 
 using namespace engine;
 
@@ -43,14 +45,42 @@ class CoreTest : public ::testing::Test {
     std::vector<std::string> lines;
 };
 
-TEST_F(CoreTest, TimerFiresOnTheFrameItsIntervalIsReached) {
-    auto n = addNode();
-    uint64_t firedAt = 0;
-    n->scheduleOnce([&] { firedAt = engine::engine().frame(); }, 2.0f, "once");
-    frames(119);
-    EXPECT_EQ(firedAt, 0u);
-    frames(1);
-    EXPECT_EQ(firedAt, 120u);
+// At 50 fps the float frame times add up to just under a whole second, at 60 and 30 just over:
+// a timer and a delay of a whole number of frames must fire on that frame at every rate.
+TEST(FrameRates, TimersAndDelaysFireOnTheFrameTheirTimeIsReached) {
+    struct Case {
+        double fps;
+        float seconds;
+        uint64_t frame;
+    };
+    for (Case c :
+         {Case{60, 2.0f, 120}, Case{50, 1.0f, 50}, Case{50, 0.1f, 5}, Case{30, 1.0f, 30}}) {
+        installEngine(std::make_unique<Engine>());
+        auto root = Scene::create();
+        engine::engine().director().runWithScene(root);
+        auto n = Node::create();
+        root->addChild(n);
+        uint64_t firedAt = 0, calledAt = 0;
+        int repeats = 0;
+        n->scheduleOnce([&] { firedAt = engine::engine().frame(); }, c.seconds, "once");
+        n->schedule([&] { ++repeats; }, c.seconds, "again");
+        n->runAction(Sequence::create(DelayTime::create(c.seconds), CallFunc::create([&] {
+                                          calledAt = engine::engine().frame();
+                                      })));
+        auto run = [&](uint64_t count) {
+            for (uint64_t f = 0; f < count; ++f) engine::engine().stepFrame(1.0 / c.fps);
+        };
+        const std::string what = std::to_string(c.fps) + " fps, " + std::to_string(c.seconds);
+        run(c.frame - 1);
+        EXPECT_EQ(firedAt, 0u) << what;
+        run(1);
+        EXPECT_EQ(firedAt, c.frame) << what;
+        EXPECT_EQ(calledAt, c.frame) << what;
+        // Ten intervals later a repeating timer has kept its pace, neither drifting nor doubling.
+        run(10 * c.frame);
+        EXPECT_EQ(repeats, 11) << what;
+    }
+    installEngine(std::make_unique<Engine>());
 }
 
 TEST_F(CoreTest, RepeatingTimersFireInScheduleOrderAndStopWithTheirNode) {
@@ -65,6 +95,21 @@ TEST_F(CoreTest, RepeatingTimersFireInScheduleOrderAndStopWithTheirNode) {
     frames(30);
     EXPECT_EQ(order.back(), 'a');
     EXPECT_EQ(order.size(), 5u);
+}
+
+// 0.05 s is a frame and a half at 30 fps: the time past each firing counts towards the next, so
+// the timer fires in two frames of every three, 20 times a second, never twice in one frame.
+TEST(FrameRates, ARepeatingTimerBetweenFramesKeepsItsRate) {
+    installEngine(std::make_unique<Engine>());
+    auto root = Scene::create();
+    engine::engine().director().runWithScene(root);
+    std::vector<uint64_t> firedAt;
+    root->schedule([&] { firedAt.push_back(engine::engine().frame()); }, 0.05f, "tick");
+    for (int f = 0; f < 30; ++f) engine::engine().stepFrame(1.0 / 30);
+    EXPECT_EQ(firedAt.size(), 20u);
+    EXPECT_EQ(std::vector<uint64_t>(firedAt.begin(), firedAt.begin() + 4),
+              (std::vector<uint64_t>{2, 3, 5, 6}));
+    installEngine(std::make_unique<Engine>());
 }
 
 TEST_F(CoreTest, RescheduleUnderTheSameKeyRestartsTheTime) {
@@ -104,12 +149,15 @@ TEST_F(CoreTest, CallFunctionAtTheEndOfASequenceRunsInTheStepTheDelayEnds) {
 
 TEST_F(CoreTest, SequenceCarriesLeftoverTimeToTheNextElement) {
     auto n = addNode();
-    // 0.25 s at 60 fps ends mid-frame; the move gets the rest of that frame.
-    n->runAction(Sequence::create(DelayTime::create(0.25f), MoveBy::create(1.0f, {60, 0})));
+    // 0.26 s ends 0.4 of a frame into frame 16: the move (600 units a second) gets the rest of
+    // that frame, 4 units, and a full frame's 10 units in each one after.
+    n->runAction(Sequence::create(DelayTime::create(0.26f), MoveBy::create(1.0f, {600, 0})));
     frames(15);
-    EXPECT_NEAR(n->position().x, 0.0f, 0.02f);
+    EXPECT_EQ(n->position().x, 0.0f);
     frames(1);
-    EXPECT_NEAR(n->position().x, 1.0f, 0.02f);
+    EXPECT_NEAR(n->position().x, 4.0f, 0.05f);
+    frames(1);
+    EXPECT_NEAR(n->position().x, 14.0f, 0.05f);
 }
 
 TEST_F(CoreTest, RepeatForeverInsideASequenceCountsAsZeroDuration) {
@@ -172,6 +220,86 @@ TEST_F(CoreTest, OpacityArithmeticWrapsLikeAByte) {
     n->setOpacity(3);
     n->setOpacity(static_cast<uint8_t>(n->opacity() - 5));
     EXPECT_EQ(n->opacity(), 254);
+}
+
+TEST_F(CoreTest, AFadedParentLeavesItsChildrenOpaque) {
+    auto picture = std::make_shared<Texture>("white", 1, 1, std::vector<uint8_t>(4, 255));
+    auto parent = Sprite::createWithTexture(picture);
+    auto child = Sprite::createWithTexture(picture);
+    parent->addChild(child);
+    scene->addChild(parent);
+    parent->runAction(FadeTo::create(0.5f, 0));
+    frames(31);
+    EXPECT_EQ(parent->opacity(), 0);
+    EXPECT_EQ(child->opacity(), 255);
+    RecordingRenderer recorder;
+    DrawContext ctx{&recorder, nullptr};
+    scene->visit(ctx, Transform{});
+    std::vector<Quad> quads;
+    for (const auto& batch : recorder.batches)
+        quads.insert(quads.end(), batch.quads.begin(), batch.quads.end());
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_EQ(quads[0].corners[0].color.a, 0) << "the parent";
+    EXPECT_EQ(quads[1].corners[0].color.a, 255) << "the child";
+    EXPECT_EQ(quads[1].corners[0].color.r, 255) << "the child";
+}
+
+// The picture each quad was drawn with, in draw order.
+std::vector<const Texture*> picturesDrawn(const RecordingRenderer& recorder) {
+    std::vector<const Texture*> drawn;
+    for (const auto& batch : recorder.batches)
+        drawn.insert(drawn.end(), batch.quads.size(), batch.texture);
+    return drawn;
+}
+
+std::shared_ptr<Texture> solidPicture(const char* name) {
+    return std::make_shared<Texture>(name, 2, 2, std::vector<uint8_t>(16, 255));
+}
+
+TEST_F(CoreTest, ChildrenBelowZeroDrawBehindTheirParentsPictureTheRestInFront) {
+    auto back = solidPicture("back"), own = solidPicture("own"), front = solidPicture("front");
+    auto parent = Sprite::createWithTexture(own);
+    parent->addChild(Sprite::createWithTexture(front), 0);
+    parent->addChild(Sprite::createWithTexture(back), -1);
+    scene->addChild(parent);
+    RecordingRenderer recorder;
+    DrawContext ctx{&recorder, nullptr};
+    scene->visit(ctx, Transform{});
+    EXPECT_EQ(picturesDrawn(recorder),
+              (std::vector<const Texture*>{back.get(), own.get(), front.get()}));
+}
+
+TEST_F(CoreTest, AHiddenNodeHidesItsChildrenToo) {
+    auto parent = Sprite::createWithTexture(solidPicture("parent"));
+    parent->addChild(Sprite::createWithTexture(solidPicture("child")));
+    scene->addChild(parent);
+    parent->setVisible(false);
+    RecordingRenderer recorder;
+    DrawContext ctx{&recorder, nullptr};
+    scene->visit(ctx, Transform{});
+    EXPECT_TRUE(recorder.batches.empty());
+}
+
+// A render texture draws a branch with its world transform and leaves itself out, so a capture
+// of the layer it stands in never holds an older capture of its own.
+TEST_F(CoreTest, ARenderTextureCapturesABranchWithoutItself) {
+    auto layer = addNode();
+    layer->setPosition(10, 0);
+    auto picture = solidPicture("picture");
+    auto sprite = Sprite::createWithTexture(picture);
+    sprite->setPosition(5, 5);
+    layer->addChild(sprite);
+    auto capture = RenderTexture::create(8, 8);
+    layer->addChild(capture);
+    RecordingRenderer recorder;
+    engine::engine().setRenderer(&recorder);
+    capture->begin();
+    capture->drawNode(*layer);
+    capture->end();
+    engine::engine().setRenderer(nullptr);
+    ASSERT_EQ(picturesDrawn(recorder), (std::vector<const Texture*>{picture.get()}));
+    EXPECT_FLOAT_EQ(recorder.batches[0].quads[0].corners[0].x, 14);  // 10 + 5 - half of 2
+    EXPECT_FLOAT_EQ(recorder.batches[0].quads[0].corners[0].y, 4);
 }
 
 TEST_F(CoreTest, RemoveSelfDetachesAtOnceAndLaterInstantsStillRun) {

@@ -18,6 +18,7 @@
 #include "engine/particles/EmitterTexture.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/PlistParser.h"
+#include "tests/engine/RecordingRenderer.h"
 
 using namespace engine;
 
@@ -251,6 +252,31 @@ TEST_F(ParticlesTest, ReadsEveryKey) {
     EXPECT_NE(warnings()[0].find("spark & glow <1>.png"), std::string::npos);
 }
 
+// Each acceleration variance has two spellings in the files designers save; each alone must
+// land in its own field and leave the other one alone.
+TEST_F(ParticlesTest, EitherSpellingOfAnAccelerationVarianceReadsIntoItsField) {
+    const struct {
+        const char* key;
+        float radial;
+        float tangential;
+    } cases[] = {
+        {"radialAccelVariance", 5, 0},
+        {"radialAccelerationVariance", 5, 0},
+        {"tangentialAccelVariance", 0, 5},
+        {"tangentialAccelerationVariance", 0, 5},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            std::string("<plist><dict><key>") + c.key + "</key><real>5</real></dict></plist>";
+        EmitterConfig config = parseEmitterConfig("one_key.plist", {text.begin(), text.end()});
+        EXPECT_EQ(config.radialAccelerationVariance, c.radial) << c.key;
+        EXPECT_EQ(config.tangentialAccelerationVariance, c.tangential) << c.key;
+        EXPECT_EQ(config.radialAcceleration, 0) << c.key;
+        EXPECT_EQ(config.tangentialAcceleration, 0) << c.key;
+    }
+    EXPECT_TRUE(warnings().empty());
+}
+
 TEST_F(ParticlesTest, MissingKeysKeepDefaultsQuietly) {
     EmitterConfig c = parseFixture("missing_keys.plist");
     EmitterConfig d;
@@ -459,30 +485,6 @@ TEST_F(ParticlesTest, SameSeedSamePositions) {
     EXPECT_EQ(positionsAfterOneSecond(7), first);
     EXPECT_NE(positionsAfterOneSecond(8), first);
 }
-
-// Keeps every batch it is given.
-class RecordingRenderer : public Renderer {
-  public:
-    void beginFrame(int, int, Size, Color4F) override {}
-    void endFrame() override {}
-    void flush() override {}
-    void pushTarget(const Texture&) override {}
-    void popTarget() override {}
-    void clearTarget(const Texture&, Color4F) override {}
-    bool readPixels(const Texture*, std::vector<uint8_t>&, int&, int&) override { return false; }
-    FrameStats stats() const override { return {}; }
-
-    struct Batch {
-        const Texture* texture;
-        BlendFunc blend;
-        std::vector<Quad> quads;
-    };
-    void drawQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
-                   size_t count) override {
-        batches.push_back({texture, blend, {quads, quads + count}});
-    }
-    std::vector<Batch> batches;
-};
 
 TEST_F(ParticlesTest, DrawsOneBatchOfPremultipliedQuads) {
     EmitterConfig c;

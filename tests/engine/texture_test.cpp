@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 #include <stb/stb_truetype.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -50,7 +51,9 @@ class AssetFolderTest : public ::testing::Test {
         // A parameterised test's name holds a '/', which would leave its parent folder behind.
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = fs::temp_directory_path() / ("booboo-assets-" + name);
+        // The process id too: the same test may run in another build on the machine at once.
+        folder_ = fs::temp_directory_path() /
+                  ("booboo-assets-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         previousRoot_ = assets().root();

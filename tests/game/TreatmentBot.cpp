@@ -251,6 +251,7 @@ void TreatmentBot::playStage(int s) {
     else
         dragToolOntoTarget(s);
     if (gamerun::treatmentMembers(last_)["_toolActive"].boolean()) fail("the stage did not finish");
+    if (measureStageEnds) watchStageEnd(s);
     step("up " + point(touchX_, touchY_));
     if (s == 9) chooseBandage();
     if (stopped()) return;
@@ -264,6 +265,23 @@ void TreatmentBot::dragToolOntoTarget(int s) {
     touchY_ = target.cy() - (grip.cy() - touchY_);
     step("move " + point(touchX_, touchY_));
     look();
+}
+
+// The last look was the frame the finishing move was delivered in.
+void TreatmentBot::watchStageEnd(int s) {
+    StageEnd& end = m_.stageEnds[s];
+    const double start = last_["time"].number();
+    for (int frame = 0; frame < 180; ++frame) {
+        const double after = last_["time"].number() - start;
+        if (end.inputBackAfter < 0 && last_["input"].boolean()) end.inputBackAfter = after;
+        if (end.stageAfter < 0 && stage() != s) end.stageAfter = after;
+        if (const Json* tool = node(last_, "tool")) {
+            end.toolAt.push_back({(*tool)["x"].number(), (*tool)["y"].number()});
+        }
+        if (end.inputBackAfter >= 0 && end.stageAfter >= 0) return;
+        game_.send("frames 1");
+        look();
+    }
 }
 
 // Moves that keep the tool on the target, one pixel to and fro, until the stage finishes.

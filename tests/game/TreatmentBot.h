@@ -26,6 +26,14 @@ struct ScreenBox {
 };
 ScreenBox screenBox(const gamerun::Json& dump, const std::string& name);
 
+// What followed a stage's finishing move, frame by frame from the frame it was delivered in.
+struct StageEnd {
+    double inputBackAfter = -1;  // seconds until input was on again (0: it never went off)
+    double stageAfter = -1;      // seconds until _stage moved on
+    // The tool's position in the layer in each frame, the finishing one first; empty once gone.
+    std::vector<std::vector<double>> toolAt;
+};
+
 struct Measured {
     std::map<int, int> passingEvents;        // graded stages: moves until the stage finished
     std::map<int, std::vector<int>> fading;  // graded stages: the faded picture after each move
@@ -35,8 +43,9 @@ struct Measured {
     int wipeWhenNextShown = -1;
     int nextShownBeforeFifth = 0;
     int wipesWhenDryingEnded = -1;
-    std::vector<int> stages;   // every value _stage took, in order
-    std::vector<int> markers;  // every value of the phase marker, in order
+    std::vector<int> stages;            // every value _stage took, in order
+    std::vector<int> markers;           // every value of the phase marker, in order
+    std::map<int, StageEnd> stageEnds;  // with measureStageEnds: every stage but 7
     bool paintPopupOpened = false;
     std::string stoppedAt;              // the moment the bot stopped at (see stopAt), or ""
     std::vector<std::string> failures;  // where the bot could not go on
@@ -60,6 +69,9 @@ class TreatmentBot {
     std::function<void(const std::string& moment)> onMoment;
     // When set, the bot stops at that moment and leaves the game (and any touch held) as it is.
     std::string stopAt;
+    // When set, the bot watches every frame after each stage's finishing move until input is
+    // back and the stage has moved on (into Measured::stageEnds) before it lifts the finger.
+    bool measureStageEnds = false;
 
   private:
     const gamerun::Json& look();
@@ -81,6 +93,7 @@ class TreatmentBot {
     void playStage(int s);
     void dragToolOntoTarget(int s);
     void workGradedStage(int s);
+    void watchStageEnd(int s);
     void zapGerms();
     // Carries both items to the plate; `pickedKey` is the member that tells one is held.
     void carry(const std::vector<std::string>& items, const std::string& pickedKey);

@@ -119,19 +119,34 @@ TEST_F(FrameTest, CancelledRunsTouchEndedAndLogsThePoint) {
     EXPECT_EQ(linesWith("log: Vec2( 60, 24)"), 1);
 }
 
-TEST_F(FrameTest, SecondHoldRestartsTheTimeFromTheLaterCall) {
+// The later hold replaces the earlier one, whether it is shorter or longer: a longer second
+// hold keeps input off past the end of the first.
+struct HoldPair {
+    float first, second;
+    int onAtFrame;  // from the first call; the second comes 12 frames (0.2 s) later
+};
+
+class SecondHold : public FrameTest, public ::testing::WithParamInterface<HoldPair> {};
+
+TEST_P(SecondHold, RestartsTheTimeFromTheLaterCall) {
+    const HoldPair c = GetParam();
     ProbeLayer& probe = runProbe();
-    probe.HoldTouchOFF(1.5f);
-    frames(12);  // 0.2 s
-    probe.HoldTouchOFF(0.5f);
+    probe.HoldTouchOFF(c.first);
+    frames(12);
+    probe.HoldTouchOFF(c.second);
+    frames(c.onAtFrame - 13);
     EXPECT_FALSE(inputOn());
-    frames(29);
-    EXPECT_FALSE(inputOn());
-    frames(1);  // 0.5 s after the second call, 0.7 s after the first
+    frames(1);
     EXPECT_TRUE(inputOn());
-    frames(60);
+    frames(120);
     EXPECT_TRUE(inputOn());
 }
+
+INSTANTIATE_TEST_SUITE_P(ShorterOrLonger, SecondHold,
+                         ::testing::Values(HoldPair{1.5f, 0.5f, 42}, HoldPair{0.5f, 1.5f, 102}),
+                         [](const auto& info) {
+                             return info.param.second < info.param.first ? "Shorter" : "Longer";
+                         });
 
 TEST_F(FrameTest, TouchesDuringAHoldAreDroppedAndTheNextOneBeginsNormally) {
     ProbeLayer& probe = runProbe();

@@ -308,12 +308,13 @@ class BalloonGame : public AtThePaintingPopup {
         collectNodes(dump["root"], "balloon", found);
         return found;
     }
-    // A balloon wholly in the window and not overlapped by any other balloon.
+    // A balloon wholly in the window and not overlapped by any other balloon. Pink is what the
+    // child sees: the pink picture, whatever the balloon's tag.
     const Json* clearBalloon(const Json& dump, bool pink) const {
         auto all = balloons(dump);
         for (const Json* b : all) {
-            const int tag = static_cast<int>((*b)["tag"].number());
-            if ((tag % 2 == 0) != pink || (*b)["sx"].number() == 0) continue;
+            const bool looksPink = (*b)["texture"].string() == "balloons02.png";
+            if (looksPink != pink || (*b)["sx"].number() == 0) continue;
             const Box box = screenBox(*b);
             if (box.y < 40 || box.y + box.h > window.second - 40) continue;
             bool alone = true;

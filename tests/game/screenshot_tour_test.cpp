@@ -1,18 +1,24 @@
-// A tour of every phase of the game, played for real, leaving a screenshot of each in the folder
-// named by BOOBOO_SCREENS_DIR (tools/screenshots.sh sets it and makes the contact sheet). Without
-// that variable the tour is skipped: the pictures are for people to look at, not for CI. With
-// BOOBOO_SCREENS_DUMPS set too, the state at each picture goes there as FILE.json, to name nodes.
+// A tour of every phase of the game, played for real in a 600 x 1000 window (the shape the
+// pictures are drawn for), each phase's screenshot held against its reference picture in
+// tests/game/references/ (reduced 4 times; see PictureCompare.h). A picture that differs leaves
+// the full screenshot and a map of the differing pixels in the build's screenshot-failures/.
+// BOOBOO_SCREENS_DIR keeps the screenshots in that folder (tools/screenshots.sh sets it for
+// docs/screens/); BOOBOO_UPDATE_REFERENCES=1 writes them as the new references instead of
+// comparing (tools/screenshots.sh --update). With BOOBOO_SCREENS_DUMPS set too, the state at
+// each picture goes there as FILE.json, to name nodes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/game/GameRun.h"
+#include "tests/game/PictureCompare.h"
 #include "tests/game/TreatmentBot.h"
 
 namespace {
@@ -24,9 +30,74 @@ using treatmentbot::TreatmentBot;
 
 namespace fs = std::filesystem;
 
-std::string screensDir() {
-    const char* dir = std::getenv("BOOBOO_SCREENS_DIR");
-    return dir ? dir : "";
+const std::vector<std::string> kWindow = {"--window", "600x1000"};
+constexpr int kReduction = 4;
+// Rendering is deterministic on one machine; the tolerance absorbs a rasterizer's rounding
+// elsewhere, while a picture moved by a few units or swapped for another changes far more.
+constexpr int kChannelTolerance = 24;
+constexpr double kMostPixelsOff = 0.001;
+
+// Where the screenshots go: BOOBOO_SCREENS_DIR, or a folder of the test's own.
+class ShotFolder {
+  public:
+    ShotFolder() {
+        if (const char* dir = std::getenv("BOOBOO_SCREENS_DIR")) {
+            path_ = dir;
+            fs::create_directories(path_);
+        } else {
+            temp_ = std::make_unique<gamerun::TempDir>("tour");
+            path_ = temp_->path();
+        }
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& shot) const { return path_ + "/" + shot + ".png"; }
+
+  private:
+    std::unique_ptr<gamerun::TempDir> temp_;
+    std::string path_;
+};
+
+void failWithPictures(const std::string& shot, const picturecompare::Picture& actual,
+                      const picturecompare::Difference& d, const std::string& why) {
+    const std::string dir = BOOBOO_FAILED_SHOTS;
+    fs::create_directories(dir);
+    picturecompare::savePng(dir + "/" + shot + ".actual.png", actual);
+    if (d.sameSize) picturecompare::savePng(dir + "/" + shot + ".diff.png", d.map);
+    ADD_FAILURE() << shot << ": " << why
+                  << "; the screenshot and a map of the differing pixels are in " << dir
+                  << " (tools/screenshots.sh --update makes new references when the art "
+                  << "changed on purpose)";
+}
+
+// Holds one screenshot, once written, against its reference (or makes it the reference).
+void checkShot(const ShotFolder& folder, const std::string& shot) {
+    const auto taken = picturecompare::loadPng(folder.file(shot));
+    ASSERT_TRUE(taken) << "no screenshot " << folder.file(shot);
+    const picturecompare::Picture actual = picturecompare::reduce(*taken, kReduction);
+    const std::string referenceFile = std::string(BOOBOO_REFERENCES) + "/" + shot + ".png";
+    if (std::getenv("BOOBOO_UPDATE_REFERENCES")) {
+        fs::create_directories(BOOBOO_REFERENCES);
+        EXPECT_TRUE(picturecompare::savePng(referenceFile, actual)) << referenceFile;
+        return;
+    }
+    const auto reference = picturecompare::loadPng(referenceFile);
+    if (!reference) {
+        failWithPictures(shot, *taken, {}, "no reference picture " + referenceFile);
+        return;
+    }
+    const picturecompare::Difference d =
+        picturecompare::compare(actual, *reference, kChannelTolerance);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "worst channel difference %d, %.3f%% of the pixels off by more than %d", d.worst,
+                  d.fraction * 100, kChannelTolerance);
+    if (!d.sameSize) {
+        failWithPictures(shot, *taken, d, "not the reference's size");
+    } else if (d.fraction > kMostPixelsOff) {
+        failWithPictures(shot, *taken, d, text);
+    } else {
+        ::testing::Test::RecordProperty(shot, text);
+    }
 }
 
 std::string point(double x, double y) {
@@ -45,28 +116,21 @@ const std::map<std::string, std::string> kShotOfMoment = {
 };
 
 TEST(ScreenshotTour, Menus) {
-    const std::string dir = screensDir();
-    if (dir.empty()) GTEST_SKIP() << "BOOBOO_SCREENS_DIR is not set";
-    fs::create_directories(dir);
-    const gamerun::RunResult run = gamerun::runGame("wait 1.0\nscreenshot " + dir +
-                                                    "/splash.png\n"
-                                                    "wait 3.0\nscreenshot " +
-                                                    dir +
-                                                    "/main-screen.png\n"
-                                                    "wait 3.2\ntap @playButton\nwait 3.0\n"
-                                                    "screenshot " +
-                                                    dir + "/level-screen.png\ndump\n");
+    const ShotFolder folder;
+    const gamerun::RunResult run = gamerun::runGame(
+        "wait 1.0\nscreenshot " + folder.file("splash") + "\nwait 3.0\nscreenshot " +
+            folder.file("main-screen") + "\nwait 3.2\ntap @playButton\nwait 3.0\nscreenshot " +
+            folder.file("level-screen") + "\ndump\n",
+        kWindow);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lastDump()["layers"][0]["class"].string(), "LevelScreen");
-    for (const char* name : {"splash", "main-screen", "level-screen"}) {
-        EXPECT_TRUE(fs::exists(dir + "/" + name + ".png")) << name;
-    }
+    for (const char* shot : {"splash", "main-screen", "level-screen"}) checkShot(folder, shot);
 }
 
 // One finger from the level screen to the balloon game, a picture at each phase.
 class FingerTour {
   public:
-    FingerTour(int finger, std::string dir) : finger_(finger), dir_(std::move(dir)), bot_(finger) {}
+    explicit FingerTour(int finger) : finger_(finger), bot_(finger, kWindow) {}
 
     void play() {
         bot_.onMoment = [this](const std::string& moment) {
@@ -78,18 +142,15 @@ class FingerTour {
         paintCutAndPop();
         EXPECT_EQ(bot_.game().finish(), 0);
         EXPECT_EQ(taken_.size(), kShotOfMoment.size() + 4);
-        for (const auto& shot : taken_) EXPECT_TRUE(fs::exists(file(shot))) << file(shot);
+        for (const auto& shot : taken_) checkShot(folder_, shot);
     }
 
   private:
-    std::string file(const std::string& shot) const {
-        return dir_ + "/finger" + std::to_string(finger_) + "-" + shot + ".png";
-    }
-    void shoot(const std::string& shot) {
-        bot_.game().send("screenshot " + file(shot));
+    void shoot(const std::string& moment) {
+        const std::string shot = "finger" + std::to_string(finger_) + "-" + moment;
+        bot_.game().send("screenshot " + folder_.file(shot));
         if (const char* dumps = std::getenv("BOOBOO_SCREENS_DUMPS")) {
-            bot_.game().send("dump " + std::string(dumps) + "/finger" + std::to_string(finger_) +
-                             "-" + shot + ".json");
+            bot_.game().send("dump " + std::string(dumps) + "/" + shot + ".json");
         }
         taken_.push_back(shot);
     }
@@ -130,16 +191,13 @@ class FingerTour {
     }
 
     int finger_;
-    std::string dir_;
+    ShotFolder folder_;
     TreatmentBot bot_;
     std::vector<std::string> taken_;
 };
 
 void tourFinger(int finger) {
-    const std::string dir = screensDir();
-    if (dir.empty()) GTEST_SKIP() << "BOOBOO_SCREENS_DIR is not set";
-    fs::create_directories(dir);
-    FingerTour(finger, dir).play();
+    FingerTour(finger).play();
 }
 
 TEST(ScreenshotTour, Finger1) {

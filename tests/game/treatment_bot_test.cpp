@@ -1,6 +1,10 @@
 // Plays every finger's treatment from the level screen to the painting popup through the
-// automation interface, and checks the counts that the treatment's rules give.
+// automation interface, and checks the counts that the treatment's rules give, how long each
+// stage's end really holds input off, when the stage moves on, and where the tools are laid.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
 
 #include "tests/game/TreatmentBot.h"
 
@@ -9,10 +13,43 @@ namespace {
 using treatmentbot::Measured;
 using treatmentbot::TreatmentBot;
 
+constexpr double kFrame = 1.0 / 60;
+
+// The design's values: after a stage's finishing move, input stays off for the hold-off and
+// `_stage` moves on at the end of the thumb's delay (with no delay, in the next frame, as an
+// action run in one frame takes its first step in the next). The same for every finger.
+struct StageTiming {
+    int stage;
+    double holdOff;
+    double advance;
+};
+const StageTiming kStageTimings[] = {
+    {0, 1.0, 0.9},  {1, 0.5, 0.2},  {2, 0.5, 0.2},     {3, 0.5, 0.2},
+    {4, 1.5, 1.4},  {5, 0.7, 0.7},  {6, 0.5, 0.2},     {8, 0.5, 0.2},
+    {9, 0, kFrame}, {10, 0.8, 0.8}, {11, 0.8, kFrame}, {12, 0.8, kFrame},
+};
+
+// Where a finished stage lays its tool, in the layer, for fingers 1 to 4 (the design's y less
+// the tall-screen offset of 130 where it says so); `after` seconds from the finishing move.
+struct ToolPlace {
+    int stage;
+    double after;
+    double at[4][2];
+};
+const ToolPlace kToolPlaces[] = {
+    {0, 0, {{386, 792}, {141, 582}, {186, 481}, {296, 494}}},
+    {4, 0, {{434, 874}, {128, 695}, {123, 663}, {250, 656}}},
+    {5, 0, {{620, 634}, {301, 450}, {340, 367}, {469, 393}}},
+    {10, 0, {{451, 755}, {168, 588}, {189, 576}, {302, 546}}},
+    {10, 0.4, {{404, 851}, {118, 658}, {124, 548}, {278, 593}}},
+};
+
 class TreatmentBotTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
-    TreatmentBot bot(GetParam());
+    const int finger = GetParam();
+    TreatmentBot bot(finger);
+    bot.measureStageEnds = true;
     if (const char* dir = std::getenv("BOOBOO_BOT_SHOTS")) bot.shotDir = dir;
     const Measured m = bot.playToPaintPopup();
     for (const auto& failure : m.failures) ADD_FAILURE() << failure;
@@ -39,6 +76,22 @@ TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
     const std::vector<int> markers = {-1, 10, 20, 30, 40, 50};
     EXPECT_EQ(m.markers, markers);
     EXPECT_TRUE(m.paintPopupOpened);
+
+    for (const StageTiming& t : kStageTimings) {
+        ASSERT_TRUE(m.stageEnds.count(t.stage)) << "stage " << t.stage;
+        const treatmentbot::StageEnd& end = m.stageEnds.at(t.stage);
+        EXPECT_NEAR(end.inputBackAfter, t.holdOff, 1e-3) << "input held off, stage " << t.stage;
+        EXPECT_NEAR(end.stageAfter, t.advance, 1e-3) << "stage " << t.stage << " moved on";
+    }
+    for (const ToolPlace& p : kToolPlaces) {
+        const auto& path = m.stageEnds.at(p.stage).toolAt;
+        const size_t frame = static_cast<size_t>(p.after / kFrame + 0.5);
+        ASSERT_GT(path.size(), frame) << "stage " << p.stage;
+        EXPECT_NEAR(path[frame][0], p.at[finger - 1][0], 0.5)
+            << "stage " << p.stage << " +" << p.after;
+        EXPECT_NEAR(path[frame][1], p.at[finger - 1][1], 0.5)
+            << "stage " << p.stage << " +" << p.after;
+    }
     EXPECT_EQ(bot.game().finish(), 0);
 }
 

@@ -1,0 +1,34 @@
+// A renderer that draws nothing and keeps every batch it is given, for tests of what nodes draw.
+#pragma once
+
+#include <vector>
+
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+// Keeps every batch it is given.
+class RecordingRenderer : public Renderer {
+  public:
+    void beginFrame(int, int, Size, Color4F) override {}
+    void endFrame() override {}
+    void flush() override {}
+    void pushTarget(const Texture&) override {}
+    void popTarget() override {}
+    void clearTarget(const Texture&, Color4F) override {}
+    bool readPixels(const Texture*, std::vector<uint8_t>&, int&, int&) override { return false; }
+    FrameStats stats() const override { return {}; }
+
+    struct Batch {
+        const Texture* texture;
+        BlendFunc blend;
+        std::vector<Quad> quads;
+    };
+    void drawQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
+                   size_t count) override {
+        batches.push_back({texture, blend, {quads, quads + count}});
+    }
+    std::vector<Batch> batches;
+};
+
+}  // namespace engine
