@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/math/Geometry.h"
+#include "engine/render/FrameCounter.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -21,11 +22,6 @@ struct QuadVertex {
 // Corners in the order bottom-left, bottom-right, top-left, top-right.
 struct Quad {
     QuadVertex corners[4];
-};
-
-struct FrameStats {
-    int drawCalls = 0;
-    int quads = 0;
 };
 
 class Renderer {
