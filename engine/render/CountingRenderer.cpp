@@ -47,7 +47,11 @@ void CountingRenderer::drawQuads(const Texture* texture, BlendFunc blend, const 
     }
     if (shown_.empty()) return;
     counter_.count(texture, blend, shown_.size(), pixels);
-    if (inner_) inner_->drawQuads(texture, blend, shown_.data(), shown_.size());
+    if (!inner_) return;
+    inner_->drawQuads(texture, blend, shown_.data(), shown_.size());
+    if (texture && texture->gpu && texture->releasesPixelsOnceUploaded()) {
+        const_cast<Texture*>(texture)->releasePixels();
+    }
 }
 
 void CountingRenderer::flush() {

@@ -24,4 +24,13 @@ std::shared_ptr<Texture> Texture::makeTarget(int width, int height) {
     return texture;
 }
 
+std::shared_ptr<Texture> Texture::makeRegion(std::string name, int width, int height,
+                                             PageRegion region, bool opaque) {
+    auto texture =
+        std::make_shared<Texture>(std::move(name), width, height, std::vector<uint8_t>{});
+    texture->region_ = std::make_shared<const PageRegion>(std::move(region));
+    texture->opaque_ = opaque;
+    return texture;
+}
+
 }  // namespace engine

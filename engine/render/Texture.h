@@ -40,7 +40,19 @@ inline constexpr uint32_t kOneMinusDstColor = 0x0307;
 // Normal drawing of premultiplied pictures.
 inline constexpr BlendFunc kPremultiplied{kOne, kOneMinusSrcAlpha};
 inline constexpr BlendFunc kAdditive{kSrcAlpha, kOne};
+// An opaque picture at full opacity replaces what is under it: no blending needed.
+inline constexpr BlendFunc kOpaque{kOne, kZero};
 }  // namespace blend
+
+class Texture;
+
+// Where a picture lies on a texture page: its trimmed pixels are the page's (x, y, w, h), and
+// they start at (left, top) of the full picture (from its top left).
+struct PageRegion {
+    std::shared_ptr<Texture> page;
+    int x = 0, y = 0, w = 0, h = 0;
+    int left = 0, top = 0;
+};
 
 class Texture {
   public:
@@ -48,6 +60,9 @@ class Texture {
             bool placeholder = false);
     // An empty texture for drawing into (render textures).
     static std::shared_ptr<Texture> makeTarget(int width, int height);
+    // A picture of width x height drawn from part of a page; it holds no pixels of its own.
+    static std::shared_ptr<Texture> makeRegion(std::string name, int width, int height,
+                                               PageRegion region, bool opaque);
 
     const std::string& name() const { return name_; }
     int width() const { return width_; }
@@ -55,6 +70,21 @@ class Texture {
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     bool isPlaceholder() const { return placeholder_; }
     bool isTarget() const { return target_; }
+    // Null unless the picture lies on a page.
+    const PageRegion* region() const { return region_ ? region_.get() : nullptr; }
+    // Every pixel fully opaque (pictures stored without alpha, or with alpha 255 throughout).
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+
+    // Pages give their decoded pixels back once the renderer holds them; nothing reads a
+    // page's pixels afterwards (hit tests use boxes).
+    void setReleasesPixelsOnceUploaded(bool releases) { releasesPixels_ = releases; }
+    bool releasesPixelsOnceUploaded() const { return releasesPixels_; }
+    void releasePixels() { std::vector<uint8_t>().swap(pixels_); }
+    // Bytes a renderer keeps for the picture once uploaded (RGBA8), 0 for regions.
+    size_t residentBytes() const {
+        return region_ ? 0 : static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+    }
     // Unique for the life of the process; the renderer batches by it.
     uint64_t id() const { return id_; }
 
@@ -68,6 +98,9 @@ class Texture {
     std::vector<uint8_t> pixels_;
     bool placeholder_ = false;
     bool target_ = false;
+    bool opaque_ = false;
+    bool releasesPixels_ = false;
+    std::shared_ptr<const PageRegion> region_;
     uint64_t id_ = 0;
 };
 

@@ -1,0 +1,236 @@
+"""Texture pages: the pictures packed into a few large PNGs, and an index of where each lies.
+
+Each picture is trimmed to its opaque bounds (plus one pixel, so filtering at the edge blends
+with the transparent pixel beside it as it did in the picture), placed on the page of its group
+(pictures drawn together share a page) with a margin that repeats what the picture's own edge
+gives a filter (the clamped border), and listed with its full size and where its trimmed part
+starts, so the game keeps every size and anchor. The loose pictures stay packaged for mods and
+for drawing without pages.
+
+Index lines (pages.txt), after a header line:
+    page FILE WIDTH HEIGHT
+    PAGE X Y W H LEFT TOP FULL_W FULL_H opaque|alpha NAME
+NAME is the rest of the line (it may hold spaces).
+"""
+
+import os
+import struct
+import subprocess
+import tempfile
+import zlib
+
+INDEX = "pages.txt"
+HEADER = "# booboo-clinic texture pages 1"
+MAX_SIDE = 2048  # the phones' GPUs take 2048 x 2048
+MARGIN = 2
+
+# Page groups in order: a picture goes to the first group whose test takes it. The treatment
+# scene draws its background and the hand's shadow first, then the finger's leg, then the
+# tools, panel and wounds (the hints last); the popups come over it.
+GROUPS = [
+    ("splash", lambda n: n == "Splash.png"),
+    ("main", lambda n: n.startswith("MS_") or n == "CloseNormal.png"),
+    ("level", lambda n: n.startswith("LS_") or n == "Setting_home-button.png"),
+    ("finger1", lambda n: n == "leg1.png"),
+    ("finger2", lambda n: n == "leg2.png"),
+    ("finger3", lambda n: n == "leg3.png"),
+    ("finger4", lambda n: n == "leg4.png"),
+    ("paint", lambda n: n.startswith(("Color_", "pencil_"))),
+    ("bandages", lambda n: n.startswith("bandage_popup")),
+    ("balloons", lambda n: n.startswith("balloons")),
+    ("hand", lambda n: n in ("background.png", "shadow.png", "Setting_level-button.png")
+     or n.startswith("imgHint_")),
+    ("dust", lambda n: n == "dust.png"),
+    ("treatment", lambda n: True),
+]
+
+
+def read_rgba(path):
+    """(width, height, RGBA bytes, straight alpha) of a PNG, through gdk-pixbuf."""
+    with tempfile.NamedTemporaryFile(suffix=".pixdata") as tmp:
+        subprocess.run(["gdk-pixbuf-pixdata", path, tmp.name], check=True)
+        with open(tmp.name, "rb") as fh:
+            data = fh.read()
+    magic, _, kind, stride, w, h = struct.unpack(">4sIIIII", data[:24])
+    assert magic == b"GdkP" and kind >> 24 == 1, path  # raw pixels, not run-length coded
+    channels = 4 if kind & 0xFF == 2 else 3
+    rows = data[24:]
+    if channels == 4 and stride == w * 4:
+        return w, h, rows[:w * h * 4]
+    out = bytearray()
+    for y in range(h):
+        row = rows[y * stride:y * stride + w * channels]
+        if channels == 4:
+            out += row
+        else:
+            rgba = bytearray(w * 4)
+            rgba[0::4], rgba[1::4], rgba[2::4] = row[0::3], row[1::3], row[2::3]
+            rgba[3::4] = b"\xff" * w
+            out += rgba
+    return w, h, bytes(out)
+
+
+def opaque_bounds(w, h, px):
+    """(left, top, width, height) of the pixels with any alpha, or None."""
+    top = bottom = None
+    left, right = w, 0
+    for y in range(h):
+        alpha = px[y * w * 4 + 3:(y + 1) * w * 4:4]
+        rest = alpha.lstrip(b"\0")
+        if not rest:
+            continue
+        top = y if top is None else top
+        bottom = y
+        left = min(left, w - len(rest))
+        right = max(right, len(alpha.rstrip(b"\0")))
+    if top is None:
+        return None
+    return left, top, right - left, bottom - top + 1
+
+
+def is_opaque(w, h, px):
+    return not px[3::4].strip(b"\xff")
+
+
+class Picture:
+    def __init__(self, name, path):
+        self.name = name
+        self.w, self.h, self.px = read_rgba(path)
+        self.opaque = is_opaque(self.w, self.h, self.px)
+        bounds = opaque_bounds(self.w, self.h, self.px) or (0, 0, 1, 1)
+        # One pixel more on each side, within the picture.
+        left, top = max(bounds[0] - 1, 0), max(bounds[1] - 1, 0)
+        right = min(bounds[0] + bounds[2] + 1, self.w)
+        bottom = min(bounds[1] + bounds[3] + 1, self.h)
+        self.left, self.top = left, top
+        self.tw, self.th = right - left, bottom - top
+        self.x = self.y = 0
+
+    def row(self, y, x0, x1):
+        """Row y of the picture from x0 to x1, coordinates clamped into it (its border repeats)."""
+        y = min(max(y, 0), self.h - 1)
+        base = y * self.w * 4
+        out = bytearray()
+        if x0 < 0:
+            out += self.px[base:base + 4] * (-x0)
+        out += self.px[base + max(x0, 0) * 4:base + min(x1, self.w) * 4]
+        if x1 > self.w:
+            out += self.px[base + (self.w - 1) * 4:base + self.w * 4] * (x1 - self.w)
+        return out
+
+
+def pack(pictures):
+    """Guillotine packing, largest first, each into the free space that fits it most snugly;
+    a picture that fits nowhere opens a new page. Returns the pages' lists."""
+    pages = []
+    for p in sorted(pictures, key=lambda p: (-p.tw * p.th, p.name)):
+        w, h = p.tw + 2 * MARGIN, p.th + 2 * MARGIN
+        for members, free in pages:
+            if _place(p, w, h, free):
+                members.append(p)
+                break
+        else:
+            free = [(0, 0, MAX_SIDE, MAX_SIDE)]
+            assert _place(p, w, h, free), p.name  # larger than a page
+            pages.append(([p], free))
+    return [members for members, _ in pages]
+
+
+def _place(p, w, h, free):
+    fits = [r for r in free if r[2] >= w and r[3] >= h]
+    if not fits:
+        return False
+    x, y, fw, fh = min(fits, key=lambda r: (min(r[2] - w, r[3] - h), r[1], r[0]))
+    free.remove((x, y, fw, fh))
+    p.x, p.y = x + MARGIN, y + MARGIN
+    # Split the rest along the shorter leftover, keeping the larger free piece whole.
+    if fw - w > fh - h:
+        free += [(x + w, y, fw - w, fh), (x, y + h, w, fh - h)]
+    else:
+        free += [(x, y + h, fw, fh - h), (x + w, y, fw - w, h)]
+    free[:] = [r for r in free if r[2] > 0 and r[3] > 0]
+    return True
+
+
+def page_size(pictures):
+    w = max(p.x + p.tw + MARGIN for p in pictures)
+    h = max(p.y + p.th + MARGIN for p in pictures)
+    return w, h
+
+
+def _sub_bytes(a, b, n):
+    """(a - b) mod 256 for each of n bytes, the bytes taken as one big number each."""
+    high = int.from_bytes(b"\x80" * n, "big")
+    x = int.from_bytes(a, "big")
+    y = int.from_bytes(b, "big")
+    diff = ((x | high) - (y & ~high & ((1 << (8 * n)) - 1))) ^ ((x ^ ~y) & high)
+    return (diff & ((1 << (8 * n)) - 1)).to_bytes(n, "big")
+
+
+def write_png(path, w, h, rows):
+    """An RGBA PNG; every row filtered the one way (none, left or up) that packs smallest."""
+    stride = w * 4
+    zero = bytes(stride)
+    candidates = []
+    for kind in (0, 1, 2):
+        out = bytearray()
+        for y, row in enumerate(rows):
+            if kind == 0:
+                line = row
+            elif kind == 1:
+                line = _sub_bytes(row, b"\0\0\0\0" + row[:-4], stride)
+            else:
+                line = _sub_bytes(row, rows[y - 1] if y else zero, stride)
+            out += bytes([kind]) + line
+        candidates.append(zlib.compress(bytes(out), 9))
+    data = min(candidates, key=len)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    with open(path, "wb") as fh:
+        fh.write(b"\x89PNG\r\n\x1a\n")
+        fh.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)))
+        fh.write(chunk(b"IDAT", data))
+        fh.write(chunk(b"IEND", b""))
+
+
+def render_page(path, pictures):
+    w, h = page_size(pictures)
+    page = [bytearray(w * 4) for _ in range(h)]
+    for p in pictures:
+        x0 = p.x - MARGIN
+        for dy in range(-MARGIN, p.th + MARGIN):
+            src = p.row(p.top + dy, p.left - MARGIN, p.left + p.tw + MARGIN)
+            page[p.y + dy][x0 * 4:x0 * 4 + len(src)] = src
+    write_png(path, w, h, [bytes(r) for r in page])
+    return w, h
+
+
+def group_of(name):
+    return next(g for g, takes in GROUPS if takes(name))
+
+
+def build(out_dir, names):
+    """Writes page-GROUP[-N].png and the index for the named pictures in out_dir."""
+    for old in os.listdir(out_dir):
+        if old.startswith("page-") and old.endswith(".png"):
+            os.remove(os.path.join(out_dir, old))
+    by_group = {}
+    for name in sorted(names):
+        by_group.setdefault(group_of(name), []).append(Picture(name, os.path.join(out_dir, name)))
+    lines = [HEADER]
+    for group, _ in GROUPS:
+        if group not in by_group:
+            continue
+        for i, members in enumerate(pack(by_group[group])):
+            file = "page-%s%s.png" % (group, "" if i == 0 else "-%d" % (i + 1))
+            w, h = render_page(os.path.join(out_dir, file), members)
+            lines.append("page %s %d %d" % (file, w, h))
+            for p in sorted(members, key=lambda p: p.name):
+                lines.append("%s %d %d %d %d %d %d %d %d %s %s" % (
+                    file, p.x, p.y, p.tw, p.th, p.left, p.top, p.w, p.h,
+                    "opaque" if p.opaque else "alpha", p.name))
+    with open(os.path.join(out_dir, INDEX), "w", encoding="utf-8", newline="\n") as fh:
+        fh.write("\n".join(lines) + "\n")
+    return len([l for l in lines if l.startswith("page ")])
