@@ -10,7 +10,10 @@ for drawing without pages.
 Index lines (pages.txt), after a header line:
     page FILE WIDTH HEIGHT
     PAGE X Y W H LEFT TOP FULL_W FULL_H opaque|alpha NAME
-NAME is the rest of the line (it may hold spaces).
+    part X Y W H opaque|alpha NAME
+NAME is the rest of the line (it may hold spaces). A large picture that is mostly
+transparent is drawn as bands (its parts, on the page too) that each cover only the columns
+their rows need, so fewer pixels are shaded.
 """
 
 import os
@@ -23,6 +26,12 @@ INDEX = "pages.txt"
 HEADER = "# booboo-clinic texture pages 1"
 MAX_SIDE = 2048  # the phones' GPUs take 2048 x 2048
 MARGIN = 2
+BANDS_FROM = 40000  # pictures of more trimmed pixels than this are drawn in bands
+BAND_ROWS = 32
+SOLID_MARGIN = 2  # opaque parts keep this far inside, so filtering reads only opaque pixels
+SOLID_FROM = 32  # narrower opaque runs are not worth a part of their own
+# Opaque parts cost a draw call of their own; only pictures this large are worth it.
+SOLID_PICTURES_FROM = 300000
 
 # Page groups in order: a picture goes to the first group whose test takes it. The treatment
 # scene draws its background and the hand's shadow first, then the finger's leg, then the
@@ -106,6 +115,28 @@ class Picture:
         self.tw, self.th = right - left, bottom - top
         self.x = self.y = 0
 
+    def bands(self):
+        """(top, height, left, width, opaque) of each part in picture pixels, or [] to draw the
+        picture whole: bands of rows, each cut to the columns its rows use, and split around the
+        columns that are fully opaque, which draw without blending and hide what is under them."""
+        if self.opaque or self.tw * self.th <= BANDS_FROM:
+            return []
+        out = []
+        for top in range(self.top, self.top + self.th, BAND_ROWS):
+            rows = min(BAND_ROWS, self.top + self.th - top)
+            left, right = self._used_columns(top, rows)
+            if right <= left:
+                continue
+            solid = (self._solid_columns(top, rows, left, right)
+                     if self.tw * self.th > SOLID_PICTURES_FROM else None)
+            if solid:
+                a, b = solid
+                pieces = [(left, a, False), (a, b, True), (b, right, False)]
+            else:
+                pieces = [(left, right, False)]
+            out += [(top, rows, x0, x1 - x0, o) for x0, x1, o in pieces if x1 > x0]
+        return out
+
     def row(self, y, x0, x1):
         """Row y of the picture from x0 to x1, coordinates clamped into it (its border repeats)."""
         y = min(max(y, 0), self.h - 1)
@@ -118,6 +149,40 @@ class Picture:
             out += self.px[base + (self.w - 1) * 4:base + self.w * 4] * (x1 - self.w)
         return out
 
+    def _alpha_row(self, y):
+        return self.px[y * self.w * 4 + 3:(y + 1) * self.w * 4:4]
+
+    def _used_columns(self, top, rows):
+        # Rows one beyond the band too: filtering reaches them.
+        left, right = self.left + self.tw, self.left
+        for y in range(max(top - 1, self.top), min(top + rows + 1, self.top + self.th)):
+            alpha = self._alpha_row(y)
+            rest = alpha.lstrip(b"\0")
+            if rest:
+                left = min(left, self.w - len(rest) - 1)
+                right = max(right, len(alpha.rstrip(b"\0")) + 1)
+        return max(left, self.left), min(right, self.left + self.tw)
+
+    def _solid_columns(self, top, rows, left, right):
+        """The widest run of columns opaque in every row the band's filtering reads, kept
+        SOLID_MARGIN inside it, or None."""
+        y0, y1 = top - SOLID_MARGIN, top + rows + SOLID_MARGIN
+        if y0 < 0 or y1 > self.h:
+            return None
+        solid = None
+        for y in range(y0, y1):
+            row = bytes(255 if a == 255 else 0 for a in self._alpha_row(y)[left:right])
+            solid = row if solid is None else bytes(p & q for p, q in zip(solid, row))
+        best, start = (0, 0), None
+        for x, a in enumerate(solid + b"\0"):
+            if a and start is None:
+                start = x
+            elif not a and start is not None:
+                best = max(best, (x - start, start))
+                start = None
+        width, start = best
+        a, b = left + start + SOLID_MARGIN, left + start + width - SOLID_MARGIN
+        return (a, b) if b - a >= SOLID_FROM else None
 
 def pack(pictures):
     """Guillotine packing, largest first, each into the free space that fits it most snugly;
@@ -231,6 +296,10 @@ def build(out_dir, names):
                 lines.append("%s %d %d %d %d %d %d %d %d %s %s" % (
                     file, p.x, p.y, p.tw, p.th, p.left, p.top, p.w, p.h,
                     "opaque" if p.opaque else "alpha", p.name))
+                for top, rows, left, width, solid in p.bands():
+                    lines.append("part %d %d %d %d %s %s" % (
+                        p.x + left - p.left, p.y + top - p.top, width, rows,
+                        "opaque" if solid else "alpha", p.name))
     with open(os.path.join(out_dir, INDEX), "w", encoding="utf-8", newline="\n") as fh:
         fh.write("\n".join(lines) + "\n")
     return len([l for l in lines if l.startswith("page ")])

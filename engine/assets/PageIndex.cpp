@@ -29,7 +29,28 @@ constexpr int kMaxPageSide = 4096;
 
 }  // namespace
 
+std::string PageIndex::readPart(std::string_view line) {
+    auto w = words(line, 6);
+    PagePart part;
+    if (w.size() != 7 || !readNumber(w[1], part.x) || !readNumber(w[2], part.y) ||
+        !readNumber(w[3], part.w) || !readNumber(w[4], part.h) ||
+        (w[5] != "opaque" && w[5] != "alpha")) {
+        return "a part line is 'part X Y W H opaque|alpha NAME'";
+    }
+    part.opaque = w[5] == "opaque";
+    auto place = places_.find(std::string(w[6]));
+    if (place == places_.end()) return "the part's picture is not listed above";
+    const PagePlace& p = place->second;
+    if (part.w == 0 || part.h == 0 || part.x < p.x || part.y < p.y || part.x + part.w > p.x + p.w ||
+        part.y + part.h > p.y + p.h) {
+        return "the part is not within its picture";
+    }
+    place->second.parts.push_back(part);
+    return "";
+}
+
 std::string PageIndex::readLine(std::string_view line) {
+    if (line.substr(0, 5) == "part ") return readPart(line);
     if (line.substr(0, 5) == "page ") {
         auto w = words(line, 3);
         PageSize size;

@@ -6,8 +6,15 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
+
+// A band of a picture drawn on its own, in page pixels.
+struct PagePart {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool opaque = false;
+};
 
 struct PagePlace {
     std::string page;  // the page's file name
@@ -15,6 +22,7 @@ struct PagePlace {
     int left = 0, top = 0;
     int fullWidth = 0, fullHeight = 0;
     bool opaque = false;
+    std::vector<PagePart> parts;  // empty: drawn whole
 };
 
 class PageIndex {
@@ -35,6 +43,7 @@ class PageIndex {
   private:
     // Empty when the line is right; otherwise what is wrong with it.
     std::string readLine(std::string_view line);
+    std::string readPart(std::string_view line);
 
     struct PageSize {
         int width = 0, height = 0;

@@ -165,7 +165,10 @@ std::shared_ptr<Texture> TextureCache::fromPage(const std::string& name) {
         assets().reportBroken(place->page, "smaller than the page index says");
         return nullptr;
     }
-    PageRegion region{pageTexture, place->x, place->y, place->w, place->h, place->left, place->top};
+    PageRegion region{pageTexture, place->x,    place->y,   place->w,
+                      place->h,    place->left, place->top, {}};
+    for (const PagePart& part : place->parts)
+        region.parts.push_back({part.x, part.y, part.w, part.h, part.opaque});
     auto texture = Texture::makeRegion(name, place->fullWidth, place->fullHeight, std::move(region),
                                        place->opaque);
     regions_[name] = texture;

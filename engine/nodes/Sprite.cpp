@@ -37,45 +37,71 @@ void Sprite::setTexture(std::shared_ptr<Texture> texture) {
 
 namespace {
 
-// The part of the content box a picture's pixels cover, in node units, and the texture
-// coordinates of its corners (v = 0 at the top row).
-struct Cover {
-    float x0, y0, x1, y1;  // y0 at the bottom
-    float u0, v0, u1, v1;  // u0 at x0, v0 at y1 (the top)
-};
+using Cover = Sprite::Cover;
 
-Cover coverOf(const Texture& texture, Size box) {
-    const PageRegion* r = texture.region();
-    if (!r || !r->page || r->page->width() <= 0 || r->page->height() <= 0) {
-        return {0, 0, box.width, box.height, 0, 0, 1, 1};
-    }
-    float sx = box.width / static_cast<float>(texture.width());
-    float sy = box.height / static_cast<float>(texture.height());
-    float pw = static_cast<float>(r->page->width()), ph = static_cast<float>(r->page->height());
-    float top = box.height - static_cast<float>(r->top) * sy;
-    return {static_cast<float>(r->left) * sx,        top - static_cast<float>(r->h) * sy,
-            static_cast<float>(r->left + r->w) * sx, top,
-            static_cast<float>(r->x) / pw,           static_cast<float>(r->y) / ph,
-            static_cast<float>(r->x + r->w) / pw,    static_cast<float>(r->y + r->h) / ph};
+// The rectangle (left, top, w, h) of a texture of `stored` size, counted from its first stored
+// row, as the part of the content box it shows: the picture is `full` large in its own pixels.
+Cover coverOfRect(Size full, Size stored, Size box, float left, float top, float w, float h,
+                  float texLeft, float texTop) {
+    float sx = box.width / full.width, sy = box.height / full.height;
+    float y1 = box.height - top * sy;
+    return {left * sx,
+            y1 - h * sy,
+            (left + w) * sx,
+            y1,
+            texLeft / stored.width,
+            texTop / stored.height,
+            (texLeft + w) / stored.width,
+            (texTop + h) / stored.height};
+}
+
+Size sizeOf(const Texture& t) {
+    return {static_cast<float>(t.width()), static_cast<float>(t.height())};
+}
+
+// `part` is a rectangle of the page within the region.
+Cover coverOf(const Texture& texture, const PageRegion& r, const PageRegion::Part& part, Size box) {
+    return coverOfRect(
+        sizeOf(texture), sizeOf(*r.page), box, static_cast<float>(r.left + part.x - r.x),
+        static_cast<float>(r.top + part.y - r.y), static_cast<float>(part.w),
+        static_cast<float>(part.h), static_cast<float>(part.x), static_cast<float>(part.y));
+}
+
+// A render target shows only where it was drawn into: the rest is transparent. Its rows are
+// stored bottom first, which the sprite's flip in y undoes.
+Cover coverOfDrawn(const Texture& target, const Texture::Drawn& d, Size box) {
+    auto f = [](int v) { return static_cast<float>(v); };
+    return coverOfRect(sizeOf(target), sizeOf(target), box, f(d.x0), f(d.y0), f(d.x1 - d.x0),
+                       f(d.y1 - d.y0), f(d.x0), f(d.y0));
+}
+
+bool onPage(const Texture* texture) {
+    const PageRegion* r = texture ? texture->region() : nullptr;
+    return r && r->page && r->page->width() > 0 && r->page->height() > 0;
 }
 
 }  // namespace
 
 Quad Sprite::makeQuad(const Transform& toWorld) const {
     Size s = contentSize();
+    if (texture_ && texture_->drawn() && blend::keepsDestinationUnderClear(blend_)) {
+        return quadOf(coverOfDrawn(*texture_, *texture_->drawn(), s), toWorld);
+    }
+    if (!onPage(texture_.get())) return quadOf({0, 0, s.width, s.height, 0, 0, 1, 1}, toWorld);
+    const PageRegion& r = *texture_->region();
+    return quadOf(coverOf(*texture_, r, {r.x, r.y, r.w, r.h}, s), toWorld);
+}
+
+Quad Sprite::quadOf(Cover k, const Transform& toWorld) const {
+    Size s = contentSize();
     uint8_t o = opacity();
     Color4B c = color();
     // Premultiplied: opacity scales every channel.
     Color4B tint{static_cast<uint8_t>(c.r * o / 255), static_cast<uint8_t>(c.g * o / 255),
                  static_cast<uint8_t>(c.b * o / 255), o};
-    Cover k = texture_ ? coverOf(*texture_, s) : Cover{0, 0, s.width, s.height, 0, 0, 1, 1};
     // Mirroring flips the covered part within the box, and its texture coordinates with it.
-    if (flippedX_) {
-        k = {s.width - k.x1, k.y0, s.width - k.x0, k.y1, k.u1, k.v0, k.u0, k.v1};
-    }
-    if (flippedY_) {
-        k = {k.x0, s.height - k.y1, k.x1, s.height - k.y0, k.u0, k.v1, k.u1, k.v0};
-    }
+    if (flippedX_) k = {s.width - k.x1, k.y0, s.width - k.x0, k.y1, k.u1, k.v0, k.u0, k.v1};
+    if (flippedY_) k = {k.x0, s.height - k.y1, k.x1, s.height - k.y0, k.u0, k.v1, k.u1, k.v0};
     const Vec2 local[4] = {{k.x0, k.y0}, {k.x1, k.y0}, {k.x0, k.y1}, {k.x1, k.y1}};
     const float us[4] = {k.u0, k.u1, k.u0, k.u1};
     const float vs[4] = {k.v1, k.v1, k.v0, k.v0};
@@ -89,12 +115,30 @@ Quad Sprite::makeQuad(const Transform& toWorld) const {
 
 void Sprite::draw(DrawContext& ctx, const Transform& toWorld) {
     if (!ctx.renderer || !texture_ || texture_->width() == 0) return;
-    Quad q = makeQuad(toWorld);
-    const PageRegion* region = texture_->region();
-    const Texture* drawn = region ? region->page.get() : texture_.get();
     // Nothing shows through an opaque picture at full opacity.
-    bool replaces = texture_->isOpaque() && opacity() == 255 && blend_ == blend::kPremultiplied;
-    ctx.renderer->drawQuads(drawn, replaces ? blend::kOpaque : blend_, &q, 1);
+    bool mayReplace = opacity() == 255 && blend_ == blend::kPremultiplied;
+    BlendFunc blend = mayReplace && texture_->isOpaque() ? blend::kOpaque : blend_;
+    const PageRegion* r = onPage(texture_.get()) ? texture_->region() : nullptr;
+    if (!r || r->parts.empty()) {
+        Quad q = makeQuad(toWorld);
+        ctx.renderer->drawQuads(r ? r->page.get() : texture_.get(), blend, &q, 1);
+        return;
+    }
+    // The opaque parts and the rest do not overlap; one run, the opaque parts hiding what is
+    // under them.
+    for (bool covering : {true, false}) {
+        quads_.clear();
+        for (const PageRegion::Part& part : r->parts) {
+            if ((part.opaque && mayReplace) != covering) continue;
+            quads_.push_back(quadOf(coverOf(*texture_, *r, part, contentSize()), toWorld));
+        }
+        if (quads_.empty()) continue;
+        if (covering) {
+            ctx.renderer->drawCoveringQuads(r->page.get(), blend_, quads_.data(), quads_.size());
+        } else {
+            ctx.renderer->drawQuads(r->page.get(), blend_, quads_.data(), quads_.size());
+        }
+    }
 }
 
 }  // namespace engine

@@ -1,11 +1,14 @@
-// Stands in front of the renderer the platform gave: leaves out quads that would change no pixel
-// (all of it off its surface, or fully transparent with a blend that then keeps the background)
-// and counts the rest with a FrameCounter, so every renderer reports the same figures.
+// Stands in front of the renderer the platform gave. It holds a pass's quads (up to a flush or a
+// change of surface), leaves out what would change no pixel (off its surface, fully transparent
+// with a blend that then keeps the background, or covered by a later opaque rectangle), then
+// counts the rest with a FrameCounter and passes them on, so every renderer reports the same
+// figures.
 #pragma once
 
 #include <vector>
 
 #include "engine/render/FrameCounter.h"
+#include "engine/render/Occlusion.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -19,6 +22,8 @@ class CountingRenderer final : public Renderer {
     void endFrame() override;
     void drawQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
                    size_t count) override;
+    void drawCoveringQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
+                           size_t count) override;
     void flush() override;
     void pushTarget(const Texture& target) override;
     void popTarget() override;
@@ -28,9 +33,17 @@ class CountingRenderer final : public Renderer {
     FrameStats stats() const override;
 
   private:
+    // Sends the held pass on, without what it hides.
+    void sendPass();
+    void hold(const Texture* texture, BlendFunc blend, const Quad* quads, size_t count,
+              bool covering);
+    static void noteDrawn(const Texture& target, const std::vector<Quad>& quads);
+
     Renderer* inner_ = nullptr;
     FrameCounter counter_;
     bool inFrame_ = false;
+    std::vector<DrawRun> pass_;
+    std::vector<const Texture*> targets_;
     std::vector<Quad> shown_;
 };
 

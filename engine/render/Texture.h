@@ -42,16 +42,26 @@ inline constexpr BlendFunc kPremultiplied{kOne, kOneMinusSrcAlpha};
 inline constexpr BlendFunc kAdditive{kSrcAlpha, kOne};
 // An opaque picture at full opacity replaces what is under it: no blending needed.
 inline constexpr BlendFunc kOpaque{kOne, kZero};
+// Whether a transparent black source leaves the destination as it is under this blend.
+constexpr bool keepsDestinationUnderClear(BlendFunc blend) {
+    return blend.dst == kOne || blend.dst == kOneMinusSrcAlpha || blend.dst == kOneMinusSrcColor;
+}
 }  // namespace blend
 
 class Texture;
 
 // Where a picture lies on a texture page: its trimmed pixels are the page's (x, y, w, h), and
 // they start at (left, top) of the full picture (from its top left).
+// A large, mostly transparent picture is drawn in bands, each its own rectangle of the page.
 struct PageRegion {
+    struct Part {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool opaque = false;  // every pixel it shows, and filters from, is opaque
+    };
     std::shared_ptr<Texture> page;
     int x = 0, y = 0, w = 0, h = 0;
     int left = 0, top = 0;
+    std::vector<Part> parts;  // empty: drawn whole
 };
 
 class Texture {
@@ -80,7 +90,17 @@ class Texture {
     // page's pixels afterwards (hit tests use boxes).
     void setReleasesPixelsOnceUploaded(bool releases) { releasesPixels_ = releases; }
     bool releasesPixelsOnceUploaded() const { return releasesPixels_; }
-    void releasePixels() { std::vector<uint8_t>().swap(pixels_); }
+    void releasePixels() const { std::vector<uint8_t>().swap(pixels_); }
+    // For render targets: the part drawn into since the last clear, in target pixels (y up);
+    // everything outside it is transparent black. The engine's renderer keeps it up to date
+    // (a new target starts empty); null when anything may be anywhere.
+    struct Drawn {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    const Drawn* drawn() const { return drawnKnown_ ? &drawn_ : nullptr; }
+    void addDrawn(Drawn part) const;
+    void setDrawn(bool everywhere) const;
+
     // Bytes a renderer keeps for the picture once uploaded (RGBA8), 0 for regions.
     size_t residentBytes() const {
         return region_ ? 0 : static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
@@ -95,12 +115,14 @@ class Texture {
     std::string name_;
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint8_t> pixels_;
+    mutable std::vector<uint8_t> pixels_;  // gone once a page is uploaded
     bool placeholder_ = false;
     bool target_ = false;
     bool opaque_ = false;
     bool releasesPixels_ = false;
     std::shared_ptr<const PageRegion> region_;
+    mutable Drawn drawn_;
+    mutable bool drawnKnown_ = false;
     uint64_t id_ = 0;
 };
 

@@ -120,3 +120,54 @@ TEST_F(FrameCounterTest, RenderTargetsCountInTheirOwnPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameCounterTest, WhatALaterOpaqueRectangleCoversIsNotDrawn) {
+    const Quad under = box(10, 10, 20, 20);   // wholly under the cover
+    const Quad across = box(40, 10, 40, 20);  // its left half under the cover
+    const Quad cover = box(0, 0, 60, 60);
+    const Quad above = box(10, 10, 20, 20);  // drawn after the cover: shows
+    begin();
+    counting.drawQuads(a.get(), blend::kPremultiplied, &under, 1);
+    counting.drawQuads(a.get(), blend::kPremultiplied, &across, 1);
+    counting.drawCoveringQuads(b.get(), blend::kPremultiplied, &cover, 1);
+    counting.drawQuads(a.get(), blend::kPremultiplied, &above, 1);
+    counting.endFrame();
+    const FrameStats s = counting.stats();
+    EXPECT_EQ(s.pixelsShaded, 2 * (20 * 20 + 60 * 60 + 20 * 20)) << "the right half of 'across'";
+    EXPECT_EQ(s.drawCalls, 3);
+    EXPECT_EQ(recorder.received, 3u);
+}
+
+TEST_F(FrameCounterTest, OnlyOpaqueRectanglesCover) {
+    const Quad under = box(10, 10, 20, 20);
+    const Quad turned = box(0, 0, 60, 60, 10);  // not upright: its box is not all covered
+    begin();
+    counting.drawQuads(a.get(), blend::kPremultiplied, &under, 1);
+    counting.drawQuads(b.get(), blend::kPremultiplied, &under, 1);  // not marked as covering
+    counting.drawCoveringQuads(b.get(), blend::kAdditive, &turned, 1);
+    counting.endFrame();
+    EXPECT_EQ(recorder.received, 3u);
+}
+
+TEST_F(FrameCounterTest, RenderTargetsKnowWhereTheyWereDrawnInto) {
+    auto target = Texture::makeTarget(50, 40);
+    ASSERT_NE(target->drawn(), nullptr);
+    EXPECT_EQ(target->drawn()->x1, 0) << "a new target is empty";
+    const Quad stamp = box(10.5f, 5, 4, 4);
+    counting.pushTarget(*target);
+    counting.drawQuads(a.get(), blend::kPremultiplied, &stamp, 1);
+    counting.popTarget();
+    const Texture::Drawn d = *target->drawn();
+    EXPECT_EQ(d.x0, 9);
+    EXPECT_EQ(d.x1, 16);
+    EXPECT_EQ(d.y0, 4);
+    EXPECT_EQ(d.y1, 10);
+    counting.clearTarget(*target, {0, 0, 0, 0});
+    EXPECT_EQ(target->drawn()->x1, 0);
+    counting.clearTarget(*target, {1, 1, 1, 1});
+    EXPECT_EQ(target->drawn()->x1, 50) << "a coloured clear fills it";
+}
+
+}  // namespace
