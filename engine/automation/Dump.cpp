@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/assets/TextureCache.h"
 #include "engine/automation/Registry.h"
 #include "engine/core/Engine.h"
 #include "engine/nodes/Label.h"
@@ -65,7 +66,8 @@ void writeTransition(JsonWriter& json) {
         .endObject();
 }
 
-// What the last drawn frame cost, as the renderer counted it (zeros before the first).
+// What the last drawn frame cost, as the renderer counted it (zeros before the first), and the
+// pictures and pages held now.
 void writeRendererFigures(JsonWriter& json) {
     FrameStats stats;
     if (const Renderer* renderer = engine().renderer()) stats = renderer->stats();
@@ -78,6 +80,8 @@ void writeRendererFigures(JsonWriter& json) {
         .value(stats.quads)
         .key("pixelsShaded")
         .value(stats.pixelsShaded)
+        .key("textureBytes")
+        .value(static_cast<uint64_t>(textures().residentBytes()))
         .endObject();
 }
 

@@ -16,26 +16,33 @@ std::string at(double x, double y) {
     return text;
 }
 
-// The painting popup from its opening: a stroke held mid-way, then the cut and the balloons.
+// The painting popup from its opening: two strokes of two colours and the eraser, then the cut
+// and the balloons (the steps the screenshot tour takes).
 void paintCutAndPop(gamerun::GameProcess& game, const Visit& visit) {
     game.send("wait 2.1");  // touches count from 2.0 s
     visit(game, "paint");
     const gamerun::Json* pato = gamerun::findNode(game.dump()["root"], "colorPato");
     ASSERT_NE(pato, nullptr);
     const gamerun::Json& s = (*pato)["screen"];
-    const double x = s[0].number(), y = s[1].number() + s[3].number() * 0.5, w = s[2].number();
-    game.send("tap @pencils[2]");
-    game.send("down " + at(x - 40, y));
-    game.send("frames 5");
-    game.send("move " + at(x + w / 2, y));
+    const double x = s[0].number(), y = s[1].number(), w = s[2].number(), h = s[3].number();
+    // Each named point waits for what came before: a name is looked up as its line is read.
+    auto stroke = [&](const char* pencil, double from, double to, double atY, const char* time) {
+        game.dump();
+        game.send(std::string("tap ") + pencil);
+        game.send("drag " + at(from, atY) + " " + at(to, atY) + " " + time);
+    };
+    stroke("@pencils[2]", x - 40, x + w + 40, y + h * 0.4, "0.5");
+    stroke("@pencils[7]", x - 40, x + w + 40, y + h * 0.65, "0.5");
+    stroke("@toolButtons[1]", x + w * 0.7, x + w + 40, y + h * 0.4, "0.3");
     game.send("frames 1");
-    visit(game, "painting");
-    game.send("up " + at(x + w / 2, y));
-    game.send("frames 1");
-    game.send("drag @toolButtons[3] " + at(x + w / 2, s[1].number() - 30) + " 0.5");
+    visit(game, "painted");
+    game.dump();
+    game.send("drag @toolButtons[3] " + at(x + w / 2, y - 30) + " 0.5");
     game.send("wait 0.3");
     visit(game, "cut");
-    game.send("wait 5.5");  // balloons in the air
+    EXPECT_NE(gamerun::findNode(game.dump()["root"], "scissors"), nullptr) << "no cut";
+    game.send("wait 1.5");
+    game.send("wait 4.0");  // balloons in the air
     EXPECT_NE(gamerun::findLayer(game.dump(), "BallonPop"), nullptr);
     visit(game, "balloons");
 }
