@@ -21,13 +21,12 @@ std::string at(double x, double y) {
 void paintCutAndPop(gamerun::GameProcess& game, const Visit& visit) {
     game.send("wait 2.1");  // touches count from 2.0 s
     visit(game, "paint");
-    const gamerun::Json* pato = gamerun::findNode(game.dump()["root"], "colorPato");
+    const gamerun::Json open = game.dump();
+    const gamerun::Json* pato = gamerun::findNode(open["root"], "colorPato");
     ASSERT_NE(pato, nullptr);
     const gamerun::Json& s = (*pato)["screen"];
     const double x = s[0].number(), y = s[1].number(), w = s[2].number(), h = s[3].number();
-    // Each named point waits for what came before: a name is looked up as its line is read.
     auto stroke = [&](const char* pencil, double from, double to, double atY, const char* time) {
-        game.dump();
         game.send(std::string("tap ") + pencil);
         game.send("drag " + at(from, atY) + " " + at(to, atY) + " " + time);
     };
@@ -36,7 +35,6 @@ void paintCutAndPop(gamerun::GameProcess& game, const Visit& visit) {
     stroke("@toolButtons[1]", x + w * 0.7, x + w + 40, y + h * 0.4, "0.3");
     game.send("frames 1");
     visit(game, "painted");
-    game.dump();
     game.send("drag @toolButtons[3] " + at(x + w / 2, y - 30) + " 0.5");
     game.send("wait 0.3");
     visit(game, "cut");

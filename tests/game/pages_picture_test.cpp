@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,10 +22,6 @@ namespace fs = std::filesystem;
 // Off by more than rounding; a few such pixels along trimmed edges are filtering.
 constexpr int kRounding = 2;
 constexpr double kMostEdgePixels = 0.001;
-// Under load, two runs of one build do not always lay the painting strokes alike (seen drawing
-// from pages and from loose pictures alike; the cause is not found yet), so the phases from the
-// first stroke on are compared by the budget test only.
-const std::set<std::string> kUnrepeatable = {"painted", "cut", "balloons"};
 
 // The packaged folder without its pages: the same files but the index, the pages and the
 // integrity list (which names them).
@@ -58,7 +53,7 @@ class PagesPicture : public ::testing::Test {
             return [&, kind](gamerun::GameProcess& game, const std::string& phase) {
                 const std::string name = phase + "-" + std::to_string(count[kind + phase]++);
                 game.send("screenshot " + dir_.file(kind + "-" + name + ".png"));
-                if (kind == "pages" && !kUnrepeatable.count(phase)) phases_.push_back(name);
+                if (kind == "pages") phases_.push_back(name);
             };
         };
         tour({}, shoot("pages"));
