@@ -3,7 +3,7 @@
 browser page's icons into assets/web/ (they are not packaged with the game).
 
     python3 assets/generate.py            # everything
-    python3 assets/generate.py pictures   # only some parts: pictures sounds particles font web sheet
+    python3 assets/generate.py pictures   # only some parts: pictures pages sounds particles font web sheet
 
 Pictures are drawn as SVG by the helpers in assets/src/ (the SVG text is
 written to assets/src/svg/ and rasterised with rsvg-convert), sounds are
@@ -11,6 +11,9 @@ synthesised with sox and encoded with lame, particle files are written here.
 Beside the pictures, assets/masks/ gets each held tool's working part (the
 tool's picture clipped to the part that works), which the game's tests read;
 it is not packaged.
+
+The pictures are then packed into texture pages (assets/src/pages.py), which the
+game draws from; the loose pictures stay for mods and for drawing without pages.
 Everything is deterministic: running it twice gives identical files.
 """
 
@@ -34,6 +37,7 @@ import particles     # noqa: E402
 import sounds        # noqa: E402
 import sheet         # noqa: E402
 import icons         # noqa: E402
+import pages         # noqa: E402
 
 FONT_SRC = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"
 FONT_LICENCE_SRC = "/usr/share/doc/fonts-comfortaa/copyright"
@@ -60,6 +64,11 @@ def build_pictures():
     for name, w, h, svg in particles.textures():
         rasterise((name, w, h, svg))
     print("pictures: %d" % len(items))
+
+
+def build_pages():
+    names = [name for name, _, _, _ in pictures.all_pictures()]
+    print("texture pages: %d" % pages.build(OUT, names))
 
 
 def build_web_icons():
@@ -100,10 +109,12 @@ def write_manifest():
 
 
 def main(argv):
-    parts = argv[1:] or ["pictures", "sounds", "particles", "font", "web", "sheet"]
+    parts = argv[1:] or ["pictures", "pages", "sounds", "particles", "font", "web", "sheet"]
     os.makedirs(OUT, exist_ok=True)
     if "pictures" in parts:
         build_pictures()
+    if "pictures" in parts or "pages" in parts:
+        build_pages()
     if "sounds" in parts:
         sounds.build(OUT)
     if "particles" in parts:

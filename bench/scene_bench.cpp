@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "engine/actions/Action.h"
 #include "engine/core/Engine.h"
@@ -35,7 +36,9 @@ struct BusyScene {
         auto scene = engine::Scene::create();
         auto layer = engine::Layer::create();
         scene->addChild(layer);
-        auto picture = engine::Texture::makeTarget(32, 32);
+        // A half-transparent picture: drawn blended, like the game's sprites.
+        auto picture = std::make_shared<engine::Texture>("bench", 32, 32,
+                                                         std::vector<uint8_t>(32 * 32 * 4, 128));
         for (int i = 0; i < sprites; ++i) {
             auto s = engine::Sprite::createWithTexture(picture);
             s->setPosition(static_cast<float>(i % 768), static_cast<float>((i * 7) % 1024));

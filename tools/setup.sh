@@ -11,7 +11,7 @@ PACKAGES=(
     openjdk-17-jdk-headless
     clang-format
     xvfb xauth xdotool
-    librsvg2-bin sox libsox-fmt-mp3 lame fonts-comfortaa python3
+    librsvg2-bin libgdk-pixbuf2.0-bin sox libsox-fmt-mp3 lame fonts-comfortaa python3
 )
 
 install_missing "${PACKAGES[@]}"

@@ -4,7 +4,8 @@
     python3 web/make_site.py BUILD_DIR SITE_DIR [ASSET_DIR]
 
 BUILD_DIR holds booboo.js and booboo.wasm from the emscripten build; ASSET_DIR
-(assets/game/ by default) the packaged files, which go into booboo.data one after
+(assets/game/ by default) the packaged files (all but the pictures the texture page
+index lists: the game draws those from their pages), which go into booboo.data one after
 another in name order, with where each lies in build.json: the page downloads that
 one file beside the module and writes the files into /assets itself, so the module
 starts while the files still arrive.
@@ -51,14 +52,29 @@ def read(path):
         return fh.read()
 
 
+def on_pages(asset_dir):
+    """The pictures the texture page index lists: the game draws them from their pages, so
+    their own files stay out of the download."""
+    path = os.path.join(asset_dir, "pages.txt")
+    if not os.path.isfile(path):
+        return set()
+    names = set()
+    for line in read(path).decode("utf-8").splitlines()[1:]:
+        fields = line.split(" ", 10)
+        if len(fields) == 11 and fields[0] not in ("page", "part"):
+            names.add(fields[10])
+    return names
+
+
 def package(asset_dir):
     """booboo.data and its index: [name, start, end] of every packaged file."""
     if not os.path.isdir(asset_dir):
         raise Missing("missing asset folder: %s" % os.path.normpath(asset_dir))
     data, index = bytearray(), []
+    drawn_from_pages = on_pages(asset_dir)
     for name in sorted(os.listdir(asset_dir)):
         path = os.path.join(asset_dir, name)
-        if not os.path.isfile(path):
+        if not os.path.isfile(path) or name in drawn_from_pages:
             continue
         start = len(data)
         data += read(path)

@@ -17,7 +17,9 @@ def esc(s):
 
 
 def build(out_dir, sheet_png, svg_dir, names=None, cols=10, cell=190):
-    names = names or sorted(n for n in os.listdir(out_dir) if n.endswith(".png"))
+    # The texture pages hold the same pictures again.
+    names = names or sorted(n for n in os.listdir(out_dir)
+                            if n.endswith(".png") and not n.startswith("page-"))
     rows = (len(names) + cols - 1) // cols
     lab = 30
     W, H = cols * cell, rows * (cell + lab)
@@ -59,7 +61,8 @@ drawing code in `src/` and run
 
 (with /usr/bin/python3, standard library only). It needs `rsvg-convert`
 (librsvg2-bin), `sox` with `libsox-fmt-mp3`, `lame` and `fonts-comfortaa`, all
-installed by `tools/setup.sh`. The output is deterministic: fixed seeds, no
+installed by `tools/setup.sh`; the texture pages read the pictures back with
+`gdk-pixbuf-pixdata` (libgdk-pixbuf2.0-bin). The output is deterministic: fixed seeds, no
 timestamps (lame runs with `--noreplaygain` and no ID3 tag, gzip with mtime 0),
 so a second run gives the same files byte for byte.
 
@@ -72,6 +75,10 @@ Layout:
 - `src/sounds.py` - sound synthesis (sox) and MP3 encoding (lame).
 - `src/particles.py` - particle descriptions and their textures.
 - `src/icons.py` - the browser page's app icons.
+- `src/pages.py` - the texture pages: `game/page-*.png` hold the pictures, trimmed
+  and packed by the groups drawn together, and `game/pages.txt` says where each
+  lies (its full size and anchor stay the picture's). The game draws from them;
+  the loose pictures stay for mods and for drawing without pages.
 - `src/sheet.py` - contact sheet and this README.
 - `contact-sheet.png` - every picture at a glance.
 - `manifest.txt` - every packaged file name, sorted.

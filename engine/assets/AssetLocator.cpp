@@ -41,6 +41,11 @@ std::optional<std::filesystem::path> AssetLocator::locate(const std::string& nam
     return full;
 }
 
+bool AssetLocator::contains(const std::string& name) const {
+    std::error_code ec;
+    return staysInside(name) && std::filesystem::is_regular_file(root_ / name, ec);
+}
+
 static std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;

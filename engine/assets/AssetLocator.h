@@ -30,6 +30,9 @@ class AssetLocator {
     // damaged. Names that would leave the asset folder ("../x", absolute paths) count as missing.
     std::optional<std::filesystem::path> resolve(const std::string& name);
 
+    // Whether the folder has the file; nothing is reported either way.
+    bool contains(const std::string& name) const;
+
     // The file's bytes, or nothing (reported once).
     std::optional<std::vector<uint8_t>> read(const std::string& name);
 

@@ -67,6 +67,13 @@ std::string checkPng(const uint8_t* data, size_t size, size_t budget, int& width
     }
 }
 
+bool allOpaque(const std::vector<uint8_t>& rgba) {
+    for (size_t i = 3; i < rgba.size(); i += 4) {
+        if (rgba[i] != 255) return false;
+    }
+    return true;
+}
+
 std::shared_ptr<Texture> decodeWithin(const std::string& name, const uint8_t* data, size_t size,
                                       size_t budget, std::string& problem) {
     if (!data || size > static_cast<size_t>(std::numeric_limits<int>::max())) size = 0;
@@ -91,27 +98,98 @@ std::shared_ptr<Texture> decodeWithin(const std::string& name, const uint8_t* da
         pixels[i + 1] = premultiply(pixels[i + 1], alpha);
         pixels[i + 2] = premultiply(pixels[i + 2], alpha);
     }
-    return std::make_shared<Texture>(name, width, height, std::move(pixels));
+    auto texture = std::make_shared<Texture>(name, width, height, std::move(pixels));
+    texture->setOpaque(opaque || allOpaque(texture->pixels()));
+    return texture;
 }
 
 }  // namespace
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     if (auto found = cache_.find(name); found != cache_.end()) return found->second;
-    std::shared_ptr<Texture> texture;
-    if (auto bytes = assets().read(name)) {
-        std::string problem;
-        texture = decodeWithin(name, bytes->data(), bytes->size(), budget_ - used_, problem);
-        if (texture) {
-            used_ += texture->pixels().size();
-        } else {
-            assets().reportBroken(name, problem);
-        }
+    if (auto onPage = fromPage(name)) return onPage;
+    std::shared_ptr<Texture> texture = decode(name);
+    if (texture) {
+        used_ += texture->pixels().size();
+    } else {
+        texture = placeholder(name);
     }
-    if (!texture) texture = placeholder(name);
     // Failures are cached too, so a bad file is reported and decoded only once.
     cache_.emplace(name, texture);
     return texture;
+}
+
+std::shared_ptr<Texture> TextureCache::decode(const std::string& name) {
+    auto bytes = assets().read(name);
+    if (!bytes) return nullptr;
+    std::string problem;
+    auto texture = decodeWithin(name, bytes->data(), bytes->size(), budget_ - used_, problem);
+    if (!texture) assets().reportBroken(name, problem);
+    return texture;
+}
+
+const PageIndex& TextureCache::index() {
+    std::string root = assets().root().string();
+    if (index_ && indexRoot_ == root) return *index_;
+    regions_.clear();
+    pages_.clear();
+    indexRoot_ = root;
+    index_.emplace();
+    if (!assets().contains(PageIndex::kFile)) return *index_;
+    if (auto text = assets().read(PageIndex::kFile)) {
+        std::string_view view(reinterpret_cast<const char*>(text->data()), text->size());
+        index_ = PageIndex::parse(view, [](int line, const std::string& problem) {
+            assets().reportBroken(PageIndex::kFile,
+                                  "line " + std::to_string(line) + ": " + problem);
+        });
+    }
+    return *index_;
+}
+
+std::shared_ptr<Texture> TextureCache::page(const std::string& file) {
+    if (auto held = pages_[file].lock()) return held;
+    auto texture = decode(file);
+    if (!texture) return nullptr;
+    texture->setReleasesPixelsOnceUploaded(true);
+    pages_[file] = texture;
+    return texture;
+}
+
+std::shared_ptr<Texture> TextureCache::fromPage(const std::string& name) {
+    const PagePlace* place = index().find(name);
+    if (!place) return nullptr;
+    if (auto held = regions_[name].lock()) return held;
+    auto pageTexture = page(place->page);
+    if (!pageTexture) return nullptr;
+    if (pageTexture->width() < place->x + place->w || pageTexture->height() < place->y + place->h) {
+        assets().reportBroken(place->page, "smaller than the page index says");
+        return nullptr;
+    }
+    PageRegion region{pageTexture, place->x,    place->y,   place->w,
+                      place->h,    place->left, place->top, {}};
+    for (const PagePart& part : place->parts)
+        region.parts.push_back({part.x, part.y, part.w, part.h, part.opaque});
+    auto texture = Texture::makeRegion(name, place->fullWidth, place->fullHeight, std::move(region),
+                                       place->opaque);
+    regions_[name] = texture;
+    return texture;
+}
+
+void TextureCache::clear() {
+    cache_.clear();
+    regions_.clear();
+    pages_.clear();
+    index_.reset();
+    used_ = 0;
+}
+
+size_t TextureCache::residentBytes() const {
+    size_t bytes = 0;
+    for (const auto& [name, texture] : cache_) bytes += texture->residentBytes();
+    for (const auto& [file, page] : pages_) {
+        if (auto held = page.lock()) bytes += held->residentBytes();
+    }
+    return bytes;
 }
 
 std::shared_ptr<Texture> TextureCache::decodePng(const std::string& name, const uint8_t* data,

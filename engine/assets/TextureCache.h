@@ -1,4 +1,8 @@
 // Pictures by file name, decoded once (PNG, premultiplied alpha) and shared.
+// A picture the asset folder's page index (pages.txt) lists is drawn from its texture page:
+// the page is decoded when a picture on it is first asked for and let go when no picture on it
+// is held any more; its pixels go once the renderer has them. Other pictures load from their
+// own files and stay. A page that cannot be loaded leaves its pictures to their own files.
 // A missing or undecodable picture is reported once and replaced by a visible placeholder
 // (a magenta and white checkerboard), so the game goes on. So is a picture that is not a PNG,
 // is larger than kMaxSide on a side, or would take the decoded pictures past the budget.
@@ -8,8 +12,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/assets/PageIndex.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -27,13 +33,22 @@ class TextureCache {
     static std::shared_ptr<Texture> decodePng(const std::string& name, const uint8_t* data,
                                               size_t size, std::string* problem = nullptr);
     static std::shared_ptr<Texture> placeholder(const std::string& name);
-    void clear() {
-        cache_.clear();
-        used_ = 0;
-    }
+    void clear();
+
+    // Bytes of the pictures and pages held now, as a renderer keeps them (RGBA8).
+    size_t residentBytes() const;
 
   private:
+    std::shared_ptr<Texture> fromPage(const std::string& name);
+    std::shared_ptr<Texture> page(const std::string& file);
+    std::shared_ptr<Texture> decode(const std::string& name);
+    const PageIndex& index();
+
     std::map<std::string, std::shared_ptr<Texture>> cache_;
+    std::map<std::string, std::weak_ptr<Texture>> regions_;
+    std::map<std::string, std::weak_ptr<Texture>> pages_;
+    std::optional<PageIndex> index_;
+    std::string indexRoot_;
     size_t budget_;
     size_t used_ = 0;
 };

@@ -2,11 +2,13 @@
 
 #include <functional>
 
+#include "engine/assets/TextureCache.h"
 #include "engine/automation/Registry.h"
 #include "engine/core/Engine.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/render/Renderer.h"
 #include "engine/settings/SettingsStore.h"
 
 namespace engine {
@@ -61,6 +63,25 @@ void writeTransition(JsonWriter& json) {
         .value(director.transition().duration)
         .key("elapsed")
         .value(director.transitionElapsed())
+        .endObject();
+}
+
+// What the last drawn frame cost, as the renderer counted it (zeros before the first), and the
+// pictures and pages held now.
+void writeRendererFigures(JsonWriter& json) {
+    FrameStats stats;
+    if (const Renderer* renderer = engine().renderer()) stats = renderer->stats();
+    json.beginObject()
+        .key("drawCalls")
+        .value(stats.drawCalls)
+        .key("texturesBound")
+        .value(stats.texturesBound)
+        .key("quads")
+        .value(stats.quads)
+        .key("pixelsShaded")
+        .value(stats.pixelsShaded)
+        .key("textureBytes")
+        .value(static_cast<uint64_t>(textures().residentBytes()))
         .endObject();
 }
 
@@ -158,6 +179,8 @@ std::string dumpState() {
     json.key("input").value(e.dispatcher().isEnabled());
     json.key("transition");
     writeTransition(json);
+    json.key("renderer");
+    writeRendererFigures(json);
     json.key("globals");
     writeMembers(json, automationGlobals());
     json.key("settings");

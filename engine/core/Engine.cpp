@@ -7,6 +7,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/nodes/Node.h"
+#include "engine/render/CountingRenderer.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -16,6 +17,16 @@ Engine::Engine() = default;
 Engine::~Engine() {
     director_.releaseScenes();
     detached_.clear();
+}
+
+void Engine::setRenderer(Renderer* r) {
+    if (!r) {
+        renderer_ = nullptr;
+        return;
+    }
+    if (!counting_) counting_ = std::make_unique<CountingRenderer>();
+    counting_->setInner(r);
+    renderer_ = counting_.get();
 }
 
 void Engine::keepUntilEndOfStep(std::shared_ptr<Node> node) {

@@ -20,6 +20,7 @@
 namespace engine {
 
 class Renderer;
+class CountingRenderer;
 class AudioEngine;
 class SettingsStore;
 class JavaBridge;
@@ -45,8 +46,9 @@ class Engine {
     Random& random() { return random_; }
 
     // Services; null until a backend sets them (audio and bridge then do nothing).
+    // The renderer as the nodes see it: the backend's, behind a counter of what frames cost.
     Renderer* renderer() const { return renderer_; }
-    void setRenderer(Renderer* r) { renderer_ = r; }
+    void setRenderer(Renderer* r);
     AudioEngine* audio() const { return audio_; }
     void setAudio(AudioEngine* a) { audio_ = a; }
     SettingsStore* settings() const { return settings_; }
@@ -89,6 +91,7 @@ class Engine {
     EventDispatcher dispatcher_;
     Random random_;
     Renderer* renderer_ = nullptr;
+    std::unique_ptr<CountingRenderer> counting_;
     AudioEngine* audio_ = nullptr;
     SettingsStore* settings_ = nullptr;
     JavaBridge* bridge_ = nullptr;

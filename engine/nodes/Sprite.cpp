@@ -35,18 +35,76 @@ void Sprite::setTexture(std::shared_ptr<Texture> texture) {
     }
 }
 
+namespace {
+
+using Cover = Sprite::Cover;
+
+// The rectangle (left, top, w, h) of a texture of `stored` size, counted from its first stored
+// row, as the part of the content box it shows: the picture is `full` large in its own pixels.
+Cover coverOfRect(Size full, Size stored, Size box, float left, float top, float w, float h,
+                  float texLeft, float texTop) {
+    float sx = box.width / full.width, sy = box.height / full.height;
+    float y1 = box.height - top * sy;
+    return {left * sx,
+            y1 - h * sy,
+            (left + w) * sx,
+            y1,
+            texLeft / stored.width,
+            texTop / stored.height,
+            (texLeft + w) / stored.width,
+            (texTop + h) / stored.height};
+}
+
+Size sizeOf(const Texture& t) {
+    return {static_cast<float>(t.width()), static_cast<float>(t.height())};
+}
+
+// `part` is a rectangle of the page within the region.
+Cover coverOf(const Texture& texture, const PageRegion& r, const PageRegion::Part& part, Size box) {
+    return coverOfRect(
+        sizeOf(texture), sizeOf(*r.page), box, static_cast<float>(r.left + part.x - r.x),
+        static_cast<float>(r.top + part.y - r.y), static_cast<float>(part.w),
+        static_cast<float>(part.h), static_cast<float>(part.x), static_cast<float>(part.y));
+}
+
+// A render target shows only where it was drawn into: the rest is transparent. Its rows are
+// stored bottom first, which the sprite's flip in y undoes.
+Cover coverOfDrawn(const Texture& target, const Texture::Drawn& d, Size box) {
+    auto f = [](int v) { return static_cast<float>(v); };
+    return coverOfRect(sizeOf(target), sizeOf(target), box, f(d.x0), f(d.y0), f(d.x1 - d.x0),
+                       f(d.y1 - d.y0), f(d.x0), f(d.y0));
+}
+
+bool onPage(const Texture* texture) {
+    const PageRegion* r = texture ? texture->region() : nullptr;
+    return r && r->page && r->page->width() > 0 && r->page->height() > 0;
+}
+
+}  // namespace
+
 Quad Sprite::makeQuad(const Transform& toWorld) const {
+    Size s = contentSize();
+    if (texture_ && texture_->drawn() && blend::keepsDestinationUnderClear(blend_)) {
+        return quadOf(coverOfDrawn(*texture_, *texture_->drawn(), s), toWorld);
+    }
+    if (!onPage(texture_.get())) return quadOf({0, 0, s.width, s.height, 0, 0, 1, 1}, toWorld);
+    const PageRegion& r = *texture_->region();
+    return quadOf(coverOf(*texture_, r, {r.x, r.y, r.w, r.h}, s), toWorld);
+}
+
+Quad Sprite::quadOf(Cover k, const Transform& toWorld) const {
     Size s = contentSize();
     uint8_t o = opacity();
     Color4B c = color();
     // Premultiplied: opacity scales every channel.
     Color4B tint{static_cast<uint8_t>(c.r * o / 255), static_cast<uint8_t>(c.g * o / 255),
                  static_cast<uint8_t>(c.b * o / 255), o};
-    float u0 = flippedX_ ? 1.f : 0.f, u1 = flippedX_ ? 0.f : 1.f;
-    float vTop = flippedY_ ? 1.f : 0.f, vBottom = flippedY_ ? 0.f : 1.f;
-    const Vec2 local[4] = {{0, 0}, {s.width, 0}, {0, s.height}, {s.width, s.height}};
-    const float us[4] = {u0, u1, u0, u1};
-    const float vs[4] = {vBottom, vBottom, vTop, vTop};
+    // Mirroring flips the covered part within the box, and its texture coordinates with it.
+    if (flippedX_) k = {s.width - k.x1, k.y0, s.width - k.x0, k.y1, k.u1, k.v0, k.u0, k.v1};
+    if (flippedY_) k = {k.x0, s.height - k.y1, k.x1, s.height - k.y0, k.u0, k.v1, k.u1, k.v0};
+    const Vec2 local[4] = {{k.x0, k.y0}, {k.x1, k.y0}, {k.x0, k.y1}, {k.x1, k.y1}};
+    const float us[4] = {k.u0, k.u1, k.u0, k.u1};
+    const float vs[4] = {k.v1, k.v1, k.v0, k.v0};
     Quad q;
     for (int i = 0; i < 4; ++i) {
         Vec2 w = toWorld.apply(local[i]);
@@ -57,8 +115,30 @@ Quad Sprite::makeQuad(const Transform& toWorld) const {
 
 void Sprite::draw(DrawContext& ctx, const Transform& toWorld) {
     if (!ctx.renderer || !texture_ || texture_->width() == 0) return;
-    Quad q = makeQuad(toWorld);
-    ctx.renderer->drawQuads(texture_.get(), blend_, &q, 1);
+    // Nothing shows through an opaque picture at full opacity.
+    bool mayReplace = opacity() == 255 && blend_ == blend::kPremultiplied;
+    BlendFunc blend = mayReplace && texture_->isOpaque() ? blend::kOpaque : blend_;
+    const PageRegion* r = onPage(texture_.get()) ? texture_->region() : nullptr;
+    if (!r || r->parts.empty()) {
+        Quad q = makeQuad(toWorld);
+        ctx.renderer->drawQuads(r ? r->page.get() : texture_.get(), blend, &q, 1);
+        return;
+    }
+    // The opaque parts and the rest do not overlap; one run, the opaque parts hiding what is
+    // under them.
+    for (bool covering : {true, false}) {
+        quads_.clear();
+        for (const PageRegion::Part& part : r->parts) {
+            if ((part.opaque && mayReplace) != covering) continue;
+            quads_.push_back(quadOf(coverOf(*texture_, *r, part, contentSize()), toWorld));
+        }
+        if (quads_.empty()) continue;
+        if (covering) {
+            ctx.renderer->drawCoveringQuads(r->page.get(), blend_, quads_.data(), quads_.size());
+        } else {
+            ctx.renderer->drawQuads(r->page.get(), blend_, quads_.data(), quads_.size());
+        }
+    }
 }
 
 }  // namespace engine

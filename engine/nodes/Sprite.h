@@ -1,6 +1,8 @@
 // A node that draws one picture, tinted by its colour and opacity, with its own blend function.
 #pragma once
 
+#include <vector>
+
 #include "engine/nodes/Node.h"
 #include "engine/render/Renderer.h"
 
@@ -35,7 +37,17 @@ class Sprite : public Node {
     // The quad this sprite would draw with the given transform.
     Quad makeQuad(const Transform& nodeToWorld) const;
 
+    // The part of the content box a picture's pixels cover, in node units, and the texture
+    // coordinates of its corners (v = 0 at the top row).
+    struct Cover {
+        float x0, y0, x1, y1;  // y0 at the bottom
+        float u0, v0, u1, v1;  // u0 at x0, v0 at y1 (the top)
+    };
+
   private:
+    Quad quadOf(Cover cover, const Transform& nodeToWorld) const;
+
+    std::vector<Quad> quads_;
     std::shared_ptr<Texture> texture_;
     std::string textureFile_;
     bool flippedX_ = false;

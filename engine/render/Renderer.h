@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/math/Geometry.h"
+#include "engine/render/FrameCounter.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -23,11 +24,6 @@ struct Quad {
     QuadVertex corners[4];
 };
 
-struct FrameStats {
-    int drawCalls = 0;
-    int quads = 0;
-};
-
 class Renderer {
   public:
     virtual ~Renderer() = default;
@@ -41,6 +37,12 @@ class Renderer {
     // A null texture draws solid colour.
     virtual void drawQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
                            size_t count) = 0;
+    // The same for quads that show only fully opaque pixels: they hide what was drawn under
+    // them, which a renderer may then leave out.
+    virtual void drawCoveringQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
+                                   size_t count) {
+        drawQuads(texture, blend, quads, count);
+    }
     // Sends what is queued to the GPU.
     virtual void flush() = 0;
 

@@ -40,7 +40,29 @@ inline constexpr uint32_t kOneMinusDstColor = 0x0307;
 // Normal drawing of premultiplied pictures.
 inline constexpr BlendFunc kPremultiplied{kOne, kOneMinusSrcAlpha};
 inline constexpr BlendFunc kAdditive{kSrcAlpha, kOne};
+// An opaque picture at full opacity replaces what is under it: no blending needed.
+inline constexpr BlendFunc kOpaque{kOne, kZero};
+// Whether a transparent black source leaves the destination as it is under this blend.
+constexpr bool keepsDestinationUnderClear(BlendFunc blend) {
+    return blend.dst == kOne || blend.dst == kOneMinusSrcAlpha || blend.dst == kOneMinusSrcColor;
+}
 }  // namespace blend
+
+class Texture;
+
+// Where a picture lies on a texture page: its trimmed pixels are the page's (x, y, w, h), and
+// they start at (left, top) of the full picture (from its top left).
+// A large, mostly transparent picture is drawn in bands, each its own rectangle of the page.
+struct PageRegion {
+    struct Part {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool opaque = false;  // every pixel it shows, and filters from, is opaque
+    };
+    std::shared_ptr<Texture> page;
+    int x = 0, y = 0, w = 0, h = 0;
+    int left = 0, top = 0;
+    std::vector<Part> parts;  // empty: drawn whole
+};
 
 class Texture {
   public:
@@ -48,6 +70,9 @@ class Texture {
             bool placeholder = false);
     // An empty texture for drawing into (render textures).
     static std::shared_ptr<Texture> makeTarget(int width, int height);
+    // A picture of width x height drawn from part of a page; it holds no pixels of its own.
+    static std::shared_ptr<Texture> makeRegion(std::string name, int width, int height,
+                                               PageRegion region, bool opaque);
 
     const std::string& name() const { return name_; }
     int width() const { return width_; }
@@ -55,6 +80,31 @@ class Texture {
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     bool isPlaceholder() const { return placeholder_; }
     bool isTarget() const { return target_; }
+    // Null unless the picture lies on a page.
+    const PageRegion* region() const { return region_ ? region_.get() : nullptr; }
+    // Every pixel fully opaque (pictures stored without alpha, or with alpha 255 throughout).
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+
+    // Pages give their decoded pixels back once the renderer holds them; nothing reads a
+    // page's pixels afterwards (hit tests use boxes).
+    void setReleasesPixelsOnceUploaded(bool releases) { releasesPixels_ = releases; }
+    bool releasesPixelsOnceUploaded() const { return releasesPixels_; }
+    void releasePixels() const { std::vector<uint8_t>().swap(pixels_); }
+    // For render targets: the part drawn into since the last clear, in target pixels (y up);
+    // everything outside it is transparent black. The engine's renderer keeps it up to date
+    // (a new target starts empty); null when anything may be anywhere.
+    struct Drawn {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    const Drawn* drawn() const { return drawnKnown_ ? &drawn_ : nullptr; }
+    void addDrawn(Drawn part) const;
+    void setDrawn(bool everywhere) const;
+
+    // Bytes a renderer keeps for the picture once uploaded (RGBA8), 0 for regions.
+    size_t residentBytes() const {
+        return region_ ? 0 : static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+    }
     // Unique for the life of the process; the renderer batches by it.
     uint64_t id() const { return id_; }
 
@@ -65,9 +115,14 @@ class Texture {
     std::string name_;
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint8_t> pixels_;
+    mutable std::vector<uint8_t> pixels_;  // gone once a page is uploaded
     bool placeholder_ = false;
     bool target_ = false;
+    bool opaque_ = false;
+    bool releasesPixels_ = false;
+    std::shared_ptr<const PageRegion> region_;
+    mutable Drawn drawn_;
+    mutable bool drawnKnown_ = false;
     uint64_t id_ = 0;
 };
 

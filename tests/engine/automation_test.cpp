@@ -588,6 +588,8 @@ TEST_F(DumpTest, TopLevelFields) {
     EXPECT_EQ(dump.substr(0, dump.find(", \"root\"")),
               "{\"time\": 0.5, \"frame\": 30, \"window\": [300, 600], \"design\": [150, 200], "
               "\"input\": true, \"transition\": null, "
+              "\"renderer\": {\"drawCalls\": 0, \"texturesBound\": 0, \"quads\": 0, "
+              "\"pixelsShaded\": 0, \"textureBytes\": 0}, "
               "\"globals\": {\"SelectedLeg\": 4, \"music\": true}, \"settings\": {}, "
               "\"layers\": [{\"class\": \"MainScreen\", \"members\": {\"_screenOffset\": 130, "
               "\"_speed\": 0.25, \"_backPressed\": false}}, "

@@ -289,7 +289,7 @@ TEST_F(CoreTest, ARenderTextureCapturesABranchWithoutItself) {
     auto sprite = Sprite::createWithTexture(picture);
     sprite->setPosition(5, 5);
     layer->addChild(sprite);
-    auto capture = RenderTexture::create(8, 8);
+    auto capture = RenderTexture::create(32, 32);
     layer->addChild(capture);
     RecordingRenderer recorder;
     engine::engine().setRenderer(&recorder);

@@ -37,6 +37,17 @@ std::string textOf(const std::string& file) {
 }
 
 // The options between "--headless" and "--script" in the header's replay command.
+// A dump line without its "renderer" object (one level of braces, no strings with braces).
+std::string withoutRendererFigures(std::string line) {
+    const std::string key = "\"renderer\": {";
+    size_t start = line.find(key);
+    if (start == std::string::npos) return line;
+    size_t end = line.find('}', start);
+    if (end == std::string::npos) return line;
+    end = line.compare(end + 1, 2, ", ") == 0 ? end + 3 : end + 1;
+    return line.erase(start, end - start);
+}
+
 std::vector<std::string> replayOptions(const std::vector<std::string>& script) {
     for (const std::string& line : script) {
         size_t from = line.find(" --headless ");
@@ -84,7 +95,13 @@ TEST(RecordReplay, AWindowSessionWithRealInputReplaysHeadlessToTheSameLinesAndDu
     GameProcess replay(
         Launch{.args = options, .script = dir.file("session.script"), .keepDumpLines = true});
     EXPECT_EQ(replay.finish(), 0) << replay.errors();
-    EXPECT_EQ(replay.output(), window);
+    // The renderer's figures describe the last frame drawn: every frame in the window, only
+    // screenshots headless. Everything else must match byte for byte.
+    std::vector<std::string> replayed = replay.output();
+    for (auto* lines : {&replayed, &window}) {
+        for (std::string& line : *lines) line = withoutRendererFigures(line);
+    }
+    EXPECT_EQ(replayed, window);
 }
 
 }  // namespace

@@ -245,7 +245,12 @@ void GlRenderer::bindSurface(const Surface& surface) {
 
 void GlRenderer::applyBlend(BlendFunc blend) {
     if (blendKnown_ && blend == appliedBlend_) return;
-    glBlendFunc(blend.src, blend.dst);
+    if (blend == blend::kOpaque) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(blend.src, blend.dst);
+    }
     appliedBlend_ = blend;
     blendKnown_ = true;
 }
@@ -308,7 +313,7 @@ void GlRenderer::drawQuads(const Texture* texture, BlendFunc blend, const Quad* 
 void GlRenderer::flush() {
     if (pending_.empty()) return;
     glUseProgram(program_);
-    glEnable(GL_BLEND);
+    blendKnown_ = false;
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(Quad)),
                  pending_.data(), GL_STREAM_DRAW);

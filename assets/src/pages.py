@@ -1,0 +1,305 @@
+"""Texture pages: the pictures packed into a few large PNGs, and an index of where each lies.
+
+Each picture is trimmed to its opaque bounds (plus one pixel, so filtering at the edge blends
+with the transparent pixel beside it as it did in the picture), placed on the page of its group
+(pictures drawn together share a page) with a margin that repeats what the picture's own edge
+gives a filter (the clamped border), and listed with its full size and where its trimmed part
+starts, so the game keeps every size and anchor. The loose pictures stay packaged for mods and
+for drawing without pages.
+
+Index lines (pages.txt), after a header line:
+    page FILE WIDTH HEIGHT
+    PAGE X Y W H LEFT TOP FULL_W FULL_H opaque|alpha NAME
+    part X Y W H opaque|alpha NAME
+NAME is the rest of the line (it may hold spaces). A large picture that is mostly
+transparent is drawn as bands (its parts, on the page too) that each cover only the columns
+their rows need, so fewer pixels are shaded.
+"""
+
+import os
+import struct
+import subprocess
+import tempfile
+import zlib
+
+INDEX = "pages.txt"
+HEADER = "# booboo-clinic texture pages 1"
+MAX_SIDE = 2048  # the phones' GPUs take 2048 x 2048
+MARGIN = 2
+BANDS_FROM = 40000  # pictures of more trimmed pixels than this are drawn in bands
+BAND_ROWS = 32
+SOLID_MARGIN = 2  # opaque parts keep this far inside, so filtering reads only opaque pixels
+SOLID_FROM = 32  # narrower opaque runs are not worth a part of their own
+# Opaque parts cost a draw call of their own; only pictures this large are worth it.
+SOLID_PICTURES_FROM = 300000
+
+# Page groups in order: a picture goes to the first group whose test takes it. The treatment
+# scene draws its background and the hand's shadow first, then the finger's leg, then the
+# tools, panel and wounds (the hints last); the popups come over it.
+GROUPS = [
+    ("splash", lambda n: n == "Splash.png"),
+    ("main", lambda n: n.startswith("MS_") or n == "CloseNormal.png"),
+    ("level", lambda n: n.startswith("LS_") or n == "Setting_home-button.png"),
+    ("finger1", lambda n: n == "leg1.png"),
+    ("finger2", lambda n: n == "leg2.png"),
+    ("finger3", lambda n: n == "leg3.png"),
+    ("finger4", lambda n: n == "leg4.png"),
+    ("paint", lambda n: n.startswith(("Color_", "pencil_"))),
+    ("bandages", lambda n: n.startswith("bandage_popup")),
+    ("balloons", lambda n: n.startswith("balloons")),
+    ("hand", lambda n: n in ("background.png", "shadow.png", "Setting_level-button.png")
+     or n.startswith("imgHint_")),
+    ("dust", lambda n: n == "dust.png"),
+    ("treatment", lambda n: True),
+]
+
+
+def read_rgba(path):
+    """(width, height, RGBA bytes, straight alpha) of a PNG, through gdk-pixbuf."""
+    with tempfile.NamedTemporaryFile(suffix=".pixdata") as tmp:
+        subprocess.run(["gdk-pixbuf-pixdata", path, tmp.name], check=True)
+        with open(tmp.name, "rb") as fh:
+            data = fh.read()
+    magic, _, kind, stride, w, h = struct.unpack(">4sIIIII", data[:24])
+    assert magic == b"GdkP" and kind >> 24 == 1, path  # raw pixels, not run-length coded
+    channels = 4 if kind & 0xFF == 2 else 3
+    rows = data[24:]
+    if channels == 4 and stride == w * 4:
+        return w, h, rows[:w * h * 4]
+    out = bytearray()
+    for y in range(h):
+        row = rows[y * stride:y * stride + w * channels]
+        if channels == 4:
+            out += row
+        else:
+            rgba = bytearray(w * 4)
+            rgba[0::4], rgba[1::4], rgba[2::4] = row[0::3], row[1::3], row[2::3]
+            rgba[3::4] = b"\xff" * w
+            out += rgba
+    return w, h, bytes(out)
+
+
+def opaque_bounds(w, h, px):
+    """(left, top, width, height) of the pixels with any alpha, or None."""
+    top = bottom = None
+    left, right = w, 0
+    for y in range(h):
+        alpha = px[y * w * 4 + 3:(y + 1) * w * 4:4]
+        rest = alpha.lstrip(b"\0")
+        if not rest:
+            continue
+        top = y if top is None else top
+        bottom = y
+        left = min(left, w - len(rest))
+        right = max(right, len(alpha.rstrip(b"\0")))
+    if top is None:
+        return None
+    return left, top, right - left, bottom - top + 1
+
+
+def is_opaque(w, h, px):
+    return not px[3::4].strip(b"\xff")
+
+
+class Picture:
+    def __init__(self, name, path):
+        self.name = name
+        self.w, self.h, self.px = read_rgba(path)
+        self.opaque = is_opaque(self.w, self.h, self.px)
+        bounds = opaque_bounds(self.w, self.h, self.px) or (0, 0, 1, 1)
+        # One pixel more on each side, within the picture.
+        left, top = max(bounds[0] - 1, 0), max(bounds[1] - 1, 0)
+        right = min(bounds[0] + bounds[2] + 1, self.w)
+        bottom = min(bounds[1] + bounds[3] + 1, self.h)
+        self.left, self.top = left, top
+        self.tw, self.th = right - left, bottom - top
+        self.x = self.y = 0
+
+    def bands(self):
+        """(top, height, left, width, opaque) of each part in picture pixels, or [] to draw the
+        picture whole: bands of rows, each cut to the columns its rows use, and split around the
+        columns that are fully opaque, which draw without blending and hide what is under them."""
+        if self.opaque or self.tw * self.th <= BANDS_FROM:
+            return []
+        out = []
+        for top in range(self.top, self.top + self.th, BAND_ROWS):
+            rows = min(BAND_ROWS, self.top + self.th - top)
+            left, right = self._used_columns(top, rows)
+            if right <= left:
+                continue
+            solid = (self._solid_columns(top, rows, left, right)
+                     if self.tw * self.th > SOLID_PICTURES_FROM else None)
+            if solid:
+                a, b = solid
+                pieces = [(left, a, False), (a, b, True), (b, right, False)]
+            else:
+                pieces = [(left, right, False)]
+            out += [(top, rows, x0, x1 - x0, o) for x0, x1, o in pieces if x1 > x0]
+        return out
+
+    def row(self, y, x0, x1):
+        """Row y of the picture from x0 to x1, coordinates clamped into it (its border repeats)."""
+        y = min(max(y, 0), self.h - 1)
+        base = y * self.w * 4
+        out = bytearray()
+        if x0 < 0:
+            out += self.px[base:base + 4] * (-x0)
+        out += self.px[base + max(x0, 0) * 4:base + min(x1, self.w) * 4]
+        if x1 > self.w:
+            out += self.px[base + (self.w - 1) * 4:base + self.w * 4] * (x1 - self.w)
+        return out
+
+    def _alpha_row(self, y):
+        return self.px[y * self.w * 4 + 3:(y + 1) * self.w * 4:4]
+
+    def _used_columns(self, top, rows):
+        # Rows one beyond the band too: filtering reaches them.
+        left, right = self.left + self.tw, self.left
+        for y in range(max(top - 1, self.top), min(top + rows + 1, self.top + self.th)):
+            alpha = self._alpha_row(y)
+            rest = alpha.lstrip(b"\0")
+            if rest:
+                left = min(left, self.w - len(rest) - 1)
+                right = max(right, len(alpha.rstrip(b"\0")) + 1)
+        return max(left, self.left), min(right, self.left + self.tw)
+
+    def _solid_columns(self, top, rows, left, right):
+        """The widest run of columns opaque in every row the band's filtering reads, kept
+        SOLID_MARGIN inside it, or None."""
+        y0, y1 = top - SOLID_MARGIN, top + rows + SOLID_MARGIN
+        if y0 < 0 or y1 > self.h:
+            return None
+        solid = None
+        for y in range(y0, y1):
+            row = bytes(255 if a == 255 else 0 for a in self._alpha_row(y)[left:right])
+            solid = row if solid is None else bytes(p & q for p, q in zip(solid, row))
+        best, start = (0, 0), None
+        for x, a in enumerate(solid + b"\0"):
+            if a and start is None:
+                start = x
+            elif not a and start is not None:
+                best = max(best, (x - start, start))
+                start = None
+        width, start = best
+        a, b = left + start + SOLID_MARGIN, left + start + width - SOLID_MARGIN
+        return (a, b) if b - a >= SOLID_FROM else None
+
+def pack(pictures):
+    """Guillotine packing, largest first, each into the free space that fits it most snugly;
+    a picture that fits nowhere opens a new page. Returns the pages' lists."""
+    pages = []
+    for p in sorted(pictures, key=lambda p: (-p.tw * p.th, p.name)):
+        w, h = p.tw + 2 * MARGIN, p.th + 2 * MARGIN
+        for members, free in pages:
+            if _place(p, w, h, free):
+                members.append(p)
+                break
+        else:
+            free = [(0, 0, MAX_SIDE, MAX_SIDE)]
+            assert _place(p, w, h, free), p.name  # larger than a page
+            pages.append(([p], free))
+    return [members for members, _ in pages]
+
+
+def _place(p, w, h, free):
+    fits = [r for r in free if r[2] >= w and r[3] >= h]
+    if not fits:
+        return False
+    x, y, fw, fh = min(fits, key=lambda r: (min(r[2] - w, r[3] - h), r[1], r[0]))
+    free.remove((x, y, fw, fh))
+    p.x, p.y = x + MARGIN, y + MARGIN
+    # Split the rest along the shorter leftover, keeping the larger free piece whole.
+    if fw - w > fh - h:
+        free += [(x + w, y, fw - w, fh), (x, y + h, w, fh - h)]
+    else:
+        free += [(x, y + h, fw, fh - h), (x + w, y, fw - w, h)]
+    free[:] = [r for r in free if r[2] > 0 and r[3] > 0]
+    return True
+
+
+def page_size(pictures):
+    w = max(p.x + p.tw + MARGIN for p in pictures)
+    h = max(p.y + p.th + MARGIN for p in pictures)
+    return w, h
+
+
+def _sub_bytes(a, b, n):
+    """(a - b) mod 256 for each of n bytes, the bytes taken as one big number each."""
+    high = int.from_bytes(b"\x80" * n, "big")
+    x = int.from_bytes(a, "big")
+    y = int.from_bytes(b, "big")
+    diff = ((x | high) - (y & ~high & ((1 << (8 * n)) - 1))) ^ ((x ^ ~y) & high)
+    return (diff & ((1 << (8 * n)) - 1)).to_bytes(n, "big")
+
+
+def write_png(path, w, h, rows):
+    """An RGBA PNG; every row filtered the one way (none, left or up) that packs smallest."""
+    stride = w * 4
+    zero = bytes(stride)
+    candidates = []
+    for kind in (0, 1, 2):
+        out = bytearray()
+        for y, row in enumerate(rows):
+            if kind == 0:
+                line = row
+            elif kind == 1:
+                line = _sub_bytes(row, b"\0\0\0\0" + row[:-4], stride)
+            else:
+                line = _sub_bytes(row, rows[y - 1] if y else zero, stride)
+            out += bytes([kind]) + line
+        candidates.append(zlib.compress(bytes(out), 9))
+    data = min(candidates, key=len)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    with open(path, "wb") as fh:
+        fh.write(b"\x89PNG\r\n\x1a\n")
+        fh.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)))
+        fh.write(chunk(b"IDAT", data))
+        fh.write(chunk(b"IEND", b""))
+
+
+def render_page(path, pictures):
+    w, h = page_size(pictures)
+    page = [bytearray(w * 4) for _ in range(h)]
+    for p in pictures:
+        x0 = p.x - MARGIN
+        for dy in range(-MARGIN, p.th + MARGIN):
+            src = p.row(p.top + dy, p.left - MARGIN, p.left + p.tw + MARGIN)
+            page[p.y + dy][x0 * 4:x0 * 4 + len(src)] = src
+    write_png(path, w, h, [bytes(r) for r in page])
+    return w, h
+
+
+def group_of(name):
+    return next(g for g, takes in GROUPS if takes(name))
+
+
+def build(out_dir, names):
+    """Writes page-GROUP[-N].png and the index for the named pictures in out_dir."""
+    for old in os.listdir(out_dir):
+        if old.startswith("page-") and old.endswith(".png"):
+            os.remove(os.path.join(out_dir, old))
+    by_group = {}
+    for name in sorted(names):
+        by_group.setdefault(group_of(name), []).append(Picture(name, os.path.join(out_dir, name)))
+    lines = [HEADER]
+    for group, _ in GROUPS:
+        if group not in by_group:
+            continue
+        for i, members in enumerate(pack(by_group[group])):
+            file = "page-%s%s.png" % (group, "" if i == 0 else "-%d" % (i + 1))
+            w, h = render_page(os.path.join(out_dir, file), members)
+            lines.append("page %s %d %d" % (file, w, h))
+            for p in sorted(members, key=lambda p: p.name):
+                lines.append("%s %d %d %d %d %d %d %d %d %s %s" % (
+                    file, p.x, p.y, p.tw, p.th, p.left, p.top, p.w, p.h,
+                    "opaque" if p.opaque else "alpha", p.name))
+                for top, rows, left, width, solid in p.bands():
+                    lines.append("part %d %d %d %d %s %s" % (
+                        p.x + left - p.left, p.y + top - p.top, width, rows,
+                        "opaque" if solid else "alpha", p.name))
+    with open(os.path.join(out_dir, INDEX), "w", encoding="utf-8", newline="\n") as fh:
+        fh.write("\n".join(lines) + "\n")
+    return len([l for l in lines if l.startswith("page ")])

@@ -1,0 +1,25 @@
+// Leaves out what a later opaque rectangle covers. Quads marked as covering (opaque pixels
+// only, drawn so that they replace what is under them) that are axis-aligned rectangles hide
+// every pixel under them, so whatever was drawn there before in
+// the same pass is never seen: such quads are dropped, and axis-aligned quads of one colour
+// that are only partly covered are cut down to the parts that show.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+struct DrawRun {
+    const Texture* texture = nullptr;
+    BlendFunc blend;
+    std::vector<Quad> quads;
+    std::vector<bool> covers;  // for each quad: it hides what is under it
+};
+
+// Rewrites the runs of one pass (one surface, in drawing order) without the hidden parts.
+void removeHidden(std::vector<DrawRun>& runs);
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+// What the counting renderer reports and what it passes on: pixels shaded on the surface each
+// quad lands on, runs of one texture and blend, and quads that change nothing left out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/render/CountingRenderer.h"
+
+namespace {
+
+using namespace engine;
+
+// Counts what reaches the renderer behind.
+class Recorder final : public Renderer {
+  public:
+    void beginFrame(int, int, Size, Color4F) override {}
+    void endFrame() override {}
+    void drawQuads(const Texture*, BlendFunc, const Quad*, size_t count) override {
+        received += count;
+    }
+    void flush() override {}
+    void pushTarget(const Texture&) override {}
+    void popTarget() override {}
+    void clearTarget(const Texture&, Color4F) override {}
+    bool readPixels(const Texture*, std::vector<uint8_t>&, int&, int&) override { return false; }
+    FrameStats stats() const override { return {}; }
+    size_t received = 0;
+};
+
+// An axis-aligned quad, or one turned by `degrees` about its centre, in world units.
+Quad box(float x, float y, float w, float h, float degrees = 0, Color4B color = {}) {
+    const float cx = x + w / 2, cy = y + h / 2;
+    const float c = std::cos(degrees * 3.14159265f / 180),
+                s = std::sin(degrees * 3.14159265f / 180);
+    const float dx[4] = {-w / 2, w / 2, -w / 2, w / 2}, dy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+    Quad q;
+    for (int i = 0; i < 4; ++i) {
+        q.corners[i] = {cx + dx[i] * c - dy[i] * s, cy + dx[i] * s + dy[i] * c, 0, 0, color};
+    }
+    return q;
+}
+
+class FrameCounterTest : public ::testing::Test {
+  protected:
+    FrameCounterTest() { counting.setInner(&recorder); }
+    // A 200x100 window showing a 100x100 design: x is stretched twice.
+    void begin() { counting.beginFrame(200, 100, {100, 100}, {}); }
+    Recorder recorder;
+    CountingRenderer counting;
+    std::shared_ptr<Texture> a = Texture::makeTarget(8, 8);
+    std::shared_ptr<Texture> b = Texture::makeTarget(8, 8);
+};
+
+struct PixelCase {
+    const char* what;
+    Quad quad;
+    BlendFunc blend;
+    int64_t pixels;
+    size_t passedOn;
+};
+
+TEST_F(FrameCounterTest, PixelsAreTheQuadsAreaOnScreenClipped) {
+    const PixelCase cases[] = {
+        {"inside, stretched in x", box(10, 10, 20, 30), blend::kPremultiplied, 2 * 20 * 30, 1},
+        {"half off the left edge", box(-10, 0, 20, 10), blend::kPremultiplied, 2 * 10 * 10, 1},
+        {"larger than the screen", box(-50, -50, 200, 200), blend::kPremultiplied, 200 * 100, 1},
+        {"turned 45 degrees, inside", box(40, 40, 10, 10, 45), blend::kPremultiplied, 2 * 100, 1},
+        {"off the screen", box(150, 10, 20, 20), blend::kPremultiplied, 0, 0},
+        {"touching the edge only", box(100, 10, 20, 20), blend::kPremultiplied, 0, 0},
+        {"transparent black, normal blend", box(10, 10, 20, 20, 0, {0, 0, 0, 0}),
+         blend::kPremultiplied, 0, 0},
+        {"transparent black, additive", box(10, 10, 20, 20, 0, {0, 0, 0, 0}), blend::kAdditive, 0,
+         0},
+        {"transparent black, multiplying",
+         box(10, 10, 20, 20, 0, {0, 0, 0, 0}),
+         {blend::kDstColor, blend::kZero},
+         2 * 400,
+         1},
+    };
+    for (const PixelCase& c : cases) {
+        recorder.received = 0;
+        begin();
+        counting.drawQuads(a.get(), c.blend, &c.quad, 1);
+        counting.endFrame();
+        EXPECT_EQ(counting.stats().pixelsShaded, c.pixels) << c.what;
+        EXPECT_EQ(recorder.received, c.passedOn) << c.what;
+        EXPECT_EQ(counting.stats().drawCalls, c.passedOn ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(FrameCounterTest, RunsOfOneTextureAndBlendAreOneDrawCall) {
+    const Quad q = box(0, 0, 10, 10);
+    begin();
+    counting.drawQuads(a.get(), blend::kPremultiplied, &q, 1);
+    counting.drawQuads(a.get(), blend::kPremultiplied, &q, 1);  // same run
+    counting.drawQuads(a.get(), blend::kAdditive, &q, 1);       // new blend, same texture
+    counting.drawQuads(b.get(), blend::kAdditive, &q, 1);       // new texture
+    counting.flush();
+    counting.drawQuads(b.get(), blend::kAdditive, &q, 1);  // sent: a new draw call, no new bind
+    counting.endFrame();
+    const FrameStats s = counting.stats();
+    EXPECT_EQ(s.drawCalls, 4);
+    EXPECT_EQ(s.texturesBound, 2);
+    EXPECT_EQ(s.quads, 5);
+    EXPECT_EQ(s.pixelsShaded, 5 * 2 * 100);
+}
+
+TEST_F(FrameCounterTest, RenderTargetsCountInTheirOwnPixels) {
+    auto target = Texture::makeTarget(50, 40);
+    const Quad q = box(0, 0, 100, 100);
+    begin();
+    counting.pushTarget(*target);
+    counting.drawQuads(a.get(), blend::kPremultiplied, &q, 1);
+    counting.popTarget();
+    counting.drawQuads(a.get(), blend::kPremultiplied, &q, 1);
+    counting.endFrame();
+    EXPECT_EQ(counting.stats().pixelsShaded, 50 * 40 + 200 * 100);
+    EXPECT_EQ(counting.stats().drawCalls, 2) << "a target change ends the run";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameCounterTest, WhatALaterOpaqueRectangleCoversIsNotDrawn) {
+    const Quad under = box(10, 10, 20, 20);   // wholly under the cover
+    const Quad across = box(40, 10, 40, 20);  // its left half under the cover
+    const Quad cover = box(0, 0, 60, 60);
+    const Quad above = box(10, 10, 20, 20);  // drawn after the cover: shows
+    begin();
+    counting.drawQuads(a.get(), blend::kPremultiplied, &under, 1);
+    counting.drawQuads(a.get(), blend::kPremultiplied, &across, 1);
+    counting.drawCoveringQuads(b.get(), blend::kPremultiplied, &cover, 1);
+    counting.drawQuads(a.get(), blend::kPremultiplied, &above, 1);
+    counting.endFrame();
+    const FrameStats s = counting.stats();
+    EXPECT_EQ(s.pixelsShaded, 2 * (20 * 20 + 60 * 60 + 20 * 20)) << "the right half of 'across'";
+    EXPECT_EQ(s.drawCalls, 3);
+    EXPECT_EQ(recorder.received, 3u);
+}
+
+TEST_F(FrameCounterTest, OnlyOpaqueRectanglesCover) {
+    const Quad under = box(10, 10, 20, 20);
+    const Quad turned = box(0, 0, 60, 60, 10);  // not upright: its box is not all covered
+    begin();
+    counting.drawQuads(a.get(), blend::kPremultiplied, &under, 1);
+    counting.drawQuads(b.get(), blend::kPremultiplied, &under, 1);  // not marked as covering
+    counting.drawCoveringQuads(b.get(), blend::kAdditive, &turned, 1);
+    counting.endFrame();
+    EXPECT_EQ(recorder.received, 3u);
+}
+
+TEST_F(FrameCounterTest, RenderTargetsKnowWhereTheyWereDrawnInto) {
+    auto target = Texture::makeTarget(50, 40);
+    ASSERT_NE(target->drawn(), nullptr);
+    EXPECT_EQ(target->drawn()->x1, 0) << "a new target is empty";
+    const Quad stamp = box(10.5f, 5, 4, 4);
+    counting.pushTarget(*target);
+    counting.drawQuads(a.get(), blend::kPremultiplied, &stamp, 1);
+    counting.popTarget();
+    const Texture::Drawn d = *target->drawn();
+    EXPECT_EQ(d.x0, 9);
+    EXPECT_EQ(d.x1, 16);
+    EXPECT_EQ(d.y0, 4);
+    EXPECT_EQ(d.y1, 10);
+    counting.clearTarget(*target, {0, 0, 0, 0});
+    EXPECT_EQ(target->drawn()->x1, 0);
+    counting.clearTarget(*target, {1, 1, 1, 1});
+    EXPECT_EQ(target->drawn()->x1, 50) << "a coloured clear fills it";
+}
+
+}  // namespace

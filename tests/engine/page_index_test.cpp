@@ -1,0 +1,78 @@
+// The texture page index: what a good index gives, and a bad line reported with its number and
+// left out, its picture then loading from its own file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/assets/PageIndex.h"
+
+namespace {
+
+using engine::PageIndex;
+
+const std::string kGood =
+    "# booboo-clinic texture pages 1\n"
+    "page page-a.png 100 80\n"
+    "page-a.png 2 3 40 30 5 6 50 40 alpha a picture.png\n"
+    "part 2 3 40 10 alpha a picture.png\n"
+    "part 12 13 20 20 opaque a picture.png\n"
+    "page-a.png 50 3 40 30 0 0 40 30 opaque bg.png\n";
+
+TEST(PageIndex, ReadsPlacesAndParts) {
+    std::vector<std::string> problems;
+    PageIndex index = PageIndex::parse(kGood, [&](int line, const std::string& what) {
+        problems.push_back(std::to_string(line) + what);
+    });
+    EXPECT_TRUE(problems.empty());
+    const engine::PagePlace* p = index.find("a picture.png");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->page, "page-a.png");
+    EXPECT_EQ(p->x, 2);
+    EXPECT_EQ(p->top, 6);
+    EXPECT_EQ(p->fullWidth, 50);
+    EXPECT_FALSE(p->opaque);
+    ASSERT_EQ(p->parts.size(), 2u);
+    EXPECT_TRUE(p->parts[1].opaque);
+    EXPECT_TRUE(index.find("bg.png")->opaque);
+    EXPECT_EQ(index.find("missing.png"), nullptr);
+}
+
+struct BadLine {
+    const char* line;
+    const char* problem;
+};
+
+TEST(PageIndex, ABadLineIsReportedWithItsNumberAndLeftOut) {
+    const BadLine cases[] = {
+        {"page-a.png 2 3 40 30 5 6 50 40 alpha", "ten fields"},
+        {"page-b.png 2 3 40 30 5 6 50 40 alpha x.png", "not listed"},
+        {"page-a.png 90 3 40 30 5 6 50 40 alpha x.png", "not on its page"},
+        {"page-a.png 2 3 40 30 20 6 50 40 alpha x.png", "larger than the picture"},
+        {"page-a.png 2 3 -4 30 5 6 50 40 alpha x.png", "not a number"},
+        {"page-a.png 2 3 40 30 5 6 50 40 shiny x.png", "'opaque' or 'alpha'"},
+        {"part 0 0 10 10 alpha a picture.png", "not within its picture"},
+        {"part 2 3 10 10 alpha nobody.png", "not listed above"},
+        {"page page-c.png 5000 10", "page FILE WIDTH HEIGHT"},
+    };
+    for (const BadLine& c : cases) {
+        std::vector<std::pair<int, std::string>> problems;
+        PageIndex index = PageIndex::parse(
+            kGood + c.line + "\n",
+            [&](int line, const std::string& what) { problems.emplace_back(line, what); });
+        ASSERT_EQ(problems.size(), 1u) << c.line;
+        EXPECT_EQ(problems[0].first, 7) << c.line;
+        EXPECT_NE(problems[0].second.find(c.problem), std::string::npos) << problems[0].second;
+        EXPECT_NE(index.find("bg.png"), nullptr) << "the good lines stay";
+    }
+}
+
+TEST(PageIndex, AnotherFileIsNoIndex) {
+    int reported = 0;
+    PageIndex index = PageIndex::parse("hello\npage-a.png 2 3 40 30 5 6 50 40 alpha x.png\n",
+                                       [&](int line, const std::string&) { reported += line; });
+    EXPECT_EQ(reported, 1);
+    EXPECT_TRUE(index.empty());
+}
+
+}  // namespace

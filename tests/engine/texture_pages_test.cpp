@@ -1,0 +1,87 @@
+// Pictures drawn from texture pages: a listed picture keeps its full size and shares its page,
+// an unlisted one loads from its own file, a page goes when no picture on it is held, and a
+// page that cannot be loaded leaves its pictures to their own files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/assets/AssetLocator.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/platform/Screenshot.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+class TexturePages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("booboo-pages-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        previousRoot_ = assets().root();
+        assets().setRoot(folder_);
+        textures().clear();
+        picture("page-a.png", 64, 32);
+        picture("a.png", 20, 10);
+        picture("loose.png", 8, 8);
+        std::ofstream(folder_ / "pages.txt") << "# booboo-clinic texture pages 1\n"
+                                                "page page-a.png 64 32\n"
+                                                "page-a.png 2 2 10 6 4 3 20 10 alpha a.png\n"
+                                                "page-a.png 20 2 30 20 0 0 30 20 opaque b.png\n";
+    }
+    void TearDown() override {
+        textures().clear();
+        assets().setRoot(previousRoot_);
+        fs::remove_all(folder_);
+    }
+    void picture(const std::string& name, int w, int h) {
+        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 255);
+        ASSERT_TRUE(writePng(folder_ / name, rgba, w, h));
+    }
+    fs::path folder_, previousRoot_;
+};
+
+TEST_F(TexturePages, AListedPictureKeepsItsSizeAndSharesItsPage) {
+    auto a = textures().get("a.png");
+    auto b = textures().get("b.png");
+    ASSERT_NE(a->region(), nullptr);
+    ASSERT_NE(b->region(), nullptr);
+    EXPECT_EQ(a->width(), 20);
+    EXPECT_EQ(a->height(), 10);
+    EXPECT_EQ(a->region()->left, 4);
+    EXPECT_EQ(a->region()->page, b->region()->page);
+    EXPECT_EQ(a->region()->page->width(), 64);
+    EXPECT_FALSE(a->isOpaque());
+    EXPECT_TRUE(b->isOpaque());
+    auto loose = textures().get("loose.png");
+    EXPECT_EQ(loose->region(), nullptr);
+    EXPECT_EQ(loose->width(), 8);
+}
+
+TEST_F(TexturePages, APageGoesWhenNoPictureOnItIsHeld) {
+    textures().get("loose.png");
+    const size_t loose = textures().residentBytes();
+    {
+        auto a = textures().get("a.png");
+        EXPECT_EQ(textures().residentBytes(), loose + 64 * 32 * 4);
+    }
+    EXPECT_EQ(textures().residentBytes(), loose);
+    EXPECT_EQ(textures().get("a.png")->region()->page->width(), 64) << "loaded again";
+}
+
+TEST_F(TexturePages, WithoutItsPageAPictureLoadsFromItsOwnFile) {
+    fs::remove(folder_ / "page-a.png");
+    auto a = textures().get("a.png");
+    EXPECT_EQ(a->region(), nullptr);
+    EXPECT_EQ(a->width(), 20);
+    EXPECT_FALSE(a->isPlaceholder());
+}
+
+}  // namespace
