@@ -13,6 +13,8 @@ PACKAGES=(
     xvfb xauth
     librsvg2-bin sox libsox-fmt-mp3 lame fonts-comfortaa python3
 )
+# With arguments, those packages instead (tools/setup-bench.sh installs the benchmark's this way).
+if (($# > 0)); then PACKAGES=("$@"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
