@@ -16,11 +16,14 @@ namespace peers {
 
 namespace {
 
+// What the game's window asks for: the renderer uses neither depth nor stencil.
+constexpr engine::GLContextAttrs kWindowAttrs{8, 8, 8, 8, 0, 0};
+
 class EngineContestant final : public Contestant {
   public:
     bool open(int sprites) {
         engine::installEngine(std::make_unique<engine::Engine>());
-        window_ = engine::SdlWindow::create(kWindowWidth, kWindowHeight, {}, "engine");
+        window_ = engine::SdlWindow::create(kWindowWidth, kWindowHeight, kWindowAttrs, "engine");
         if (!window_) return false;
         SDL_GL_SetSwapInterval(0);
         renderer_ = engine::GlRenderer::create();

@@ -1,7 +1,8 @@
 // The bunnymark against the peers: the same N moving sprites through the engine, SDL2's
 // SDL_Renderer, SFML sprites and one SFML vertex array, alternating in one run, five rounds.
-// Prints each round's median frame time (draw, present and wait for the pixels, in ms), then
-// the median over rounds and engine / peer. Needs a display: bench/peers/run.sh gives it one.
+// Prints each round's median frame time (draw, present and wait for the pixels, in ms, wall
+// clock and process CPU), then the medians over rounds and engine / peer. Needs a display:
+// bench/peers/run.sh gives it one.
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,8 @@ struct Options {
     int warmup = 10;
     int frames = 60;
     std::vector<int> sizes{1000, 4000, 16000};
+    // Runs one contestant alone (for profiling it), by its position in kAllPeers.
+    int only = -1;
 };
 
 double median(std::vector<double> values) {
@@ -65,24 +70,41 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Median frame time in ms of one stretch of frames, or a negative value when it cannot run.
-double timeFrames(Peer peer, int sprites, const Options& options) {
+// One stretch of frames: median wall time and median CPU time of the whole process (the
+// software rasterizer's threads included: the work a GPU would do), in ms per frame.
+struct Measurement {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+using Results = std::map<std::pair<int, Peer>, std::vector<Measurement>>;
+
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+// Empty when the contestant cannot run.
+std::optional<Measurement> timeFrames(Peer peer, int sprites, const Options& options) {
     auto contestant = makeContestant(peer, sprites);
-    if (!contestant) return -1;
+    if (!contestant) return std::nullopt;
     Bunnies bunnies(sprites, 20261224);
     for (int i = 0; i < options.warmup; ++i) {
         bunnies.step();
         contestant->drawFrame(bunnies);
     }
-    std::vector<double> times;
+    std::vector<double> wall, cpu;
     for (int i = 0; i < options.frames; ++i) {
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = processCpuMs();
         bunnies.step();
         contestant->drawFrame(bunnies);
-        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        times.push_back(took.count());
+        cpu.push_back(processCpuMs() - cpuStart);
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
-    return median(times);
+    return Measurement{median(wall), median(cpu)};
 }
 
 std::vector<int> parseSizes(const char* list) {
@@ -98,26 +120,24 @@ std::vector<int> parseSizes(const char* list) {
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
+    if (argc % 2 == 0) return false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         int value = std::atoi(argv[i + 1]);
-        if (flag == "--rounds" && value > 0)
-            options.rounds = value;
-        else if (flag == "--frames" && value > 0)
-            options.frames = value;
-        else if (flag == "--warmup" && value >= 0)
-            options.warmup = value;
-        else if (flag == "--sizes" && !(options.sizes = parseSizes(argv[i + 1])).empty())
-            continue;
-        else
-            return false;
+        bool ok = false;
+        if (flag == "--rounds") ok = (options.rounds = value) > 0;
+        if (flag == "--frames") ok = (options.frames = value) > 0;
+        if (flag == "--warmup") ok = (options.warmup = value) >= 0;
+        if (flag == "--only") ok = (options.only = value) >= 0 && value < std::ssize(kAllPeers);
+        if (flag == "--sizes") ok = !(options.sizes = parseSizes(argv[i + 1])).empty();
+        if (!ok) return false;
     }
-    return argc % 2 == 1;
+    return true;
 }
 
-void printRatios(const std::map<std::pair<int, Peer>, std::vector<double>>& results,
-                 const Options& options) {
-    std::printf("\nmedian of %d rounds, ms per frame; engine / peer\n", options.rounds);
+void printRatios(const Results& results, const Options& options, const char* what,
+                 double Measurement::*figure) {
+    std::printf("\n%s, median of %d rounds, ms per frame; engine / peer\n", what, options.rounds);
     std::printf("%8s", "sprites");
     for (Peer peer : kAllPeers) std::printf(" %18s", peerName(peer));
     for (Peer peer : kAllPeers) {
@@ -127,7 +147,11 @@ void printRatios(const std::map<std::pair<int, Peer>, std::vector<double>>& resu
     std::printf("\n");
     for (int sprites : options.sizes) {
         std::map<Peer, double> ms;
-        for (Peer peer : kAllPeers) ms[peer] = median(results.at({sprites, peer}));
+        for (Peer peer : kAllPeers) {
+            std::vector<double> rounds;
+            for (const Measurement& m : results.at({sprites, peer})) rounds.push_back(m.*figure);
+            ms[peer] = median(rounds);
+        }
         std::printf("%8d", sprites);
         for (Peer peer : kAllPeers) std::printf(" %18.3f", ms[peer]);
         for (Peer peer : kAllPeers) {
@@ -146,10 +170,12 @@ int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: peer_bench [--rounds N] [--frames N] [--warmup N] [--sizes a,b,c]\n");
+                     "usage: peer_bench [--rounds N] [--frames N] [--warmup N] [--sizes a,b,c]\n"
+                     "                  [--only 0-3: engine, SDL_Renderer, SFML sprites, "
+                     "SFML vertex array]\n");
         return 2;
     }
-    std::map<std::pair<int, Peer>, std::vector<double>> results;
+    Results results;
     constexpr int kPeers = static_cast<int>(std::size(kAllPeers));
     for (int round = 0; round < options.rounds; ++round) {
         for (int sprites : options.sizes) {
@@ -157,15 +183,20 @@ int main(int argc, char** argv) {
             // Who goes first turns each round, so warming caches favours no one.
             for (int k = 0; k < kPeers; ++k) {
                 Peer peer = kAllPeers[(k + round) % kPeers];
-                double ms = timeFrames(peer, sprites, options);
-                if (ms < 0) return 1;
-                results[{sprites, peer}].push_back(ms);
-                std::printf("  %s %.3f", peerName(peer), ms);
+                if (options.only >= 0 && peer != kAllPeers[options.only]) continue;
+                auto measured = timeFrames(peer, sprites, options);
+                if (!measured) return 1;
+                results[{sprites, peer}].push_back(*measured);
+                std::printf("  %s %.3f (cpu %.3f)", peerName(peer), measured->wallMs,
+                            measured->cpuMs);
             }
             std::printf("\n");
             std::fflush(stdout);
         }
     }
-    printRatios(results, options);
+    if (options.only < 0) {
+        printRatios(results, options, "wall time", &Measurement::wallMs);
+        printRatios(results, options, "CPU time of the process", &Measurement::cpuMs);
+    }
     return 0;
 }
