@@ -39,8 +39,15 @@ void main() {
 }
 )";
 
+// High precision where the device has it: texture coordinates inside a large picture need more
+// than mediump's 11 bits to land on a texel's centre, and software rasterizers run mediump code
+// slower (they convert every value to half floats and back).
 constexpr const char* kFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
 precision mediump float;
+#endif
 uniform sampler2D u_texture;
 varying vec2 v_texCoord;
 varying vec4 v_color;
@@ -48,6 +55,17 @@ void main() {
     gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
 }
 )";
+
+// Mesa's software rasterizer receives indexed triangle lists in pieces of 1023 indices and draws
+// a piece as rectangles (several times cheaper than triangles for sprites) only when it holds
+// whole quads and there is no depth or stencil buffer. There, long runs go out in pieces of at
+// most this many quads (1020 indices); a GPU gets each run in one draw.
+constexpr size_t kQuadsPerSoftwareDraw = 170;
+
+bool isSoftwareRasterizer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
+}
 
 uint64_t nextRendererSerial() {
     static std::atomic<uint64_t> counter{0};
@@ -149,6 +167,7 @@ bool GlRenderer::init() {
     alive_ = std::make_shared<bool>(true);
     program_ = linkProgram();
     if (!program_) return false;
+    quadsPerDraw_ = isSoftwareRasterizer() ? kQuadsPerSoftwareDraw : kMaxQuadsPerUpload;
     projectionLocation_ = glGetUniformLocation(program_, "u_projection");
     samplerLocation_ = glGetUniformLocation(program_, "u_texture");
 
@@ -328,13 +347,22 @@ void GlRenderer::flush() {
     for (const Batch& batch : batches_) {
         glBindTexture(GL_TEXTURE_2D, batch.texture->texture);
         applyBlend(batch.blend);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(batch.firstQuad * 6 * sizeof(uint16_t)));
+        drawRun(batch.firstQuad, batch.quadCount);
+        // A run counts once however it is cut: its texture and blend are what a draw costs.
         ++current_.drawCalls;
     }
     current_.quads += static_cast<int>(pending_.size());
     pending_.clear();
     batches_.clear();
+}
+
+void GlRenderer::drawRun(size_t firstQuad, size_t quadCount) const {
+    for (size_t done = 0; done < quadCount; done += quadsPerDraw_) {
+        size_t count = std::min(quadsPerDraw_, quadCount - done);
+        size_t firstIndex = (firstQuad + done) * 6;
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(firstIndex * sizeof(uint16_t)));
+    }
 }
 
 void GlRenderer::pushTarget(const Texture& target) {
