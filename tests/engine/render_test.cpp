@@ -142,6 +142,25 @@ TEST_F(GlRendererTest, VertexColourTintsPremultipliedPictures) {
     EXPECT_TRUE(near(p.at(150, 50), {50, 25, 0, 100}));
 }
 
+// Untinted quads may be drawn without the colour multiply; a tinted quad anywhere in the same
+// run, before or after untinted ones, still shows its tint, and the untinted ones stay as they are.
+TEST_F(GlRendererTest, ATintedQuadInARunOfUntintedOnesKeepsItsTint) {
+    auto texture = solidTexture(4, 4, {100, 50, 0, 200});
+    const Color4B half{128, 128, 128, 128};
+    for (bool tintedFirst : {true, false}) {
+        SCOPED_TRACE(tintedFirst ? "tinted first" : "tinted last");
+        begin(kTransparent);
+        draw(texture.get(), Rect(0, 0, 50, 100), tintedFirst ? half : kWhite);
+        draw(texture.get(), Rect(50, 0, 50, 100), tintedFirst ? kWhite : half);
+        renderer_->endFrame();
+        EXPECT_EQ(renderer_->stats().drawCalls, 1);
+        Picture p = read();
+        const Color4B tinted{50, 25, 0, 100}, plain{100, 50, 0, 200};
+        EXPECT_TRUE(near(p.at(50, 50), tintedFirst ? tinted : plain));
+        EXPECT_TRUE(near(p.at(150, 50), tintedFirst ? plain : tinted));
+    }
+}
+
 TEST_F(GlRendererTest, TranslucentQuadBlendsOverTheClearColour) {
     begin(kBlue);
     draw(nullptr, Rect(0, 0, 100, 100), {128, 0, 0, 128});

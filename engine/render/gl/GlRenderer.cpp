@@ -25,7 +25,7 @@ constexpr GLuint kPositionAttrib = 0;
 constexpr GLuint kTexCoordAttrib = 1;
 constexpr GLuint kColorAttrib = 2;
 
-constexpr const char* kVertexShader = R"(
+constexpr const char* kTintedVertexShader = R"(
 attribute vec2 a_position;
 attribute vec2 a_texCoord;
 attribute vec4 a_color;
@@ -39,15 +39,7 @@ void main() {
 }
 )";
 
-// High precision where the device has it: texture coordinates inside a large picture need more
-// than mediump's 11 bits to land on a texel's centre, and software rasterizers run mediump code
-// slower (they convert every value to half floats and back).
-constexpr const char* kFragmentShader = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
+constexpr const char* kTintedFragmentShader = R"(
 uniform sampler2D u_texture;
 varying vec2 v_texCoord;
 varying vec4 v_color;
@@ -55,6 +47,49 @@ void main() {
     gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
 }
 )";
+
+// Most quads carry an opaque white tint; for them the picture alone, with one varying less to
+// interpolate and no multiply per pixel.
+constexpr const char* kPlainVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+uniform vec4 u_projection;
+varying vec2 v_texCoord;
+void main() {
+    gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+}
+)";
+
+constexpr const char* kPlainFragmentShader = R"(
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
+// High precision where the device has it: texture coordinates inside a large picture need more
+// than mediump's 11 bits to land on a texel's centre, and software rasterizers run mediump code
+// slower (they convert every value to half floats and back).
+constexpr const char* kFragmentPrecision = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+)";
+
+constexpr Color4B kOpaqueWhite{255, 255, 255, 255};
+
+bool anyTinted(const Quad* quads, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        for (const QuadVertex& corner : quads[i].corners) {
+            if (!(corner.color == kOpaqueWhite)) return true;
+        }
+    }
+    return false;
+}
 
 // Mesa's software rasterizer receives indexed triangle lists in pieces of 1023 indices and draws
 // a piece as rectangles (several times cheaper than triangles for sprites) only when it holds
@@ -72,9 +107,10 @@ uint64_t nextRendererSerial() {
     return ++counter;
 }
 
-GLuint compileShader(GLenum kind, const char* source) {
+GLuint compileShader(GLenum kind, const char* header, const char* source) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[] = {header, source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -88,9 +124,9 @@ GLuint compileShader(GLenum kind, const char* source) {
     return shader;
 }
 
-GLuint linkProgram() {
-    GLuint vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+GLuint linkProgram(const char* vertexSource, const char* fragmentSource) {
+    GLuint vertex = compileShader(GL_VERTEX_SHADER, "", vertexSource);
+    GLuint fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentPrecision, fragmentSource);
     if (!vertex || !fragment) {
         glDeleteShader(vertex);
         glDeleteShader(fragment);
@@ -165,11 +201,11 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
 bool GlRenderer::init() {
     serial_ = nextRendererSerial();
     alive_ = std::make_shared<bool>(true);
-    program_ = linkProgram();
-    if (!program_) return false;
+    if (!makeProgram(tinted_, kTintedVertexShader, kTintedFragmentShader) ||
+        !makeProgram(plain_, kPlainVertexShader, kPlainFragmentShader)) {
+        return false;
+    }
     quadsPerDraw_ = isSoftwareRasterizer() ? kQuadsPerSoftwareDraw : kMaxQuadsPerUpload;
-    projectionLocation_ = glGetUniformLocation(program_, "u_projection");
-    samplerLocation_ = glGetUniformLocation(program_, "u_texture");
 
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
@@ -186,13 +222,31 @@ bool GlRenderer::init() {
     return true;
 }
 
+bool GlRenderer::makeProgram(Program& program, const char* vertex, const char* fragment) {
+    program.id = linkProgram(vertex, fragment);
+    if (!program.id) return false;
+    program.projection = glGetUniformLocation(program.id, "u_projection");
+    // Pictures are always bound to unit 0.
+    glUseProgram(program.id);
+    glUniform1i(glGetUniformLocation(program.id, "u_texture"), 0);
+    return true;
+}
+
+void GlRenderer::useProgram(const Program& program) {
+    if (inUse_ == &program) return;
+    glUseProgram(program.id);
+    inUse_ = &program;
+}
+
 GlRenderer::~GlRenderer() {
     // Textures that outlive the renderer keep their slot but no longer delete through it.
     *alive_ = false;
     if (white_) glDeleteTextures(1, &white_->texture);
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteBuffers(1, &indexBuffer_);
-    if (program_) glDeleteProgram(program_);
+    for (const Program* program : {&tinted_, &plain_}) {
+        if (program->id) glDeleteProgram(program->id);
+    }
 }
 
 // Its GL objects go with it while this renderer lives; once the renderer is gone, so is the
@@ -256,10 +310,12 @@ const GlRenderer::Surface& GlRenderer::currentSurface() const {
 void GlRenderer::bindSurface(const Surface& surface) {
     glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
     glViewport(0, 0, surface.width, surface.height);
-    glUseProgram(program_);
     float sx = surface.worldWidth > 0 ? 2.f / surface.worldWidth : 0.f;
     float sy = surface.worldHeight > 0 ? 2.f / surface.worldHeight : 0.f;
-    glUniform4f(projectionLocation_, sx, sy, -1.f, -1.f);
+    for (const Program* program : {&tinted_, &plain_}) {
+        useProgram(*program);
+        glUniform4f(program->projection, sx, sy, -1.f, -1.f);
+    }
 }
 
 void GlRenderer::applyBlend(BlendFunc blend) {
@@ -288,6 +344,7 @@ void GlRenderer::beginFrame(int pixelWidth, int pixelHeight, Size design, Color4
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     blendKnown_ = false;
+    inUse_ = nullptr;
     bindSurface(window_);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -318,6 +375,7 @@ void GlRenderer::drawQuads(const Texture* texture, BlendFunc blend, const Quad* 
             batches_.push_back({gpu, blend, pending_.size(), 0});
         }
         batches_.back().quadCount += take;
+        batches_.back().tinted = batches_.back().tinted || anyTinted(quads, take);
         pending_.insert(pending_.end(), quads, quads + take);
         quads += take;
         count -= take;
@@ -326,7 +384,7 @@ void GlRenderer::drawQuads(const Texture* texture, BlendFunc blend, const Quad* 
 
 void GlRenderer::flush() {
     if (pending_.empty()) return;
-    glUseProgram(program_);
+    // Drawing into a target may come before the first frame has set the state up.
     glEnable(GL_BLEND);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(Quad)),
@@ -343,8 +401,8 @@ void GlRenderer::flush() {
     glVertexAttribPointer(kColorAttrib, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(samplerLocation_, 0);
     for (const Batch& batch : batches_) {
+        useProgram(batch.tinted ? tinted_ : plain_);
         glBindTexture(GL_TEXTURE_2D, batch.texture->texture);
         applyBlend(batch.blend);
         drawRun(batch.firstQuad, batch.quadCount);
