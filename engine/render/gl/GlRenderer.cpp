@@ -25,49 +25,43 @@ constexpr GLuint kPositionAttrib = 0;
 constexpr GLuint kTexCoordAttrib = 1;
 constexpr GLuint kColorAttrib = 2;
 
-constexpr const char* kTintedVertexShader = R"(
+// One pair of shaders, built twice: with TINTED, vertex colour times the picture; without, for
+// runs whose every tint is opaque white (most of them), the picture alone, with one varying less
+// to interpolate and no multiply per pixel.
+constexpr const char* kVertexShader = R"(
 attribute vec2 a_position;
 attribute vec2 a_texCoord;
+uniform vec4 u_projection;
+varying vec2 v_texCoord;
+#ifdef TINTED
 attribute vec4 a_color;
-uniform vec4 u_projection;
-varying vec2 v_texCoord;
 varying vec4 v_color;
+#endif
 void main() {
     gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
     v_texCoord = a_texCoord;
+#ifdef TINTED
     v_color = a_color;
+#endif
 }
 )";
 
-constexpr const char* kTintedFragmentShader = R"(
+constexpr const char* kFragmentShader = R"(
 uniform sampler2D u_texture;
 varying vec2 v_texCoord;
+#ifdef TINTED
 varying vec4 v_color;
+#endif
 void main() {
+#ifdef TINTED
     gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
-}
-)";
-
-// Most quads carry an opaque white tint; for them the picture alone, with one varying less to
-// interpolate and no multiply per pixel.
-constexpr const char* kPlainVertexShader = R"(
-attribute vec2 a_position;
-attribute vec2 a_texCoord;
-uniform vec4 u_projection;
-varying vec2 v_texCoord;
-void main() {
-    gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
-    v_texCoord = a_texCoord;
-}
-)";
-
-constexpr const char* kPlainFragmentShader = R"(
-uniform sampler2D u_texture;
-varying vec2 v_texCoord;
-void main() {
+#else
     gl_FragColor = texture2D(u_texture, v_texCoord);
+#endif
 }
 )";
+
+constexpr const char* kTinted = "#define TINTED\n";
 
 // High precision where the device has it: texture coordinates inside a large picture need more
 // than mediump's 11 bits to land on a texel's centre, and software rasterizers run mediump code
@@ -107,10 +101,10 @@ uint64_t nextRendererSerial() {
     return ++counter;
 }
 
-GLuint compileShader(GLenum kind, const char* header, const char* source) {
+GLuint compileShader(GLenum kind, const char* defines, const char* precision, const char* source) {
     GLuint shader = glCreateShader(kind);
-    const char* parts[] = {header, source};
-    glShaderSource(shader, 2, parts, nullptr);
+    const char* parts[] = {defines, precision, source};
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -124,9 +118,10 @@ GLuint compileShader(GLenum kind, const char* header, const char* source) {
     return shader;
 }
 
-GLuint linkProgram(const char* vertexSource, const char* fragmentSource) {
-    GLuint vertex = compileShader(GL_VERTEX_SHADER, "", vertexSource);
-    GLuint fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentPrecision, fragmentSource);
+GLuint linkProgram(const char* defines) {
+    GLuint vertex = compileShader(GL_VERTEX_SHADER, defines, "", kVertexShader);
+    GLuint fragment =
+        compileShader(GL_FRAGMENT_SHADER, defines, kFragmentPrecision, kFragmentShader);
     if (!vertex || !fragment) {
         glDeleteShader(vertex);
         glDeleteShader(fragment);
@@ -201,10 +196,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
 bool GlRenderer::init() {
     serial_ = nextRendererSerial();
     alive_ = std::make_shared<bool>(true);
-    if (!makeProgram(tinted_, kTintedVertexShader, kTintedFragmentShader) ||
-        !makeProgram(plain_, kPlainVertexShader, kPlainFragmentShader)) {
-        return false;
-    }
+    if (!makeProgram(tinted_, kTinted) || !makeProgram(plain_, "")) return false;
     quadsPerDraw_ = isSoftwareRasterizer() ? kQuadsPerSoftwareDraw : kMaxQuadsPerUpload;
 
     glGenBuffers(1, &vertexBuffer_);
@@ -222,8 +214,8 @@ bool GlRenderer::init() {
     return true;
 }
 
-bool GlRenderer::makeProgram(Program& program, const char* vertex, const char* fragment) {
-    program.id = linkProgram(vertex, fragment);
+bool GlRenderer::makeProgram(Program& program, const char* defines) {
+    program.id = linkProgram(defines);
     if (!program.id) return false;
     program.projection = glGetUniformLocation(program.id, "u_projection");
     // Pictures are always bound to unit 0.

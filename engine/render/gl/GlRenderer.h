@@ -77,7 +77,7 @@ class GlRenderer final : public Renderer {
     void bindSurface(const Surface& surface);
     const Surface& currentSurface() const;
     void applyBlend(BlendFunc blend);
-    bool makeProgram(Program& program, const char* vertex, const char* fragment);
+    bool makeProgram(Program& program, const char* defines);
     void useProgram(const Program& program);
     // Draws quads of the bound vertex buffer with the current texture and blend.
     void drawRun(size_t firstQuad, size_t quadCount) const;
