@@ -135,9 +135,13 @@ bool parseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
+// Medians over rounds: of each contestant's frame time, and of engine / peer within each round
+// (run minutes apart, rounds see different loads on a shared machine; a round's contestants
+// run back to back).
 void printRatios(const Results& results, const Options& options, const char* what,
                  double Measurement::*figure) {
-    std::printf("\n%s, median of %d rounds, ms per frame; engine / peer\n", what, options.rounds);
+    std::printf("\n%s, median of %d rounds, ms per frame; engine / peer in the same round\n", what,
+                options.rounds);
     std::printf("%8s", "sprites");
     for (Peer peer : kAllPeers) std::printf(" %18s", peerName(peer));
     for (Peer peer : kAllPeers) {
@@ -146,16 +150,21 @@ void printRatios(const Results& results, const Options& options, const char* wha
     }
     std::printf("\n");
     for (int sprites : options.sizes) {
-        std::map<Peer, double> ms;
-        for (Peer peer : kAllPeers) {
-            std::vector<double> rounds;
-            for (const Measurement& m : results.at({sprites, peer})) rounds.push_back(m.*figure);
-            ms[peer] = median(rounds);
-        }
+        const auto& engineRounds = results.at({sprites, Peer::Engine});
         std::printf("%8d", sprites);
-        for (Peer peer : kAllPeers) std::printf(" %18.3f", ms[peer]);
         for (Peer peer : kAllPeers) {
-            if (peer != Peer::Engine) std::printf(" %20.2f", ms[Peer::Engine] / ms[peer]);
+            std::vector<double> ms;
+            for (const Measurement& m : results.at({sprites, peer})) ms.push_back(m.*figure);
+            std::printf(" %18.3f", median(ms));
+        }
+        for (Peer peer : kAllPeers) {
+            if (peer == Peer::Engine) continue;
+            const auto& peerRounds = results.at({sprites, peer});
+            std::vector<double> ratios;
+            for (size_t r = 0; r < peerRounds.size(); ++r) {
+                ratios.push_back(engineRounds[r].*figure / peerRounds[r].*figure);
+            }
+            std::printf(" %20.2f", median(ratios));
         }
         std::printf("\n");
     }
