@@ -52,7 +52,9 @@ AppDelegate* appDelegate() {
 }
 
 engine::GLContextAttrs AppDelegate::glContextAttrs() {
-    return {.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 24, .stencil = 8};
+    // The renderer uses neither depth nor stencil; without them software rasterizers draw
+    // sprites as rectangles, and the browser's canvas asks for neither either.
+    return {.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 0, .stencil = 0};
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {

@@ -13,5 +13,7 @@ PACKAGES=(
     xvfb xauth xdotool
     librsvg2-bin libgdk-pixbuf2.0-bin sox libsox-fmt-mp3 lame fonts-comfortaa python3
 )
+# With arguments, those packages instead (tools/setup-bench.sh installs the benchmark's this way).
+if (($# > 0)); then PACKAGES=("$@"); fi
 
 install_missing "${PACKAGES[@]}"

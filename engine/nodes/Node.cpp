@@ -17,7 +17,10 @@ static uint64_t nextArrival() {
 Node::Node() : arrival_(nextArrival()) {}
 
 Node::~Node() {
-    for (auto& child : children_) child->parent_ = nullptr;
+    for (auto& child : children_) {
+        child->parent_ = nullptr;
+        child->worldChanged();
+    }
     cleanup();
 }
 
@@ -41,6 +44,7 @@ void Node::addChild(std::shared_ptr<Node> child, int zOrder, int tag) {
     child->tag_ = tag;
     child->arrival_ = nextArrival();
     child->parent_ = this;
+    child->worldChanged();
     child->markInTree();
     children_.push_back(std::move(child));
     childrenDirty_ = true;
@@ -57,6 +61,7 @@ void Node::removeChild(Node* child) {
     std::shared_ptr<Node> detached = std::move(*it);
     children_.erase(it);
     detached->parent_ = nullptr;
+    detached->worldChanged();
     detached->markRemoved();
     engine().keepUntilEndOfStep(std::move(detached));
 }
@@ -116,10 +121,14 @@ Node* Node::root() {
 // --- properties ---
 
 void Node::setPosition(Vec2 p) {
+    if (p == position_) return;
     position_ = p;
+    localChanged();
 }
 void Node::setAnchorPoint(Vec2 a) {
+    if (a == anchor_) return;
     anchor_ = a;
+    localChanged();
 }
 
 void Node::setLocalZOrder(int z) {
@@ -129,46 +138,75 @@ void Node::setLocalZOrder(int z) {
 }
 
 void Node::setScale(float s) {
-    scaleX_ = scaleY_ = s;
+    setScale(s, s);
 }
 void Node::setScale(float sx, float sy) {
+    if (sx == scaleX_ && sy == scaleY_) return;
     scaleX_ = sx;
     scaleY_ = sy;
+    localChanged();
 }
 void Node::setScaleX(float s) {
-    scaleX_ = s;
+    setScale(s, scaleY_);
 }
 void Node::setScaleY(float s) {
-    scaleY_ = s;
+    setScale(scaleX_, s);
 }
 void Node::setRotation(float degrees) {
+    if (degrees == rotation_) return;
     rotation_ = degrees;
+    localChanged();
 }
 void Node::setContentSize(Size s) {
+    if (s == contentSize_) return;
     contentSize_ = s;
+    localChanged();
+}
+
+void Node::localChanged() {
+    localStale_ = true;
+    worldChanged();
+}
+
+void Node::worldChanged() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    inverseStale_ = true;
+    for (auto& child : children_) child->worldChanged();
 }
 
 // --- space conversion ---
 
 Transform Node::nodeToParentTransform() const {
+    if (!localStale_) return local_;
     Vec2 anchorInPoints{anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
     Vec2 pivot = ignoreAnchorPointForPosition_ ? position_ + anchorInPoints : position_;
     // Clockwise degrees, as on screen with y up.
     float radians = -rotation_ * std::numbers::pi_v<float> / 180.0f;
     float cs = std::cos(radians), sn = std::sin(radians);
     Transform rotateScale{cs * scaleX_, sn * scaleX_, -sn * scaleY_, cs * scaleY_, 0, 0};
-    return Transform::translation(pivot.x, pivot.y) * rotateScale *
-           Transform::translation(-anchorInPoints.x, -anchorInPoints.y);
+    local_ = Transform::translation(pivot.x, pivot.y) * rotateScale *
+             Transform::translation(-anchorInPoints.x, -anchorInPoints.y);
+    localStale_ = false;
+    return local_;
 }
 
 Transform Node::nodeToWorldTransform() const {
-    Transform t = nodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform() * t;
-    return t;
+    if (!worldStale_) return world_;
+    world_ = parent_ ? parent_->nodeToWorldTransform() * nodeToParentTransform()
+                     : nodeToParentTransform();
+    worldStale_ = false;
+    inverseStale_ = true;
+    return world_;
 }
 
 Transform Node::worldToNodeTransform() const {
-    return nodeToWorldTransform().inverse();
+    Transform world = nodeToWorldTransform();
+    if (inverseStale_) {
+        worldInverse_ = world.inverse();
+        inverseStale_ = false;
+    }
+    return worldInverse_;
 }
 Vec2 Node::convertToNodeSpace(Vec2 world) const {
     return worldToNodeTransform().apply(world);

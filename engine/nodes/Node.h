@@ -85,6 +85,8 @@ class Node : public std::enable_shared_from_this<Node> {
     virtual void setContentSize(Size s);
 
     // --- space conversion ---
+    // Cached: recomputed only after this node or one above it moved, turned, was scaled or
+    // resized, or changed parent.
     Transform nodeToParentTransform() const;
     Transform nodeToWorldTransform() const;
     Transform worldToNodeTransform() const;
@@ -112,9 +114,14 @@ class Node : public std::enable_shared_from_this<Node> {
 
   protected:
     // Layers and scenes place their bottom-left corner at the position; sprites their anchor.
+    // Set in constructors only, before any transform is cached.
     bool ignoreAnchorPointForPosition_ = false;
 
   private:
+    // The node's own transform changed: its world and all those below it are stale.
+    void localChanged();
+    // Where the parent lies in the world changed: this branch's world transforms are stale.
+    void worldChanged();
     void cleanup();
     void sortChildren() const;
     void markRemoved();
@@ -137,6 +144,15 @@ class Node : public std::enable_shared_from_this<Node> {
     float scaleX_ = 1, scaleY_ = 1;
     float rotation_ = 0;
     bool removed_ = false;
+
+    // A stale world transform implies stale ones in the whole branch below, so marking stops
+    // at the first node already marked.
+    mutable Transform local_;
+    mutable Transform world_;
+    mutable Transform worldInverse_;
+    mutable bool localStale_ = true;
+    mutable bool worldStale_ = true;
+    mutable bool inverseStale_ = true;
 };
 
 // A non-owning reference to a node that reads as null once the node is gone.

@@ -142,6 +142,25 @@ TEST_F(GlRendererTest, VertexColourTintsPremultipliedPictures) {
     EXPECT_TRUE(near(p.at(150, 50), {50, 25, 0, 100}));
 }
 
+// Untinted quads may be drawn without the colour multiply; a tinted quad anywhere in the same
+// run, before or after untinted ones, still shows its tint, and the untinted ones stay as they are.
+TEST_F(GlRendererTest, ATintedQuadInARunOfUntintedOnesKeepsItsTint) {
+    auto texture = solidTexture(4, 4, {100, 50, 0, 200});
+    const Color4B half{128, 128, 128, 128};
+    for (bool tintedFirst : {true, false}) {
+        SCOPED_TRACE(tintedFirst ? "tinted first" : "tinted last");
+        begin(kTransparent);
+        draw(texture.get(), Rect(0, 0, 50, 100), tintedFirst ? half : kWhite);
+        draw(texture.get(), Rect(50, 0, 50, 100), tintedFirst ? kWhite : half);
+        renderer_->endFrame();
+        EXPECT_EQ(renderer_->stats().drawCalls, 1);
+        Picture p = read();
+        const Color4B tinted{50, 25, 0, 100}, plain{100, 50, 0, 200};
+        EXPECT_TRUE(near(p.at(50, 50), tintedFirst ? tinted : plain));
+        EXPECT_TRUE(near(p.at(150, 50), tintedFirst ? plain : tinted));
+    }
+}
+
 TEST_F(GlRendererTest, TranslucentQuadBlendsOverTheClearColour) {
     begin(kBlue);
     draw(nullptr, Rect(0, 0, 100, 100), {128, 0, 0, 128});
@@ -187,6 +206,36 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"MoreThanOneUpload", int(GlRenderer::kMaxQuadsPerUpload) + 1,
                   [](int) { return 1; }, [](int) { return 0; }, 2}),
     [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+
+// One run of one-pixel quads filling a target row by row: however the renderer cuts a long run
+// for the rasterizer, every quad lands once, nothing else is touched, and it counts as one draw.
+class LongRunTest : public GlRendererTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LongRunTest, EveryQuadOfALongRunIsDrawnAndTheRunCountsOnce) {
+    constexpr int kWidth = 64, kHeight = 32;
+    const int quads = GetParam();
+    auto target = Texture::makeTarget(kWidth, kHeight);
+    std::vector<Quad> run;
+    for (int i = 0; i < quads; ++i) {
+        run.push_back(rectQuad(Rect(float(i % kWidth), float(i / kWidth), 1, 1), kRed));
+    }
+    begin();
+    renderer_->pushTarget(*target);
+    renderer_->drawQuads(nullptr, blend::kPremultiplied, run.data(), run.size());
+    renderer_->popTarget();
+    renderer_->endFrame();
+    EXPECT_EQ(renderer_->stats().drawCalls, 1);
+    Picture p = read(target.get());
+    int wrong = 0;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        // World row 0 is the bottom row; the picture is read top row first.
+        Color4B expected = i < quads ? kRed : kTransparent;
+        wrong += !near(p.at(i % kWidth, kHeight - 1 - i / kWidth), expected, 0);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quads, LongRunTest, ::testing::Values(169, 170, 171, 341, 2048));
 
 TEST_F(GlRendererTest, StatsCountTheFrameSoFarWhileDrawing) {
     begin();

@@ -25,38 +25,86 @@ constexpr GLuint kPositionAttrib = 0;
 constexpr GLuint kTexCoordAttrib = 1;
 constexpr GLuint kColorAttrib = 2;
 
+// One pair of shaders, built twice: with TINTED, vertex colour times the picture; without, for
+// runs whose every tint is opaque white (most of them), the picture alone, with one varying less
+// to interpolate and no multiply per pixel.
 constexpr const char* kVertexShader = R"(
 attribute vec2 a_position;
 attribute vec2 a_texCoord;
-attribute vec4 a_color;
 uniform vec4 u_projection;
 varying vec2 v_texCoord;
+#ifdef TINTED
+attribute vec4 a_color;
 varying vec4 v_color;
+#endif
 void main() {
     gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
     v_texCoord = a_texCoord;
+#ifdef TINTED
     v_color = a_color;
+#endif
 }
 )";
 
 constexpr const char* kFragmentShader = R"(
-precision mediump float;
 uniform sampler2D u_texture;
 varying vec2 v_texCoord;
+#ifdef TINTED
 varying vec4 v_color;
+#endif
 void main() {
+#ifdef TINTED
     gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
+#else
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+#endif
 }
 )";
+
+constexpr const char* kTinted = "#define TINTED\n";
+
+// High precision where the device has it: texture coordinates inside a large picture need more
+// than mediump's 11 bits to land on a texel's centre, and software rasterizers run mediump code
+// slower (they convert every value to half floats and back).
+constexpr const char* kFragmentPrecision = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+)";
+
+constexpr Color4B kOpaqueWhite{255, 255, 255, 255};
+
+bool anyTinted(const Quad* quads, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        for (const QuadVertex& corner : quads[i].corners) {
+            if (!(corner.color == kOpaqueWhite)) return true;
+        }
+    }
+    return false;
+}
+
+// Mesa's software rasterizer receives indexed triangle lists in pieces of 1023 indices and draws
+// a piece as rectangles (several times cheaper than triangles for sprites) only when it holds
+// whole quads and there is no depth or stencil buffer. There, long runs go out in pieces of at
+// most this many quads (1020 indices); a GPU gets each run in one draw.
+constexpr size_t kQuadsPerSoftwareDraw = 170;
+
+bool isSoftwareRasterizer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
+}
 
 uint64_t nextRendererSerial() {
     static std::atomic<uint64_t> counter{0};
     return ++counter;
 }
 
-GLuint compileShader(GLenum kind, const char* source) {
+GLuint compileShader(GLenum kind, const char* defines, const char* precision, const char* source) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[] = {defines, precision, source};
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -70,9 +118,10 @@ GLuint compileShader(GLenum kind, const char* source) {
     return shader;
 }
 
-GLuint linkProgram() {
-    GLuint vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+GLuint linkProgram(const char* defines) {
+    GLuint vertex = compileShader(GL_VERTEX_SHADER, defines, "", kVertexShader);
+    GLuint fragment =
+        compileShader(GL_FRAGMENT_SHADER, defines, kFragmentPrecision, kFragmentShader);
     if (!vertex || !fragment) {
         glDeleteShader(vertex);
         glDeleteShader(fragment);
@@ -147,10 +196,8 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
 bool GlRenderer::init() {
     serial_ = nextRendererSerial();
     alive_ = std::make_shared<bool>(true);
-    program_ = linkProgram();
-    if (!program_) return false;
-    projectionLocation_ = glGetUniformLocation(program_, "u_projection");
-    samplerLocation_ = glGetUniformLocation(program_, "u_texture");
+    if (!makeProgram(tinted_, kTinted) || !makeProgram(plain_, "")) return false;
+    quadsPerDraw_ = isSoftwareRasterizer() ? kQuadsPerSoftwareDraw : kMaxQuadsPerUpload;
 
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
@@ -167,13 +214,31 @@ bool GlRenderer::init() {
     return true;
 }
 
+bool GlRenderer::makeProgram(Program& program, const char* defines) {
+    program.id = linkProgram(defines);
+    if (!program.id) return false;
+    program.projection = glGetUniformLocation(program.id, "u_projection");
+    // Pictures are always bound to unit 0.
+    glUseProgram(program.id);
+    glUniform1i(glGetUniformLocation(program.id, "u_texture"), 0);
+    return true;
+}
+
+void GlRenderer::useProgram(const Program& program) {
+    if (inUse_ == &program) return;
+    glUseProgram(program.id);
+    inUse_ = &program;
+}
+
 GlRenderer::~GlRenderer() {
     // Textures that outlive the renderer keep their slot but no longer delete through it.
     *alive_ = false;
     if (white_) glDeleteTextures(1, &white_->texture);
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteBuffers(1, &indexBuffer_);
-    if (program_) glDeleteProgram(program_);
+    for (const Program* program : {&tinted_, &plain_}) {
+        if (program->id) glDeleteProgram(program->id);
+    }
 }
 
 // Its GL objects go with it while this renderer lives; once the renderer is gone, so is the
@@ -237,10 +302,12 @@ const GlRenderer::Surface& GlRenderer::currentSurface() const {
 void GlRenderer::bindSurface(const Surface& surface) {
     glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
     glViewport(0, 0, surface.width, surface.height);
-    glUseProgram(program_);
     float sx = surface.worldWidth > 0 ? 2.f / surface.worldWidth : 0.f;
     float sy = surface.worldHeight > 0 ? 2.f / surface.worldHeight : 0.f;
-    glUniform4f(projectionLocation_, sx, sy, -1.f, -1.f);
+    for (const Program* program : {&tinted_, &plain_}) {
+        useProgram(*program);
+        glUniform4f(program->projection, sx, sy, -1.f, -1.f);
+    }
 }
 
 void GlRenderer::applyBlend(BlendFunc blend) {
@@ -274,6 +341,7 @@ void GlRenderer::beginFrame(int pixelWidth, int pixelHeight, Size design, Color4
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     blendKnown_ = false;
+    inUse_ = nullptr;
     bindSurface(window_);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -304,6 +372,7 @@ void GlRenderer::drawQuads(const Texture* texture, BlendFunc blend, const Quad* 
             batches_.push_back({gpu, blend, pending_.size(), 0});
         }
         batches_.back().quadCount += take;
+        batches_.back().tinted = batches_.back().tinted || anyTinted(quads, take);
         pending_.insert(pending_.end(), quads, quads + take);
         quads += take;
         count -= take;
@@ -312,7 +381,8 @@ void GlRenderer::drawQuads(const Texture* texture, BlendFunc blend, const Quad* 
 
 void GlRenderer::flush() {
     if (pending_.empty()) return;
-    glUseProgram(program_);
+    // Drawing into a target may come before the first frame has set the state up, and an
+    // opaque batch turns blending off: the first batch sets the blend afresh.
     blendKnown_ = false;
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(Quad)),
@@ -329,17 +399,26 @@ void GlRenderer::flush() {
     glVertexAttribPointer(kColorAttrib, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(samplerLocation_, 0);
     for (const Batch& batch : batches_) {
+        useProgram(batch.tinted ? tinted_ : plain_);
         glBindTexture(GL_TEXTURE_2D, batch.texture->texture);
         applyBlend(batch.blend);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(batch.firstQuad * 6 * sizeof(uint16_t)));
+        drawRun(batch.firstQuad, batch.quadCount);
+        // A run counts once however it is cut: its texture and blend are what a draw costs.
         ++current_.drawCalls;
     }
     current_.quads += static_cast<int>(pending_.size());
     pending_.clear();
     batches_.clear();
+}
+
+void GlRenderer::drawRun(size_t firstQuad, size_t quadCount) const {
+    for (size_t done = 0; done < quadCount; done += quadsPerDraw_) {
+        size_t count = std::min(quadsPerDraw_, quadCount - done);
+        size_t firstIndex = (firstQuad + done) * 6;
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(firstIndex * sizeof(uint16_t)));
+    }
 }
 
 void GlRenderer::pushTarget(const Texture& target) {

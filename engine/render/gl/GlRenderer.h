@@ -1,6 +1,7 @@
-// The OpenGL ES 2 renderer: one shader (premultiplied vertex colour times texture), quads
-// batched in one vertex buffer and drawn with a shared index buffer, one draw call per run of
-// quads with the same texture and blend function. Needs a current GL ES 2 context while it
+// The OpenGL ES 2 renderer: premultiplied vertex colour times texture (the texture alone where
+// every tint is opaque white), quads batched in one vertex buffer and drawn with a shared index
+// buffer, one draw call per run of quads with the same texture and blend function (cut into
+// pieces on a software rasterizer, still counted once). Needs a current GL ES 2 context while it
 // lives. Render targets are framebuffers drawn like the window (their texture holds the bottom
 // row first, so sprites showing them flip in y); readPixels returns rows top first for both.
 #pragma once
@@ -52,6 +53,12 @@ class GlRenderer final : public Renderer {
         BlendFunc blend;
         size_t firstQuad = 0;
         size_t quadCount = 0;
+        // Some quad has a tint other than opaque white.
+        bool tinted = false;
+    };
+    struct Program {
+        uint32_t id = 0;
+        int projection = -1;
     };
     // Where drawing goes: the window or a target, with its pixel size and projection.
     struct Surface {
@@ -70,14 +77,20 @@ class GlRenderer final : public Renderer {
     void bindSurface(const Surface& surface);
     const Surface& currentSurface() const;
     void applyBlend(BlendFunc blend);
+    bool makeProgram(Program& program, const char* defines);
+    void useProgram(const Program& program);
+    // Draws quads of the bound vertex buffer with the current texture and blend.
+    void drawRun(size_t firstQuad, size_t quadCount) const;
 
     uint64_t serial_ = 0;
     std::shared_ptr<bool> alive_;
-    uint32_t program_ = 0;
+    // Vertex colour times the picture, and the picture alone for untinted runs.
+    Program tinted_;
+    Program plain_;
+    const Program* inUse_ = nullptr;
     uint32_t vertexBuffer_ = 0;
     uint32_t indexBuffer_ = 0;
-    int projectionLocation_ = -1;
-    int samplerLocation_ = -1;
+    size_t quadsPerDraw_ = kMaxQuadsPerUpload;
     std::shared_ptr<GpuTexture> white_;
     uint32_t windowFramebuffer_ = 0;
 
