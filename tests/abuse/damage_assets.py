@@ -4,15 +4,15 @@
 Every file named in the asset folder's integrity.txt is, one run at a time, in a scratch copy of
 the folder (links to the real files, the damaged one written out):
   removed        gone from the folder
-  cut-half       its first half, the list left as it is (the size tells the game)
-  garbage        as many random bytes, the list left as it is (only the checksum tells)
-  cut-few        its first few bytes, the file dropped from the list, so the decoder meets them
-  other-format   a TGA or BMP under a picture's name, a PNG under any other, not on the list
-Each run must exit as the clean run does, print no sanitizer report, and print exactly one
-warning line, naming the damaged file. The files the game never reads (NOT_READ) must give no
-warning when removed, and are not damaged further. The headless runner plays sounds
-by name without decoding them, so the two ways that are only seen by a decoder are not run for
-sounds.
+  garbage        as many random bytes, the list kept (only the checksum can tell)
+  cut-half       its first half
+  cut-few        its first few bytes
+  other-format   a TGA or BMP under a picture's name, a PNG under any other
+The last three go without the list, so that the decoder meets the bytes; but the headless
+runner plays sounds by name without decoding them, so a sound keeps the list and its size must
+tell. Each run must exit as the clean run does, print no sanitizer report, and print exactly one
+warning line, naming the damaged file. The files the game never reads (NOT_READ) must stay
+silent when removed, and are not damaged further.
 
 Run it with the environment tools/test.sh sets for the sanitizer tests.
 """
@@ -65,7 +65,7 @@ class Case:
     name: str  # the packaged file
     way: str
     data: bytes | None  # None: removed
-    listed: bool  # the integrity list keeps the file's line
+    listed: bool  # the folder has the integrity list (else nothing in it is checked)
 
 
 def packaged_files(assets):
@@ -82,20 +82,18 @@ def packaged_files(assets):
 
 
 def damaged_cases(name, original, index, picture_bytes):
-    rng = random.Random(name)
-    cases = [
-        Case(name, "cut-half", original[: len(original) // 2], True),
-        Case(name, "garbage", bytes(rng.getrandbits(8) for _ in original), True),
-    ]
-    if not name.endswith(DECODED_HEADLESS):
-        return cases
+    decoded = name.endswith(DECODED_HEADLESS)
     if name.endswith(".png"):
         other = tiny_tga() if index % 2 == 0 else tiny_bmp()
     else:
         other = picture_bytes
-    cases.append(Case(name, "cut-few", original[:7], False))
-    cases.append(Case(name, "other-format", other, False))
-    return cases
+    rng = random.Random(name)
+    return [
+        Case(name, "garbage", bytes(rng.getrandbits(8) for _ in original), True),
+        Case(name, "cut-half", original[: len(original) // 2], not decoded),
+        Case(name, "cut-few", original[:7], not decoded),
+        Case(name, "other-format", other, not decoded),
+    ]
 
 
 def scratch_folder(case, assets, work):
@@ -105,10 +103,8 @@ def scratch_folder(case, assets, work):
             (folder / entry.name).symlink_to(entry.resolve())
     if case.data is not None:
         (folder / case.name).write_bytes(case.data)
-    lines = (assets / INTEGRITY).read_text().splitlines(keepends=True)
-    if not case.listed:
-        lines = [line for line in lines if line.split(" ", 2)[-1].rstrip("\n") != case.name]
-    (folder / INTEGRITY).write_text("".join(lines))
+    if case.listed:
+        (folder / INTEGRITY).symlink_to((assets / INTEGRITY).resolve())
     return folder
 
 
