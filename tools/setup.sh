@@ -9,7 +9,7 @@ PACKAGES=(
     libstb-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     openjdk-17-jdk-headless
-    clang-format
+    clang-format clang libclang-rt-14-dev
     xvfb xauth
     librsvg2-bin sox libsox-fmt-mp3 lame fonts-comfortaa python3
 )
