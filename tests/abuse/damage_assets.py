@@ -37,7 +37,7 @@ DECODED_HEADLESS = (".png", ".ttf", ".plist")
 NOT_READ = {
     "Comfortaa-OFL.txt": "the font's licence, shipped for people to read",
     "PhaseCompleteParticle.plist": "the phase-complete burst, which no scene shows",
-    "View Complete Particle.mp3": "its sound",
+    "View Complete Particle.mp3": "the phase-complete burst's sound",
 }
 WARNING = re.compile(r"^\[[0-9.]+\] warning: (.*)$", re.M)
 SANITIZER = re.compile(r"Sanitizer|runtime error:")
@@ -174,7 +174,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="booboo-abuse-") as work:
         clean_status, stdout, stderr = run_game(args.binary, args.script, assets, args.timeout)
         if clean_status is None or SANITIZER.search(stderr) or WARNING.search(stdout):
-            sys.exit(f"abuse: the clean run did not hold (status {clean_status}):\n{stderr}{stdout[-2000:]}")
+            sys.exit(f"abuse: the clean run did not hold (status {clean_status}):\n"
+                     f"{stderr}{stdout[-2000:]}")
 
         picture = (assets / next(n for n in packaged if n.endswith(".png"))).read_bytes()
         cases = [Case(n, "removed", None, True) for n in names]
