@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test twice: as a release build,
-# and under AddressSanitizer + UndefinedBehaviorSanitizer (any report fails the run); then the
-# browser build's tests in Chromium.
+# and under AddressSanitizer + UndefinedBehaviorSanitizer (any report fails the run), then damaged
+# packaged files and fuzzed readers; then the browser build's tests in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +23,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:handle_segv=0:intercept_tls
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 ctest --test-dir build/sanitize --output-on-failure --timeout 600 -j "$jobs"
+# Each packaged file damaged in turn (removed, cut, garbage, another format) under the
+# sanitizers, with a tour of the game that reads them all.
+python3 tests/abuse/damage_assets.py --binary build/sanitize/booboo --jobs "$jobs"
+# The readers of file bytes under libFuzzer for a bounded time (tools/fuzz.sh alone runs longer).
+bash tools/fuzz.sh 45
 
 # The browser version in Debian's Chromium: every script against the native runner, live play,
 # the offline start and the bad-input pages.

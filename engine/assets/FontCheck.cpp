@@ -153,6 +153,9 @@ class Checker {
             uint16_t platform = cmap.u16(4 + 8 * i), encoding = cmap.u16(6 + 8 * i);
             if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) {
                 chosen = cmap.u32(8 + 8 * i);
+                // stb_truetype reads every such offset with a signed shift, undefined past
+                // 2^31 even when a later subtable is the one it keeps.
+                if (!cmap.has(chosen, 2)) return outside;
                 found = true;
             }
         }

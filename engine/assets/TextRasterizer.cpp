@@ -54,6 +54,26 @@ bool isFontFile(const std::string& name) {
     return endsWith(".ttf") || endsWith(".otf") || endsWith(".TTF") || endsWith(".OTF");
 }
 
+// A font file's bytes, checked before stb_truetype may read them: null when it must not, and
+// problem says why; problem also names damaged glyphs of a font that is kept.
+std::unique_ptr<LoadedFont> openFont(const std::string& file, std::vector<uint8_t> bytes,
+                                     std::string& problem) {
+    auto font = std::make_unique<LoadedFont>();
+    font->file = file;
+    font->bytes = std::move(bytes);
+    FontCheck check = checkFont(font->bytes.data(), font->bytes.size());
+    if (!check.problem.empty() || !stbtt_InitFont(&font->info, font->bytes.data(), 0)) {
+        problem = check.problem.empty() ? "not a TrueType font" : check.problem;
+        return nullptr;
+    }
+    if (int damaged = check.damagedGlyphs()) {
+        problem = std::to_string(damaged) + " of " + std::to_string(check.numGlyphs()) +
+                  " glyph outlines damaged, drawn blank";
+    }
+    font->glyphs = std::move(check.glyphs);
+    return font;
+}
+
 // Font bytes stay loaded for the process; keyed by folder and file so a new asset root
 // loads its own fonts. A failed load is remembered as null.
 const LoadedFont* loadFont(const std::string& file) {
@@ -62,22 +82,9 @@ const LoadedFont* loadFont(const std::string& file) {
     if (auto found = cache.find(key); found != cache.end()) return found->second.get();
     std::unique_ptr<LoadedFont> font;
     if (auto bytes = assets().read(file)) {
-        font = std::make_unique<LoadedFont>();
-        font->file = file;
-        font->bytes = std::move(*bytes);
-        FontCheck check = checkFont(font->bytes.data(), font->bytes.size());
-        if (!check.problem.empty() || !stbtt_InitFont(&font->info, font->bytes.data(), 0)) {
-            assets().reportBroken(file,
-                                  check.problem.empty() ? "not a TrueType font" : check.problem);
-            font.reset();
-        } else {
-            if (int damaged = check.damagedGlyphs()) {
-                assets().reportBroken(file, std::to_string(damaged) + " of " +
-                                                std::to_string(check.numGlyphs()) +
-                                                " glyph outlines damaged, drawn blank");
-            }
-            font->glyphs = std::move(check.glyphs);
-        }
+        std::string problem;
+        font = openFont(file, std::move(*bytes), problem);
+        if (!problem.empty()) assets().reportBroken(file, problem);
     }
     return cache.emplace(key, std::move(font)).first->second.get();
 }
@@ -311,11 +318,9 @@ Padding effectPadding(const LabelStyle& style, int shadowDx, int shadowDy, int b
     return pad;
 }
 
-}  // namespace
-
-std::shared_ptr<Texture> rasterizeText(const std::string& text, const LabelStyle& style) {
+std::shared_ptr<Texture> drawText(const LoadedFont* font, const std::string& text,
+                                  const LabelStyle& style) {
     if (text.empty()) return std::make_shared<Texture>("text:", 0, 0, std::vector<uint8_t>{});
-    const LoadedFont* font = fontFor(style.fontName);
     if (!font || style.fontSize <= 0) return placeholderBox(text, style);
     const stbtt_fontinfo& info = font->info;
 
@@ -377,6 +382,20 @@ std::shared_ptr<Texture> rasterizeText(const std::string& text, const LabelStyle
         pixels[i * 4 + 3] = toByte(picture[i].a);
     }
     return std::make_shared<Texture>("text:" + text, width, height, std::move(pixels));
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> rasterizeText(const std::string& text, const LabelStyle& style) {
+    return drawText(text.empty() ? nullptr : fontFor(style.fontName), text, style);
+}
+
+std::shared_ptr<Texture> rasterizeTextWithFont(const std::string& fontFile,
+                                               std::vector<uint8_t> fontBytes,
+                                               const std::string& text, const LabelStyle& style) {
+    std::string problem;
+    auto font = openFont(fontFile, std::move(fontBytes), problem);
+    return drawText(font.get(), text, style);
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/math/Geometry.h"
 #include "engine/render/Texture.h"
@@ -30,5 +31,11 @@ inline constexpr const char* kFallbackFontFile = "Comfortaa-Bold.ttf";
 // a placeholder box of a plausible size. Damaged glyphs of a font otherwise sound are reported
 // once and left blank.
 std::shared_ptr<Texture> rasterizeText(const std::string& text, const LabelStyle& style);
+
+// The same with the bytes of a font file instead of a font name, checked as a packaged font is
+// (for the fuzzer). The font is not kept, and a refused one is not reported.
+std::shared_ptr<Texture> rasterizeTextWithFont(const std::string& fontFile,
+                                               std::vector<uint8_t> fontBytes,
+                                               const std::string& text, const LabelStyle& style);
 
 }  // namespace engine

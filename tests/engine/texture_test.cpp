@@ -584,6 +584,8 @@ std::vector<FontDamage> damagedFonts() {
          [](auto& f) {
              for (size_t record : characterMaps(f)) write32(f, record + 4, 0x7FFFFF00);
          }},
+        {"earlier_character_map_offset_past_2_31",
+         [](auto& f) { write32(f, characterMaps(f).front() + 4, 0xFFFF0114); }},
         {"character_map_in_an_unknown_format",
          [](auto& f) {
              for (size_t record : characterMaps(f)) {

@@ -1,0 +1,23 @@
+# libFuzzer targets for the code that reads a file's bytes: particle files, pictures, fonts.
+# Only with clang and -DBOOBOO_FUZZ=ON -DBOOBOO_SANITIZE=ON, in a build folder of their own
+# (tools/fuzz.sh makes it); the seed corpora are the packaged files and tests/data.
+option(BOOBOO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(NOT BOOBOO_FUZZ)
+    return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT BOOBOO_SANITIZE)
+    message(FATAL_ERROR "BOOBOO_FUZZ needs clang and BOOBOO_SANITIZE=ON")
+endif()
+
+# Coverage in the code under test, so the fuzzer can steer by it.
+target_compile_options(engine PRIVATE -fsanitize=fuzzer-no-link)
+# The stb code itself, which the other builds take from the system library.
+add_library(fuzz_stb OBJECT tests/fuzz/StbImplementation.c)
+target_compile_options(fuzz_stb PRIVATE -w -fsanitize=fuzzer-no-link)
+
+foreach(reader particles pictures fonts)
+    add_executable(fuzz_${reader} tests/fuzz/fuzz_${reader}.cpp $<TARGET_OBJECTS:fuzz_stb>)
+    target_link_libraries(fuzz_${reader} PRIVATE engine)
+    target_compile_options(fuzz_${reader} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${reader} PRIVATE -fsanitize=fuzzer)
+endforeach()
