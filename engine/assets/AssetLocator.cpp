@@ -46,6 +46,10 @@ bool AssetLocator::contains(const std::string& name) const {
     return staysInside(name) && std::filesystem::is_regular_file(root_ / name, ec);
 }
 
+bool AssetLocator::isPackaged(const std::string& name) {
+    return integrity().count(name) > 0;
+}
+
 static std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;

@@ -32,6 +32,8 @@ class AssetLocator {
 
     // Whether the folder has the file; nothing is reported either way.
     bool contains(const std::string& name) const;
+    // Whether the list of packaged files names it: then its absence is damage, not a choice.
+    bool isPackaged(const std::string& name);
 
     // The file's bytes, or nothing (reported once).
     std::optional<std::vector<uint8_t>> read(const std::string& name);

@@ -135,7 +135,11 @@ const PageIndex& TextureCache::index() {
     pages_.clear();
     indexRoot_ = root;
     index_.emplace();
-    if (!assets().contains(PageIndex::kFile)) return *index_;
+    // A folder without an index draws every picture from its own file (mods, tests); a packaged
+    // index that has gone is reported by the read below, and the pictures still draw.
+    if (!assets().contains(PageIndex::kFile) && !assets().isPackaged(PageIndex::kFile)) {
+        return *index_;
+    }
     if (auto text = assets().read(PageIndex::kFile)) {
         std::string_view view(reinterpret_cast<const char*>(text->data()), text->size());
         index_ = PageIndex::parse(view, [](int line, const std::string& problem) {

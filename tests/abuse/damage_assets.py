@@ -12,7 +12,8 @@ The last three go without the list, so that the decoder meets the bytes; but the
 runner plays sounds by name without decoding them, so a sound keeps the list and its size must
 tell. Each run must exit as the clean run does, print no sanitizer report, and print exactly one
 warning line, naming the damaged file. The files the game never reads (NOT_READ) must stay
-silent when removed, and are not damaged further.
+silent when removed, and are not damaged further; so must the pictures drawn from a texture page
+(pages.txt), which the game reads from their own files only when their page is damaged.
 
 Run it with the environment tools/test.sh sets for the sanitizer tests.
 """
@@ -31,6 +32,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 INTEGRITY = "integrity.txt"
+PAGES = "pages.txt"
 HEADER = "# booboo-clinic packaged files 1"
 DECODED_HEADLESS = (".png", ".ttf", ".plist")
 # Packaged, but read by nothing the tour can reach.
@@ -81,6 +83,20 @@ def packaged_files(assets):
     return names
 
 
+def paged_pictures(assets):
+    """The pictures drawn from a texture page: read from their own files only when the page
+    cannot be, so the tour leaves them alone (damaging a page covers their way back)."""
+    index = assets / PAGES
+    if not index.exists():
+        return {}
+    names = {}
+    for line in index.read_text().splitlines():
+        fields = line.split(" ")
+        if len(fields) == 11 and fields[0].startswith("page-"):
+            names[fields[10]] = f"drawn from {fields[0]}"
+    return names
+
+
 def damaged_cases(name, original, index, picture_bytes):
     decoded = name.endswith(DECODED_HEADLESS)
     if name.endswith(".png"):
@@ -123,7 +139,7 @@ def run_game(binary, script, assets_dir, timeout):
     return done.returncode, done.stdout, done.stderr
 
 
-def judge(case, clean_status, status, stdout, stderr):
+def judge(case, clean_status, status, stdout, stderr, not_read):
     """What is wrong with a run, or "" when it held."""
     if status is None:
         return stderr
@@ -134,25 +150,26 @@ def judge(case, clean_status, status, stdout, stderr):
         last = stderr.strip().splitlines()[-1:] or [""]
         return f"exit status {status}, clean run {clean_status}: {last[0]}"
     warnings = WARNING.findall(stdout)
-    if case.name in NOT_READ:
+    if case.name in not_read:
         return f"read after all, take it off NOT_READ: {warnings[:1]}" if warnings else ""
     if len(warnings) != 1 or case.name not in warnings[0]:
         return f"{len(warnings)} warnings, wanted one naming it: {warnings[:3]}"
     return ""
 
 
-def play(case, args, assets, work, clean_status):
+def play(case, args, assets, work, clean_status, not_read):
     folder = scratch_folder(case, assets, work)
     try:
         status, stdout, stderr = run_game(args.binary, args.script, folder, args.timeout)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    return case, judge(case, clean_status, status, stdout, stderr)
+    return case, judge(case, clean_status, status, stdout, stderr, not_read)
 
 
-def play_all(cases, args, assets, work, clean_status):
+def play_all(cases, args, assets, work, clean_status, not_read):
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [pool.submit(play, c, args, assets, work, clean_status) for c in cases]
+        futures = [pool.submit(play, c, args, assets, work, clean_status, not_read)
+                   for c in cases]
         return [f.result() for f in futures]
 
 
@@ -171,6 +188,7 @@ def main():
     if not names:
         sys.exit(f"{assets / INTEGRITY}: no packaged file to damage")
 
+    not_read = dict(NOT_READ, **paged_pictures(assets))
     with tempfile.TemporaryDirectory(prefix="booboo-abuse-") as work:
         clean_status, stdout, stderr = run_game(args.binary, args.script, assets, args.timeout)
         if clean_status is None or SANITIZER.search(stderr) or WARNING.search(stdout):
@@ -179,9 +197,9 @@ def main():
 
         picture = (assets / next(n for n in packaged if n.endswith(".png"))).read_bytes()
         cases = [Case(n, "removed", None, True) for n in names]
-        cases += [c for i, n in enumerate(names) if n not in NOT_READ
+        cases += [c for i, n in enumerate(names) if n not in not_read
                   for c in damaged_cases(n, (assets / n).read_bytes(), i, picture)]
-        results = play_all(cases, args, assets, work, clean_status)
+        results = play_all(cases, args, assets, work, clean_status, not_read)
 
     failed = [(c, p) for c, p in results if p]
     for case, problem in failed:
@@ -189,6 +207,9 @@ def main():
     for name, why in NOT_READ.items():
         if name in names:
             print(f"abuse: {name} only removed: not read by the game ({why})")
+    paged = sum(1 for n in names if n in not_read and n not in NOT_READ)
+    if paged:
+        print(f"abuse: {paged} pictures only removed: drawn from their texture pages")
     print(f"abuse: {len(names)} files, {len(results)} damaged runs")
     print(f"abuse: {len(results) - len(failed)} passed, {len(failed)} failed")
     return 1 if failed else 0
