@@ -28,6 +28,11 @@ class RecordingRenderer : public Renderer {
                    size_t count) override {
         batches.push_back({texture, blend, {quads, quads + count}});
     }
+    size_t quadsReceived() const {
+        size_t total = 0;
+        for (const Batch& batch : batches) total += batch.quads.size();
+        return total;
+    }
     std::vector<Batch> batches;
 };
 

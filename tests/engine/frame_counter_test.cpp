@@ -6,27 +6,11 @@
 #include <vector>
 
 #include "engine/render/CountingRenderer.h"
+#include "tests/engine/RecordingRenderer.h"
 
 namespace {
 
 using namespace engine;
-
-// Counts what reaches the renderer behind.
-class Recorder final : public Renderer {
-  public:
-    void beginFrame(int, int, Size, Color4F) override {}
-    void endFrame() override {}
-    void drawQuads(const Texture*, BlendFunc, const Quad*, size_t count) override {
-        received += count;
-    }
-    void flush() override {}
-    void pushTarget(const Texture&) override {}
-    void popTarget() override {}
-    void clearTarget(const Texture&, Color4F) override {}
-    bool readPixels(const Texture*, std::vector<uint8_t>&, int&, int&) override { return false; }
-    FrameStats stats() const override { return {}; }
-    size_t received = 0;
-};
 
 // An axis-aligned quad, or one turned by `degrees` about its centre, in world units.
 Quad box(float x, float y, float w, float h, float degrees = 0, Color4B color = {}) {
@@ -46,7 +30,7 @@ class FrameCounterTest : public ::testing::Test {
     FrameCounterTest() { counting.setInner(&recorder); }
     // A 200x100 window showing a 100x100 design: x is stretched twice.
     void begin() { counting.beginFrame(200, 100, {100, 100}, {}); }
-    Recorder recorder;
+    RecordingRenderer recorder;
     CountingRenderer counting;
     std::shared_ptr<Texture> a = Texture::makeTarget(8, 8);
     std::shared_ptr<Texture> b = Texture::makeTarget(8, 8);
@@ -79,12 +63,12 @@ TEST_F(FrameCounterTest, PixelsAreTheQuadsAreaOnScreenClipped) {
          1},
     };
     for (const PixelCase& c : cases) {
-        recorder.received = 0;
+        recorder.batches.clear();
         begin();
         counting.drawQuads(a.get(), c.blend, &c.quad, 1);
         counting.endFrame();
         EXPECT_EQ(counting.stats().pixelsShaded, c.pixels) << c.what;
-        EXPECT_EQ(recorder.received, c.passedOn) << c.what;
+        EXPECT_EQ(recorder.quadsReceived(), c.passedOn) << c.what;
         EXPECT_EQ(counting.stats().drawCalls, c.passedOn ? 1 : 0) << c.what;
     }
 }
@@ -137,7 +121,7 @@ TEST_F(FrameCounterTest, WhatALaterOpaqueRectangleCoversIsNotDrawn) {
     const FrameStats s = counting.stats();
     EXPECT_EQ(s.pixelsShaded, 2 * (20 * 20 + 60 * 60 + 20 * 20)) << "the right half of 'across'";
     EXPECT_EQ(s.drawCalls, 3);
-    EXPECT_EQ(recorder.received, 3u);
+    EXPECT_EQ(recorder.quadsReceived(), 3u);
 }
 
 TEST_F(FrameCounterTest, OnlyOpaqueRectanglesCover) {
@@ -148,7 +132,7 @@ TEST_F(FrameCounterTest, OnlyOpaqueRectanglesCover) {
     counting.drawQuads(b.get(), blend::kPremultiplied, &under, 1);  // not marked as covering
     counting.drawCoveringQuads(b.get(), blend::kAdditive, &turned, 1);
     counting.endFrame();
-    EXPECT_EQ(recorder.received, 3u);
+    EXPECT_EQ(recorder.quadsReceived(), 3u);
 }
 
 TEST_F(FrameCounterTest, RenderTargetsKnowWhereTheyWereDrawnInto) {
