@@ -91,7 +91,7 @@ def paged_pictures(assets):
         return {}
     names = {}
     for line in index.read_text().splitlines():
-        fields = line.split(" ")
+        fields = line.split(" ", 10)  # the picture's name, last, may hold spaces
         if len(fields) == 11 and fields[0].startswith("page-"):
             names[fields[10]] = f"drawn from {fields[0]}"
     return names

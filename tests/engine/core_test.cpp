@@ -290,12 +290,17 @@ TEST_F(CoreTest, ARenderTextureCapturesABranchWithoutItself) {
     sprite->setPosition(5, 5);
     layer->addChild(sprite);
     auto capture = RenderTexture::create(32, 32);
+    capture->setPosition(6, 16);  // its own picture covers the whole target
     layer->addChild(capture);
     RecordingRenderer recorder;
     engine::engine().setRenderer(&recorder);
-    capture->begin();
-    capture->drawNode(*layer);
-    capture->end();
+    // Twice: an empty capture draws nothing anyway, so only the second shows it is left out.
+    for (int pass = 0; pass < 2; ++pass) {
+        recorder.batches.clear();
+        capture->begin();
+        capture->drawNode(*layer);
+        capture->end();
+    }
     engine::engine().setRenderer(nullptr);
     ASSERT_EQ(picturesDrawn(recorder), (std::vector<const Texture*>{picture.get()}));
     EXPECT_FLOAT_EQ(recorder.batches[0].quads[0].corners[0].x, 14);  // 10 + 5 - half of 2
