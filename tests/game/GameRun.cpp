@@ -449,6 +449,11 @@ const Json& nodeIn(const Json& dump, std::string_view name) {
     return found ? *found : nullJson();
 }
 
+const Json& fieldOf(const Json& object, std::string_view key) {
+    EXPECT_TRUE(object.has(key)) << "no field " << key;
+    return object[key];
+}
+
 const Json* findLayer(const Json& dump, std::string_view cls) {
     for (const Json& layer : dump["layers"].items()) {
         if (layer["class"].string() == cls) return &layer;

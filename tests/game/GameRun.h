@@ -149,6 +149,9 @@ const Json* findNode(const Json& node, std::string_view name);
 // The node named `name` in a dump's tree (as findNode); when there is none, a failure of the
 // running test and a null value, so that a missing node fails the test instead of crashing it.
 const Json& nodeIn(const Json& dump, std::string_view name);
+// The value under `key` of a dump object (a node, a layer's members); when there is none, a
+// failure of the running test and a null value, so a renamed or missing field cannot read as 0.
+const Json& fieldOf(const Json& object, std::string_view key);
 // The dump's entry of the game layer of class `cls` in "layers"; null if none.
 const Json* findLayer(const Json& dump, std::string_view cls);
 // A fresh, empty folder that stays after the test (for files a person looks at afterwards).

@@ -11,7 +11,7 @@ namespace {
 double member(const Json& dump, const char* cls, const char* name) {
     const Json* layer = findLayer(dump, cls);
     EXPECT_NE(layer, nullptr) << cls;
-    return layer ? (*layer)["members"][name].number() : -1;
+    return layer ? gamerun::fieldOf((*layer)["members"], name).number() : -1;
 }
 
 TEST(Menus, SplashThenMainScreenThenLevelScreenOnTime) {

@@ -34,9 +34,7 @@ double timeOfLine(const std::string& line) {
 }
 
 const Json& node(const Json& dump, std::string_view name) {
-    static const Json none;
-    const Json* n = findNode(dump["root"], name);
-    return n ? *n : none;
+    return gamerun::nodeIn(dump, name);
 }
 
 // Everything a tap that reached the treatment scene (or chose a design) would change.

@@ -73,10 +73,12 @@ std::string centreOf(const Json& node) {
     return point(b.x + b.w / 2, b.y + b.h / 2);
 }
 
+// A missing layer or member fails the test rather than reading as 0.
 const Json& layerMember(const Json& dump, std::string_view cls, std::string_view member) {
     static const Json none;
     const Json* layer = findLayer(dump, cls);
-    return layer ? (*layer)["members"][member] : none;
+    EXPECT_NE(layer, nullptr) << "no layer " << cls;
+    return layer ? gamerun::fieldOf((*layer)["members"], member) : none;
 }
 
 // Event lines seen so far containing `text`.

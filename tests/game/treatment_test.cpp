@@ -19,16 +19,18 @@ RunResult play(const std::string& prefix, const std::string& scenario) {
 }
 
 const Json& scene(const Json& dump) {
-    return gamerun::treatmentMembers(dump);
+    const Json& members = gamerun::treatmentMembers(dump);
+    EXPECT_FALSE(members.isNull()) << "no treatment scene in the dump";
+    return members;
 }
 
+// A missing member, node or field fails the test: none can pass by reading as 0 or -1.
 int member(const Json& dump, const char* name) {
-    return static_cast<int>(scene(dump)[name].number());
+    return static_cast<int>(gamerun::fieldOf(scene(dump), name).number());
 }
 
 double prop(const Json& dump, const std::string& node, const char* key) {
-    const Json* n = findNode(dump["root"], node);
-    return n ? (*n)[key].number() : -1;
+    return gamerun::fieldOf(gamerun::nodeIn(dump, node), key).number();
 }
 
 int countNamed(const Json& node, const std::string& name, const std::string& texture) {
