@@ -133,6 +133,7 @@ const PageIndex& TextureCache::index() {
     if (index_ && indexRoot_ == root) return *index_;
     regions_.clear();
     pages_.clear();
+    brokenPages_.clear();
     indexRoot_ = root;
     index_.emplace();
     // A folder without an index draws every picture from its own file (mods, tests); a packaged
@@ -152,8 +153,12 @@ const PageIndex& TextureCache::index() {
 
 std::shared_ptr<Texture> TextureCache::page(const std::string& file) {
     if (auto held = pages_[file].lock()) return held;
+    if (brokenPages_.count(file)) return nullptr;
     auto texture = decode(file);
-    if (!texture) return nullptr;
+    if (!texture) {
+        brokenPages_.insert(file);
+        return nullptr;
+    }
     texture->setReleasesPixelsOnceUploaded(true);
     pages_[file] = texture;
     return texture;
@@ -183,6 +188,7 @@ void TextureCache::clear() {
     cache_.clear();
     regions_.clear();
     pages_.clear();
+    brokenPages_.clear();
     index_.reset();
     used_ = 0;
 }

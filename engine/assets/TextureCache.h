@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine/assets/PageIndex.h"
@@ -47,6 +48,7 @@ class TextureCache {
     std::map<std::string, std::shared_ptr<Texture>> cache_;
     std::map<std::string, std::weak_ptr<Texture>> regions_;
     std::map<std::string, std::weak_ptr<Texture>> pages_;
+    std::set<std::string> brokenPages_;  // tried once and refused: its pictures go loose
     std::optional<PageIndex> index_;
     std::string indexRoot_;
     size_t budget_;

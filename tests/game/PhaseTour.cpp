@@ -17,7 +17,7 @@ std::string at(double x, double y) {
 }
 
 // The painting popup from its opening: two strokes of two colours and the eraser, then the cut
-// and the balloons (the steps the screenshot tour takes).
+// and the balloons.
 void paintCutAndPop(gamerun::GameProcess& game, const Visit& visit) {
     game.send("wait 2.1");  // touches count from 2.0 s
     visit(game, "paint");
@@ -38,11 +38,13 @@ void paintCutAndPop(gamerun::GameProcess& game, const Visit& visit) {
     game.send("drag @toolButtons[3] " + at(x + w / 2, y - 30) + " 0.5");
     game.send("wait 0.3");
     visit(game, "cut");
-    EXPECT_NE(gamerun::findNode(game.dump()["root"], "scissors"), nullptr) << "no cut";
+    EXPECT_NE(gamerun::findNode(game.dump()["root"], "scissors"), nullptr)
+        << "the cut did not start";
     game.send("wait 1.5");
-    game.send("wait 4.0");  // balloons in the air
     EXPECT_NE(gamerun::findLayer(game.dump(), "BallonPop"), nullptr);
+    game.send("wait 4.0");  // balloons in the air
     visit(game, "balloons");
+    EXPECT_NE(gamerun::findLayer(game.dump(), "BallonPop"), nullptr);
 }
 
 }  // namespace

@@ -18,15 +18,10 @@
 #include <vector>
 
 #include "tests/game/GameRun.h"
+#include "tests/game/PhaseTour.h"
 #include "tests/game/PictureCompare.h"
-#include "tests/game/TreatmentBot.h"
 
 namespace {
-
-using gamerun::findLayer;
-using gamerun::findNode;
-using gamerun::Json;
-using treatmentbot::TreatmentBot;
 
 namespace fs = std::filesystem;
 
@@ -100,19 +95,22 @@ void checkShot(const ShotFolder& folder, const std::string& shot) {
     }
 }
 
-std::string point(double x, double y) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f,%.0f", x, y);
-    return text;
-}
-
 // The bot's moments that are worth a picture, and the picture's name after "fingerN-".
 const std::map<std::string, std::string> kShotOfMoment = {
-    {"washing", "washing"},          {"next", "next"},
-    {"stage0", "stage00"},           {"stage0-tool", "stage00-tool"},
-    {"stage3", "stage03"},           {"stage3-tool", "stage03-tool"},
-    {"stage6", "stage06"},           {"stage6-tool", "stage06-tool"},
-    {"stage9-tool", "stage09-tool"}, {"chooser", "stage09"},
+    {"washing", "washing"},
+    {"next", "next"},
+    {"stage0", "stage00"},
+    {"stage0-tool", "stage00-tool"},
+    {"stage3", "stage03"},
+    {"stage3-tool", "stage03-tool"},
+    {"stage6", "stage06"},
+    {"stage6-tool", "stage06-tool"},
+    {"stage9-tool", "stage09-tool"},
+    {"chooser", "stage09"},
+    {"paint", "stage12"},
+    {"painted", "painted"},
+    {"cut", "cut"},
+    {"balloons", "balloons"},
 };
 
 TEST(ScreenshotTour, Menus) {
@@ -128,76 +126,21 @@ TEST(ScreenshotTour, Menus) {
 }
 
 // One finger from the level screen to the balloon game, a picture at each phase.
-class FingerTour {
-  public:
-    explicit FingerTour(int finger) : finger_(finger), bot_(finger, kWindow) {}
-
-    void play() {
-        bot_.onMoment = [this](const std::string& moment) {
-            if (auto it = kShotOfMoment.find(moment); it != kShotOfMoment.end()) shoot(it->second);
-        };
-        const treatmentbot::Measured m = bot_.playToPaintPopup();
-        for (const auto& failure : m.failures) ADD_FAILURE() << failure;
-        ASSERT_TRUE(m.paintPopupOpened);
-        paintCutAndPop();
-        EXPECT_EQ(bot_.game().finish(), 0);
-        EXPECT_EQ(taken_.size(), kShotOfMoment.size() + 4);
-        for (const auto& shot : taken_) checkShot(folder_, shot);
-    }
-
-  private:
-    void shoot(const std::string& moment) {
-        const std::string shot = "finger" + std::to_string(finger_) + "-" + moment;
-        bot_.game().send("screenshot " + folder_.file(shot));
-        if (const char* dumps = std::getenv("BOOBOO_SCREENS_DUMPS")) {
-            bot_.game().send("dump " + std::string(dumps) + "/" + shot + ".json");
-        }
-        taken_.push_back(shot);
-    }
-    void stroke(double fromX, double toX, double y, const char* seconds) {
-        bot_.game().send("drag " + point(fromX, y) + " " + point(toX, y) + " " + seconds);
-    }
-
-    void paintCutAndPop() {
-        auto& game = bot_.game();
-        game.send("wait 2.1");  // the mask is laid at 1.0 s, touches count from 2.0 s
-        shoot("stage12");
-        const Json open = game.dump();
-        const Json* pato = findNode(open["root"], "colorPato");
-        ASSERT_NE(pato, nullptr);
-        const Json& s = (*pato)["screen"];
-        const double x = s[0].number(), y = s[1].number(), w = s[2].number(), h = s[3].number();
-
-        // Two strokes of two colours across the picture, the eraser over the end of the first.
-        game.send("tap @pencils[2]");
-        stroke(x - 40, x + w + 40, y + h * 0.4, "0.5");
-        game.send("tap @pencils[7]");
-        stroke(x - 40, x + w + 40, y + h * 0.65, "0.5");
-        game.send("tap @toolButtons[1]");
-        stroke(x + w * 0.7, x + w + 40, y + h * 0.4, "0.3");
-        game.send("frames 1");
-        shoot("painted");
-
-        game.send("drag @toolButtons[3] " + point(x + w / 2, y - 30) + " 0.5");
-        game.send("wait 0.3");
-        shoot("cut");
-        EXPECT_NE(findNode(game.dump()["root"], "scissors"), nullptr) << "the cut did not start";
-
-        game.send("wait 1.5");
-        EXPECT_NE(findLayer(game.dump(), "BallonPop"), nullptr);
-        game.send("wait 4.0");  // balloons in the air
-        shoot("balloons");
-        EXPECT_NE(findLayer(game.dump(), "BallonPop"), nullptr);
-    }
-
-    int finger_;
-    ShotFolder folder_;
-    TreatmentBot bot_;
-    std::vector<std::string> taken_;
-};
-
 void tourFinger(int finger) {
-    FingerTour(finger).play();
+    const ShotFolder folder;
+    std::vector<std::string> taken;
+    phasetour::finger(finger, kWindow, [&](gamerun::GameProcess& game, const std::string& phase) {
+        auto it = kShotOfMoment.find(phase);
+        if (it == kShotOfMoment.end()) return;
+        const std::string shot = "finger" + std::to_string(finger) + "-" + it->second;
+        game.send("screenshot " + folder.file(shot));
+        if (const char* dumps = std::getenv("BOOBOO_SCREENS_DUMPS")) {
+            game.send("dump " + std::string(dumps) + "/" + shot + ".json");
+        }
+        taken.push_back(shot);
+    });
+    EXPECT_EQ(taken.size(), kShotOfMoment.size());
+    for (const auto& shot : taken) checkShot(folder, shot);
 }
 
 TEST(ScreenshotTour, Finger1) {
