@@ -52,9 +52,7 @@ AppDelegate* appDelegate() {
 }
 
 engine::GLContextAttrs AppDelegate::glContextAttrs() {
-    // The renderer uses neither depth nor stencil; without them software rasterizers draw
-    // sprites as rectangles, and the browser's canvas asks for neither either.
-    return {.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 0, .stencil = 0};
+    return {.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 24, .stencil = 8};
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {

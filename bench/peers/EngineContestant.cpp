@@ -16,7 +16,8 @@ namespace peers {
 
 namespace {
 
-// What the game's window asks for: the renderer uses neither depth nor stencil.
+// Like the peers' own windows: no depth or stencil, which the renderer does not use either (the
+// game's window asks for both, as its design says).
 constexpr engine::GLContextAttrs kWindowAttrs{8, 8, 8, 8, 0, 0};
 
 class EngineContestant final : public Contestant {
