@@ -21,6 +21,9 @@ import os
 import shutil
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "src"))
+import pages  # noqa: E402  the texture page index
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ICONS_DIR = os.path.join(HERE, "..", "assets", "web")
 DEFAULT_ASSET_DIR = os.path.join(HERE, "..", "assets", "game")
@@ -58,12 +61,7 @@ def on_pages(asset_dir):
     path = os.path.join(asset_dir, "pages.txt")
     if not os.path.isfile(path):
         return set()
-    names = set()
-    for line in read(path).decode("utf-8").splitlines()[1:]:
-        fields = line.split(" ", 10)
-        if len(fields) == 11 and fields[0] not in ("page", "part"):
-            names.add(fields[10])
-    return names
+    return set(pages.listed_pictures(read(path).decode("utf-8")))
 
 
 def package(asset_dir):

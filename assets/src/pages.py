@@ -9,11 +9,14 @@ for drawing without pages.
 
 Index lines (pages.txt), after a header line:
     page FILE WIDTH HEIGHT
-    PAGE X Y W H LEFT TOP FULL_W FULL_H opaque|alpha NAME
-    part X Y W H opaque|alpha NAME
-NAME is the rest of the line (it may hold spaces). A large picture that is mostly
-transparent is drawn as bands (its parts, on the page too) that each cover only the columns
-their rows need, so fewer pixels are shaded.
+    PAGE X Y W H PX PY PW PH FULL_W FULL_H opaque|alpha NAME
+    part X Y W H PX PY PW PH opaque|alpha NAME
+X Y W H is a rectangle of the page, PX PY PW PH the rectangle of the picture it shows (from the
+picture's top left; larger when the picture is stored shrunk), NAME the rest of the line (it may
+hold spaces). A large picture that is mostly transparent is drawn as bands (its parts, on the
+page too) that each cover only the columns their rows need, so fewer pixels are shaded. A
+group whose pictures are shown one at a time (the hints) puts each on a page of its own, so only
+the one shown is held.
 """
 
 import os
@@ -23,22 +26,29 @@ import tempfile
 import zlib
 
 INDEX = "pages.txt"
-HEADER = "# booboo-clinic texture pages 1"
+PICTURE_FIELDS = 12  # fields of a picture line before its name
+HEADER = "# booboo-clinic texture pages 2"
 MAX_SIDE = 2048  # the phones' GPUs take 2048 x 2048
 MARGIN = 2
+PAGE_STEP = 16  # page sides tried when looking for the smallest page of a group
 BANDS_FROM = 40000  # pictures of more trimmed pixels than this are drawn in bands
 BAND_ROWS = 32
 SOLID_MARGIN = 2  # opaque parts keep this far inside, so filtering reads only opaque pixels
 SOLID_FROM = 32  # narrower opaque runs are not worth a part of their own
 # Opaque parts cost a draw call of their own; only pictures this large are worth it.
 SOLID_PICTURES_FROM = 300000
+# Pictures stored smaller than they are drawn: the hand's shadow is a wide blur (14 px), so a
+# quarter of its size holds everything in it.
+SHRINK = {"shadow.png": 4}
 
 # Page groups in order: a picture goes to the first group whose test takes it. The treatment
 # scene draws its background and the hand's shadow first, then the finger's leg, then the
 # tools, panel and wounds (the hints last); the popups come over it.
+ONE_PAGE_EACH = {"hint"}
+
 GROUPS = [
     ("splash", lambda n: n == "Splash.png"),
-    ("main", lambda n: n.startswith("MS_") or n == "CloseNormal.png"),
+    ("main", lambda n: n.startswith("MS_")),
     ("level", lambda n: n.startswith("LS_") or n == "Setting_home-button.png"),
     ("finger1", lambda n: n == "leg1.png"),
     ("finger2", lambda n: n == "leg2.png"),
@@ -47,8 +57,8 @@ GROUPS = [
     ("paint", lambda n: n.startswith(("Color_", "pencil_"))),
     ("bandages", lambda n: n.startswith("bandage_popup")),
     ("balloons", lambda n: n.startswith("balloons")),
-    ("hand", lambda n: n in ("background.png", "shadow.png", "Setting_level-button.png")
-     or n.startswith("imgHint_")),
+    ("hand", lambda n: n in ("background.png", "shadow.png", "Setting_level-button.png")),
+    ("hint", lambda n: n.startswith("imgHint_")),
     ("dust", lambda n: n == "dust.png"),
     ("treatment", lambda n: True),
 ]
@@ -97,6 +107,28 @@ def opaque_bounds(w, h, px):
     return left, top, right - left, bottom - top + 1
 
 
+def shrunk(w, h, px, k):
+    """The picture at 1/k of its size: each pixel the mean of a k x k block, colours weighted
+    by their alpha (as the game's premultiplied drawing mixes them)."""
+    out = bytearray((w // k) * (h // k) * 4)
+    for sy in range(h // k):
+        for sx in range(w // k):
+            r = g = b = a = 0
+            for y in range(sy * k, sy * k + k):
+                base = (y * w + sx * k) * 4
+                block = px[base:base + k * 4]
+                for i in range(0, k * 4, 4):
+                    alpha = block[i + 3]
+                    r += block[i] * alpha
+                    g += block[i + 1] * alpha
+                    b += block[i + 2] * alpha
+                    a += alpha
+            o = (sy * (w // k) + sx) * 4
+            if a:
+                out[o:o + 4] = bytes((round(r / a), round(g / a), round(b / a), round(a / (k * k))))
+    return bytes(out)
+
+
 def is_opaque(w, h, px):
     return not px[3::4].strip(b"\xff")
 
@@ -104,22 +136,40 @@ def is_opaque(w, h, px):
 class Picture:
     def __init__(self, name, path):
         self.name = name
-        self.w, self.h, self.px = read_rgba(path)
-        self.opaque = is_opaque(self.w, self.h, self.px)
-        bounds = opaque_bounds(self.w, self.h, self.px) or (0, 0, 1, 1)
+        self.w, self.h, px = read_rgba(path)  # the picture's own size, as the game knows it
+        # Stored at 1/shrink of its size when a picture is so soft that filtering brings it back.
+        self.shrink = SHRINK.get(name, 1)
+        if self.w % self.shrink or self.h % self.shrink:
+            self.shrink = 1
+        self.sw, self.sh = self.w // self.shrink, self.h // self.shrink
+        self.px = px if self.shrink == 1 else shrunk(self.w, self.h, px, self.shrink)
+        self.opaque = is_opaque(self.sw, self.sh, self.px)
+        bounds = opaque_bounds(self.sw, self.sh, self.px) or (0, 0, 1, 1)
         # One pixel more on each side, within the picture.
         left, top = max(bounds[0] - 1, 0), max(bounds[1] - 1, 0)
-        right = min(bounds[0] + bounds[2] + 1, self.w)
-        bottom = min(bounds[1] + bounds[3] + 1, self.h)
+        right = min(bounds[0] + bounds[2] + 1, self.sw)
+        bottom = min(bounds[1] + bounds[3] + 1, self.sh)
         self.left, self.top = left, top
         self.tw, self.th = right - left, bottom - top
         self.x = self.y = 0
+
+    def index_line(self, file):
+        k = self.shrink
+        return "%s %d %d %d %d %d %d %d %d %d %d %s %s" % (
+            file, self.x, self.y, self.tw, self.th, self.left * k, self.top * k, self.tw * k,
+            self.th * k, self.w, self.h, "opaque" if self.opaque else "alpha", self.name)
+
+    def part_lines(self):
+        return ["part %d %d %d %d %d %d %d %d %s %s" % (
+            self.x + left - self.left, self.y + top - self.top, width, rows, left, top, width,
+            rows, "opaque" if solid else "alpha", self.name)
+            for top, rows, left, width, solid in self.bands()]
 
     def bands(self):
         """(top, height, left, width, opaque) of each part in picture pixels, or [] to draw the
         picture whole: bands of rows, each cut to the columns its rows use, and split around the
         columns that are fully opaque, which draw without blending and hide what is under them."""
-        if self.opaque or self.tw * self.th <= BANDS_FROM:
+        if self.opaque or self.shrink > 1 or self.tw * self.th <= BANDS_FROM:
             return []
         out = []
         for top in range(self.top, self.top + self.th, BAND_ROWS):
@@ -139,18 +189,18 @@ class Picture:
 
     def row(self, y, x0, x1):
         """Row y of the picture from x0 to x1, coordinates clamped into it (its border repeats)."""
-        y = min(max(y, 0), self.h - 1)
-        base = y * self.w * 4
+        y = min(max(y, 0), self.sh - 1)
+        base = y * self.sw * 4
         out = bytearray()
         if x0 < 0:
             out += self.px[base:base + 4] * (-x0)
-        out += self.px[base + max(x0, 0) * 4:base + min(x1, self.w) * 4]
-        if x1 > self.w:
-            out += self.px[base + (self.w - 1) * 4:base + self.w * 4] * (x1 - self.w)
+        out += self.px[base + max(x0, 0) * 4:base + min(x1, self.sw) * 4]
+        if x1 > self.sw:
+            out += self.px[base + (self.sw - 1) * 4:base + self.sw * 4] * (x1 - self.sw)
         return out
 
     def _alpha_row(self, y):
-        return self.px[y * self.w * 4 + 3:(y + 1) * self.w * 4:4]
+        return self.px[y * self.sw * 4 + 3:(y + 1) * self.sw * 4:4]
 
     def _used_columns(self, top, rows):
         # Rows one beyond the band too: filtering reaches them.
@@ -159,7 +209,7 @@ class Picture:
             alpha = self._alpha_row(y)
             rest = alpha.lstrip(b"\0")
             if rest:
-                left = min(left, self.w - len(rest) - 1)
+                left = min(left, self.sw - len(rest) - 1)
                 right = max(right, len(alpha.rstrip(b"\0")) + 1)
         return max(left, self.left), min(right, self.left + self.tw)
 
@@ -167,7 +217,7 @@ class Picture:
         """The widest run of columns opaque in every row the band's filtering reads, kept
         SOLID_MARGIN inside it, or None."""
         y0, y1 = top - SOLID_MARGIN, top + rows + SOLID_MARGIN
-        if y0 < 0 or y1 > self.h:
+        if y0 < 0 or y1 > self.sh:
             return None
         solid = None
         for y in range(y0, y1):
@@ -185,10 +235,50 @@ class Picture:
         return (a, b) if b - a >= SOLID_FROM else None
 
 def pack(pictures):
-    """Guillotine packing, largest first, each into the free space that fits it most snugly;
-    a picture that fits nowhere opens a new page. Returns the pages' lists."""
+    """The pictures on as few pages as hold them, each page as small as the packing finds: a
+    group that fits one page goes on the smallest page found for it (texture memory is the
+    page's area, not the pictures'); a larger group fills full-size pages in turn. Returns the
+    pages' lists."""
+    if _pack_into(pictures, MAX_SIDE, MAX_SIDE) is None:
+        return _pack_pages(pictures)
+    best = None
+    widest = max(p.tw for p in pictures) + 2 * MARGIN
+    for w in range(widest, MAX_SIDE + PAGE_STEP, PAGE_STEP):
+        w = min(w, MAX_SIDE)
+        h = _least_height(pictures, w)
+        if h is not None and (best is None or w * h < best[0] * best[1]):
+            best = (w, h)
+    return [_pack_into(pictures, *best)]
+
+
+def _least_height(pictures, w):
+    """The least page height, in PAGE_STEP steps, that holds the pictures at width w, or None."""
+    tallest = max(p.th for p in pictures) + 2 * MARGIN
+    low, high = tallest, MAX_SIDE
+    if _pack_into(pictures, w, high) is None:
+        return None
+    while high - low > PAGE_STEP:
+        mid = (low + high) // 2
+        if _pack_into(pictures, w, mid) is None:
+            low = mid
+        else:
+            high = mid
+    return high
+
+
+def _pack_into(pictures, w, h):
+    """Guillotine packing into one w x h page, largest first, each into the free space that fits
+    it most snugly; the pictures placed, or None when they do not all fit."""
+    free = [(0, 0, w, h)]
+    for p in _largest_first(pictures):
+        if not _place(p, p.tw + 2 * MARGIN, p.th + 2 * MARGIN, free):
+            return None
+    return list(pictures)
+
+
+def _pack_pages(pictures):
     pages = []
-    for p in sorted(pictures, key=lambda p: (-p.tw * p.th, p.name)):
+    for p in _largest_first(pictures):
         w, h = p.tw + 2 * MARGIN, p.th + 2 * MARGIN
         for members, free in pages:
             if _place(p, w, h, free):
@@ -199,6 +289,10 @@ def pack(pictures):
             assert _place(p, w, h, free), p.name  # larger than a page
             pages.append(([p], free))
     return [members for members, _ in pages]
+
+
+def _largest_first(pictures):
+    return sorted(pictures, key=lambda p: (-p.tw * p.th, p.name))
 
 
 def _place(p, w, h, free):
@@ -272,6 +366,16 @@ def render_page(path, pictures):
     return w, h
 
 
+def listed_pictures(index_text):
+    """{picture name: its page file} of an index's picture lines."""
+    names = {}
+    for line in index_text.splitlines()[1:]:
+        fields = line.split(" ", PICTURE_FIELDS)  # the name, last, may hold spaces
+        if len(fields) == PICTURE_FIELDS + 1 and fields[0] not in ("page", "part"):
+            names[fields[PICTURE_FIELDS]] = fields[0]
+    return names
+
+
 def group_of(name):
     return next(g for g, takes in GROUPS if takes(name))
 
@@ -288,18 +392,18 @@ def build(out_dir, names):
     for group, _ in GROUPS:
         if group not in by_group:
             continue
-        for i, members in enumerate(pack(by_group[group])):
-            file = "page-%s%s.png" % (group, "" if i == 0 else "-%d" % (i + 1))
+        packed = ([pack([p])[0] for p in by_group[group]] if group in ONE_PAGE_EACH
+                  else pack(by_group[group]))
+        for i, members in enumerate(packed):
+            if group in ONE_PAGE_EACH:
+                file = "page-%s.png" % os.path.splitext(members[0].name)[0]
+            else:
+                file = "page-%s%s.png" % (group, "" if i == 0 else "-%d" % (i + 1))
             w, h = render_page(os.path.join(out_dir, file), members)
             lines.append("page %s %d %d" % (file, w, h))
             for p in sorted(members, key=lambda p: p.name):
-                lines.append("%s %d %d %d %d %d %d %d %d %s %s" % (
-                    file, p.x, p.y, p.tw, p.th, p.left, p.top, p.w, p.h,
-                    "opaque" if p.opaque else "alpha", p.name))
-                for top, rows, left, width, solid in p.bands():
-                    lines.append("part %d %d %d %d %s %s" % (
-                        p.x + left - p.left, p.y + top - p.top, width, rows,
-                        "opaque" if solid else "alpha", p.name))
+                lines.append(p.index_line(file))
+                lines += p.part_lines()
     with open(os.path.join(out_dir, INDEX), "w", encoding="utf-8", newline="\n") as fh:
         fh.write("\n".join(lines) + "\n")
     return len([l for l in lines if l.startswith("page ")])

@@ -27,25 +27,51 @@ bool readNumber(std::string_view word, int& value) {
 
 constexpr int kMaxPageSide = 4096;
 
+// The eight numbers of a piece, from w[first]: its page rectangle, then its picture rectangle.
+bool readPiece(const std::vector<std::string_view>& w, size_t first, PagePiece& piece) {
+    int* numbers[] = {&piece.x,  &piece.y,  &piece.w,  &piece.h,
+                      &piece.px, &piece.py, &piece.pw, &piece.ph};
+    for (size_t i = 0; i < 8; ++i) {
+        if (!readNumber(w[first + i], *numbers[i])) return false;
+    }
+    return true;
+}
+
+bool readKind(std::string_view word, bool& opaque) {
+    opaque = word == "opaque";
+    return opaque || word == "alpha";
+}
+
 }  // namespace
 
+// Empty when the piece lies on its page and within its picture.
+std::string PageIndex::checkPiece(const PagePiece& piece, const std::string& page, int fullWidth,
+                                  int fullHeight) const {
+    auto size = pages_.find(page);
+    if (size == pages_.end()) return "the page is not listed above";
+    if (piece.w == 0 || piece.h == 0 || piece.x + piece.w > size->second.width ||
+        piece.y + piece.h > size->second.height) {
+        return "the piece's place is not on its page";
+    }
+    if (piece.pw < piece.w || piece.ph < piece.h || piece.px + piece.pw > fullWidth ||
+        piece.py + piece.ph > fullHeight) {
+        return "the piece shows more than the picture or less than it stores";
+    }
+    return "";
+}
+
 std::string PageIndex::readPart(std::string_view line) {
-    auto w = words(line, 6);
-    PagePart part;
-    if (w.size() != 7 || !readNumber(w[1], part.x) || !readNumber(w[2], part.y) ||
-        !readNumber(w[3], part.w) || !readNumber(w[4], part.h) ||
-        (w[5] != "opaque" && w[5] != "alpha")) {
-        return "a part line is 'part X Y W H opaque|alpha NAME'";
+    auto w = words(line, 10);
+    PagePiece part;
+    if (w.size() != 11 || !readPiece(w, 1, part) || !readKind(w[9], part.opaque)) {
+        return "a part line is 'part X Y W H PX PY PW PH opaque|alpha NAME'";
     }
-    part.opaque = w[5] == "opaque";
-    auto place = places_.find(std::string(w[6]));
+    auto place = places_.find(std::string(w[10]));
     if (place == places_.end()) return "the part's picture is not listed above";
-    const PagePlace& p = place->second;
-    if (part.w == 0 || part.h == 0 || part.x < p.x || part.y < p.y || part.x + part.w > p.x + p.w ||
-        part.y + part.h > p.y + p.h) {
-        return "the part is not within its picture";
-    }
-    place->second.parts.push_back(part);
+    PagePlace& p = place->second;
+    std::string problem = checkPiece(part, p.page, p.fullWidth, p.fullHeight);
+    if (!problem.empty()) return problem;
+    p.parts.push_back(part);
     return "";
 }
 
@@ -62,27 +88,18 @@ std::string PageIndex::readLine(std::string_view line) {
         pages_[std::string(w[1])] = size;
         return "";
     }
-    auto w = words(line, 10);
-    if (w.size() != 11 || w[10].empty()) return "a picture line has ten fields before the name";
+    auto w = words(line, 12);
+    if (w.size() != 13 || w[12].empty()) return "a picture line has twelve fields before the name";
     PagePlace place;
     place.page = std::string(w[0]);
-    int* numbers[] = {&place.x,    &place.y,   &place.w,         &place.h,
-                      &place.left, &place.top, &place.fullWidth, &place.fullHeight};
-    for (size_t i = 0; i < 8; ++i) {
-        if (!readNumber(w[i + 1], *numbers[i])) return "a place or size is not a number";
+    if (!readPiece(w, 1, place.whole) || !readNumber(w[9], place.fullWidth) ||
+        !readNumber(w[10], place.fullHeight)) {
+        return "a place or size is not a number";
     }
-    if (w[9] != "opaque" && w[9] != "alpha") return "the ninth field is 'opaque' or 'alpha'";
-    place.opaque = w[9] == "opaque";
-    auto page = pages_.find(place.page);
-    if (page == pages_.end()) return "the page is not listed above";
-    if (place.w == 0 || place.h == 0 || place.x + place.w > page->second.width ||
-        place.y + place.h > page->second.height) {
-        return "the picture's place is not on its page";
-    }
-    if (place.left + place.w > place.fullWidth || place.top + place.h > place.fullHeight) {
-        return "the picture's trimmed part is larger than the picture";
-    }
-    places_[std::string(w[10])] = std::move(place);
+    if (!readKind(w[11], place.whole.opaque)) return "the twelfth field is 'opaque' or 'alpha'";
+    std::string problem = checkPiece(place.whole, place.page, place.fullWidth, place.fullHeight);
+    if (!problem.empty()) return problem;
+    places_[std::string(w[12])] = std::move(place);
     return "";
 }
 

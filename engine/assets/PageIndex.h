@@ -1,6 +1,12 @@
 // The index of the texture pages the asset generator writes (pages.txt): which page each
 // picture lies on, where, and the picture's full size. A line that does not read is reported
 // (naming the file and line) and left out; its picture then loads from its own file.
+// After the header line:
+//     page FILE WIDTH HEIGHT
+//     PAGE X Y W H PX PY PW PH FULL_W FULL_H opaque|alpha NAME
+//     part X Y W H PX PY PW PH opaque|alpha NAME       (a band of the picture above)
+// X Y W H are page pixels, PX PY PW PH the picture pixels they show (from its top left), and
+// NAME is the rest of the line (names hold spaces).
 #pragma once
 
 #include <map>
@@ -8,27 +14,21 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+#include "engine/render/Texture.h"
 
-// A band of a picture drawn on its own, in page pixels.
-struct PagePart {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool opaque = false;
-};
+namespace engine {
 
 struct PagePlace {
     std::string page;  // the page's file name
-    int x = 0, y = 0, w = 0, h = 0;
-    int left = 0, top = 0;
+    PagePiece whole;   // the trimmed picture
     int fullWidth = 0, fullHeight = 0;
-    bool opaque = false;
-    std::vector<PagePart> parts;  // empty: drawn whole
+    std::vector<PagePiece> parts;  // empty: drawn whole
 };
 
 class PageIndex {
   public:
     static constexpr const char* kFile = "pages.txt";
-    static constexpr const char* kHeader = "# booboo-clinic texture pages 1";
+    static constexpr const char* kHeader = "# booboo-clinic texture pages 2";
 
     // Problems go to report(line number, what); the text need not hold any page.
     template <typename Report>
@@ -44,6 +44,8 @@ class PageIndex {
     // Empty when the line is right; otherwise what is wrong with it.
     std::string readLine(std::string_view line);
     std::string readPart(std::string_view line);
+    std::string checkPiece(const PagePiece& piece, const std::string& page, int fullWidth,
+                           int fullHeight) const;
 
     struct PageSize {
         int width = 0, height = 0;

@@ -170,16 +170,19 @@ std::shared_ptr<Texture> TextureCache::fromPage(const std::string& name) {
     if (auto held = regions_[name].lock()) return held;
     auto pageTexture = page(place->page);
     if (!pageTexture) return nullptr;
-    if (pageTexture->width() < place->x + place->w || pageTexture->height() < place->y + place->h) {
+    auto onPageTexture = [&](const PagePiece& piece) {
+        return piece.x + piece.w <= pageTexture->width() &&
+               piece.y + piece.h <= pageTexture->height();
+    };
+    const PagePiece& whole = place->whole;
+    if (!onPageTexture(whole) ||
+        !std::all_of(place->parts.begin(), place->parts.end(), onPageTexture)) {
         assets().reportBroken(place->page, "smaller than the page index says");
         return nullptr;
     }
-    PageRegion region{pageTexture, place->x,    place->y,   place->w,
-                      place->h,    place->left, place->top, {}};
-    for (const PagePart& part : place->parts)
-        region.parts.push_back({part.x, part.y, part.w, part.h, part.opaque});
+    PageRegion region{pageTexture, whole, place->parts};
     auto texture = Texture::makeRegion(name, place->fullWidth, place->fullHeight, std::move(region),
-                                       place->opaque);
+                                       whole.opaque);
     regions_[name] = texture;
     return texture;
 }

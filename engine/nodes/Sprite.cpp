@@ -39,10 +39,11 @@ namespace {
 
 using Cover = Sprite::Cover;
 
-// The rectangle (left, top, w, h) of a texture of `stored` size, counted from its first stored
-// row, as the part of the content box it shows: the picture is `full` large in its own pixels.
+// The rectangle (left, top, w, h) of a picture `full` large, as the part of the content box it
+// shows, with the rectangle (texLeft, texTop, texW, texH) of a texture of `stored` size, counted
+// from its first stored row.
 Cover coverOfRect(Size full, Size stored, Size box, float left, float top, float w, float h,
-                  float texLeft, float texTop) {
+                  float texLeft, float texTop, float texW, float texH) {
     float sx = box.width / full.width, sy = box.height / full.height;
     float y1 = box.height - top * sy;
     return {left * sx,
@@ -51,28 +52,27 @@ Cover coverOfRect(Size full, Size stored, Size box, float left, float top, float
             y1,
             texLeft / stored.width,
             texTop / stored.height,
-            (texLeft + w) / stored.width,
-            (texTop + h) / stored.height};
+            (texLeft + texW) / stored.width,
+            (texTop + texH) / stored.height};
 }
 
 Size sizeOf(const Texture& t) {
     return {static_cast<float>(t.width()), static_cast<float>(t.height())};
 }
 
-// `part` is a rectangle of the page within the region.
-Cover coverOf(const Texture& texture, const PageRegion& r, const PageRegion::Part& part, Size box) {
-    return coverOfRect(
-        sizeOf(texture), sizeOf(*r.page), box, static_cast<float>(r.left + part.x - r.x),
-        static_cast<float>(r.top + part.y - r.y), static_cast<float>(part.w),
-        static_cast<float>(part.h), static_cast<float>(part.x), static_cast<float>(part.y));
+Cover coverOf(const Texture& texture, const PageRegion& r, const PagePiece& piece, Size box) {
+    auto f = [](int v) { return static_cast<float>(v); };
+    return coverOfRect(sizeOf(texture), sizeOf(*r.page), box, f(piece.px), f(piece.py), f(piece.pw),
+                       f(piece.ph), f(piece.x), f(piece.y), f(piece.w), f(piece.h));
 }
 
 // A render target shows only where it was drawn into: the rest is transparent. Its rows are
 // stored bottom first, which the sprite's flip in y undoes.
 Cover coverOfDrawn(const Texture& target, const Texture::Drawn& d, Size box) {
     auto f = [](int v) { return static_cast<float>(v); };
-    return coverOfRect(sizeOf(target), sizeOf(target), box, f(d.x0), f(d.y0), f(d.x1 - d.x0),
-                       f(d.y1 - d.y0), f(d.x0), f(d.y0));
+    const float w = f(d.x1 - d.x0), h = f(d.y1 - d.y0);
+    return coverOfRect(sizeOf(target), sizeOf(target), box, f(d.x0), f(d.y0), w, h, f(d.x0),
+                       f(d.y0), w, h);
 }
 
 bool onPage(const Texture* texture) {
@@ -89,7 +89,7 @@ Quad Sprite::makeQuad(const Transform& toWorld) const {
     }
     if (!onPage(texture_.get())) return quadOf({0, 0, s.width, s.height, 0, 0, 1, 1}, toWorld);
     const PageRegion& r = *texture_->region();
-    return quadOf(coverOf(*texture_, r, {r.x, r.y, r.w, r.h}, s), toWorld);
+    return quadOf(coverOf(*texture_, r, r.whole, s), toWorld);
 }
 
 Quad Sprite::quadOf(Cover k, const Transform& toWorld) const {
@@ -128,7 +128,7 @@ void Sprite::draw(DrawContext& ctx, const Transform& toWorld) {
     // under them.
     for (bool covering : {true, false}) {
         quads_.clear();
-        for (const PageRegion::Part& part : r->parts) {
+        for (const PagePiece& part : r->parts) {
             if ((part.opaque && mayReplace) != covering) continue;
             quads_.push_back(quadOf(coverOf(*texture_, *r, part, contentSize()), toWorld));
         }

@@ -3,10 +3,12 @@
 #include <iostream>
 
 #include "engine/assets/AssetLocator.h"
+#include "engine/platform/HeapTuning.h"
 
 namespace engine {
 
 void prepareRun(const RunOptions& options, EventLog::Sink sink) {
+    returnLargeBlocksToSystem();
     events().setClock([] { return engine().time(); });
     events().setSink(std::move(sink));
     assets().setRoot(options.assets);

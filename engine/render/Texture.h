@@ -50,18 +50,21 @@ constexpr bool keepsDestinationUnderClear(BlendFunc blend) {
 
 class Texture;
 
-// Where a picture lies on a texture page: its trimmed pixels are the page's (x, y, w, h), and
-// they start at (left, top) of the full picture (from its top left).
-// A large, mostly transparent picture is drawn in bands, each its own rectangle of the page.
-struct PageRegion {
-    struct Part {
-        int x = 0, y = 0, w = 0, h = 0;
-        bool opaque = false;  // every pixel it shows, and filters from, is opaque
-    };
-    std::shared_ptr<Texture> page;
+// A rectangle of a texture page (x, y, w, h) and the rectangle of the picture it shows
+// (px, py, pw, ph), counted from the picture's top left. A piece may be stored smaller than it
+// shows (a blurred shadow needs few pixels); the renderer's filtering scales it up.
+struct PagePiece {
     int x = 0, y = 0, w = 0, h = 0;
-    int left = 0, top = 0;
-    std::vector<Part> parts;  // empty: drawn whole
+    int px = 0, py = 0, pw = 0, ph = 0;
+    bool opaque = false;  // every pixel it shows, and filters from, is opaque
+};
+
+// Where a picture lies on a texture page: its trimmed part as one piece, and, for a large and
+// mostly transparent picture, the bands it is drawn in instead, each its own piece.
+struct PageRegion {
+    std::shared_ptr<Texture> page;
+    PagePiece whole;
+    std::vector<PagePiece> parts;  // empty: drawn whole
 };
 
 class Texture {

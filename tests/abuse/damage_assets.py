@@ -31,6 +31,8 @@ from dataclasses import dataclass
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "assets" / "src"))
+import pages  # noqa: E402  the texture page index
 INTEGRITY = "integrity.txt"
 PAGES = "pages.txt"
 HEADER = "# booboo-clinic packaged files 1"
@@ -89,12 +91,7 @@ def paged_pictures(assets):
     index = assets / PAGES
     if not index.exists():
         return {}
-    names = {}
-    for line in index.read_text().splitlines():
-        fields = line.split(" ", 10)  # the picture's name, last, may hold spaces
-        if len(fields) == 11 and fields[0].startswith("page-"):
-            names[fields[10]] = f"drawn from {fields[0]}"
-    return names
+    return {name: f"drawn from {page}" for name, page in pages.listed_pictures(index.read_text()).items()}
 
 
 def damaged_cases(name, original, index, picture_bytes):

@@ -31,10 +31,11 @@ class TexturePages : public ::testing::Test {
         picture("page-a.png", 64, 32);
         picture("a.png", 20, 10);
         picture("loose.png", 8, 8);
-        std::ofstream(folder_ / "pages.txt") << "# booboo-clinic texture pages 1\n"
-                                                "page page-a.png 64 32\n"
-                                                "page-a.png 2 2 10 6 4 3 20 10 alpha a.png\n"
-                                                "page-a.png 20 2 30 20 0 0 30 20 opaque b.png\n";
+        std::ofstream(folder_ / "pages.txt")
+            << "# booboo-clinic texture pages 2\n"
+               "page page-a.png 64 32\n"
+               "page-a.png 2 2 10 6 4 3 10 6 20 10 alpha a.png\n"
+               "page-a.png 20 2 30 20 0 0 30 20 30 20 opaque b.png\n";
     }
     void TearDown() override {
         textures().clear();
@@ -55,7 +56,7 @@ TEST_F(TexturePages, AListedPictureKeepsItsSizeAndSharesItsPage) {
     ASSERT_NE(b->region(), nullptr);
     EXPECT_EQ(a->width(), 20);
     EXPECT_EQ(a->height(), 10);
-    EXPECT_EQ(a->region()->left, 4);
+    EXPECT_EQ(a->region()->whole.px, 4);
     EXPECT_EQ(a->region()->page, b->region()->page);
     EXPECT_EQ(a->region()->page->width(), 64);
     EXPECT_FALSE(a->isOpaque());

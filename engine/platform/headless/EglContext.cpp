@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <cstring>
 #include <string>
@@ -71,6 +72,17 @@ EGLContext createContext(EGLDisplay display, std::string& why) {
     return context;
 }
 
+// The window's pixel format: blue first where the driver takes it, as a desktop window's
+// framebuffer is (the software rasterizer's fast paths are written for that order); screenshots
+// read it back as RGBA either way.
+GLenum windowFormat() {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (extensions && std::strstr(extensions, "GL_EXT_texture_format_BGRA8888")) {
+        return GL_BGRA_EXT;
+    }
+    return GL_RGBA;
+}
+
 }  // namespace
 
 std::unique_ptr<EglContext> EglContext::create(int width, int height) {
@@ -98,7 +110,8 @@ bool EglContext::createWindowFramebuffer() {
     glBindTexture(GL_TEXTURE_2D, colorTexture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLenum format = windowFormat();
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width_, height_, 0, format, GL_UNSIGNED_BYTE, nullptr);
     if (!framebuffer_) glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
