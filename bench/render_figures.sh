@@ -2,7 +2,8 @@
 # Prints, side by side in one run, what every phase of a visit costs the renderer (draw calls,
 # textures bound, pixels shaded per screen, texture bytes held) with the texture pages and with
 # the loose pictures (the same folder without the page index), and the memory: the peak resident
-# set of a whole visit, a bare GL context's, and the game's own (the difference).
+# set of the tour and of a child's visit of finger 1, a bare GL context's, and the game's own
+# (the difference).
 #   bench/render_figures.sh [build folder, default build/release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,7 @@ for f in assets/game/*; do
 done
 
 bare=$("$build/gl_context_rss")
+quiet=$("$build/gl_context_rss" --no-readback)
 for kind in pages loose; do
     echo "== $kind"
     extra=()
@@ -28,6 +30,13 @@ for kind in pages loose; do
         END { printf "%-14s %5s %8s %8s %10s\n", "phase", "draws", "textures", "screens", "tex MB"
               for (i = 0; i < n; i++) printf "%-14s %5d %8d %8.2f %10.1f\n", order[i], d[order[i]], t[order[i]], p[order[i]], b[order[i]] }' 
     peak=$(grep peak <<<"$out" | awk '{print $(NF-1)}' | sort -n | tail -1)
-    echo "peak resident set of a visit: $((peak / 1024)) MB, bare GL context: $((bare / 1024)) MB," \
-        "the game's own: $(((peak - bare) / 1024)) MB"
+    echo "peak resident set of the tour (a screenshot at every phase): $((peak / 1024)) MB," \
+        "bare GL context with a read-back: $((bare / 1024)) MB, the game's own: $(((peak - bare) / 1024)) MB"
+    # A child's visit of finger 1 (tests/scripts/visit), which takes no screenshot.
+    assets=()
+    [ "$kind" = loose ] && assets=(--assets "$loose")
+    visit=$(/usr/bin/time -f %M "$build/booboo" --headless "${assets[@]}" \
+        --script tests/scripts/visit/finger1.script 2>&1 >/dev/null | tail -1)
+    echo "peak resident set of a visit: $((visit / 1024)) MB, bare GL context: $((quiet / 1024)) MB," \
+        "the game's own: $(((visit - quiet) / 1024)) MB"
 done
