@@ -24,8 +24,8 @@ void paintCutAndPop(gamerun::GameProcess& game, const Visit& visit) {
     const gamerun::Json open = game.dump();
     const gamerun::Json* pato = gamerun::findNode(open["root"], "colorPato");
     ASSERT_NE(pato, nullptr);
-    const gamerun::Json& s = (*pato)["screen"];
-    const double x = s[0].number(), y = s[1].number(), w = s[2].number(), h = s[3].number();
+    const gamerun::ScreenBox box = gamerun::screenBoxOf(*pato);
+    const double x = box.x, y = box.y, w = box.w, h = box.h;
     auto stroke = [&](const char* pencil, double from, double to, double atY, const char* time) {
         game.send(std::string("tap ") + pencil);
         game.send("drag " + at(from, atY) + " " + at(to, atY) + " " + time);

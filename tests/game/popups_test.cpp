@@ -17,6 +17,9 @@ using gamerun::findLayer;
 using gamerun::findNode;
 using gamerun::GameProcess;
 using gamerun::Json;
+using gamerun::nodesNamed;
+using gamerun::ScreenBox;
+using gamerun::screenBoxOf;
 using treatmentbot::TreatmentBot;
 
 namespace fs = std::filesystem;
@@ -54,23 +57,14 @@ std::string assetFile(const std::string& name) {
     return (fs::path(BOOBOO_SCRIPTS) / ".." / ".." / "assets" / "game" / name).string();
 }
 
-// A node's screen box: x, y, w, h in window pixels.
-struct Box {
-    double x = 0, y = 0, w = 0, h = 0;
-};
-Box screenBox(const Json& node) {
-    const Json& s = node["screen"];
-    return {s[0].number(), s[1].number(), s[2].number(), s[3].number()};
-}
-
 std::string point(double x, double y) {
     return std::to_string(static_cast<int>(std::lround(x))) + "," +
            std::to_string(static_cast<int>(std::lround(y)));
 }
 
 std::string centreOf(const Json& node) {
-    const Box b = screenBox(node);
-    return point(b.x + b.w / 2, b.y + b.h / 2);
+    const ScreenBox b = screenBoxOf(node);
+    return point(b.cx(), b.cy());
 }
 
 // A missing layer or member fails the test rather than reading as 0.
@@ -100,11 +94,6 @@ double timeOf(const GameProcess& game, std::string_view text, bool last = false)
     }
     return found;
 }
-void collectNodes(const Json& node, std::string_view name, std::vector<const Json*>& out) {
-    if (node["name"].string() == name) out.push_back(&node);
-    for (const auto& child : node["children"].items()) collectNodes(child, name, out);
-}
-
 // A child on finger 1, played by the treatment bot up to the painting popup (choosing
 // bandage design 3 on the way).
 class AtThePaintingPopup : public ::testing::Test {
@@ -145,7 +134,7 @@ class PaintingPopup : public AtThePaintingPopup {
         ASSERT_NE(findLayer(opened, "Paint_Popup"), nullptr);
         const Json* pato = findNode(opened["root"], "colorPato");
         ASSERT_NE(pato, nullptr);
-        picture = screenBox(*pato);
+        picture = screenBoxOf(*pato);
     }
 
     // The window point of a pixel of "Color_pato.png" (row 0 at the top).
@@ -178,7 +167,7 @@ class PaintingPopup : public AtThePaintingPopup {
     const gamerun::TempDir shots{"painting"};
     const std::string& dir = shots.path();
     Json opened;
-    Box picture;
+    ScreenBox picture;
     Picture copy{assetFile("Color_pato copy.png")};
 };
 
@@ -306,9 +295,7 @@ class BalloonGame : public AtThePaintingPopup {
         window = {now["window"][0].number(), now["window"][1].number()};
     }
     std::vector<const Json*> balloons(const Json& dump) const {
-        std::vector<const Json*> found;
-        collectNodes(dump["root"], "balloon", found);
-        return found;
+        return nodesNamed(dump["root"], "balloon");
     }
     // A balloon wholly in the window and not overlapped by any other balloon. Pink is what the
     // child sees: the pink picture, whatever the balloon's tag.
@@ -317,12 +304,12 @@ class BalloonGame : public AtThePaintingPopup {
         for (const Json* b : all) {
             const bool looksPink = (*b)["texture"].string() == "balloons02.png";
             if (looksPink != pink || (*b)["sx"].number() == 0) continue;
-            const Box box = screenBox(*b);
+            const ScreenBox box = screenBoxOf(*b);
             if (box.y < 40 || box.y + box.h > window.second - 40) continue;
             bool alone = true;
             for (const Json* other : all) {
                 if (other == b || (*other)["sx"].number() == 0) continue;
-                const Box o = screenBox(*other);
+                const ScreenBox o = screenBoxOf(*other);
                 alone = alone && (o.x > box.x + box.w || o.x + o.w < box.x || o.y > box.y + box.h ||
                                   o.y + o.h < box.y);
             }
@@ -340,7 +327,7 @@ class BalloonGame : public AtThePaintingPopup {
         const Json open = game.dump();
         const Json* pato = findNode(open["root"], "colorPato");
         ASSERT_NE(pato, nullptr);
-        const Box picture = screenBox(*pato);
+        const ScreenBox picture = screenBoxOf(*pato);
         game.send("drag @toolButtons[3] " + point(picture.x + picture.w / 2, picture.y - 30) +
                   " 0.5");
         game.send("wait 1.7");

@@ -87,17 +87,17 @@ struct ScreenPoint {
 };
 
 ScreenPoint centreOf(const Json& node) {
-    const Json& s = node["screen"];
-    return {s[0].number() + s[2].number() / 2, s[1].number() + s[3].number() / 2};
+    const gamerun::ScreenBox box = gamerun::screenBoxOf(node);
+    return {box.cx(), box.cy()};
 }
 
 // Whether a window pixel falls on an opaque pixel of `alpha` drawn as `node` (unturned: its
 // screen box is then the picture itself, flipped when the node is).
 bool lands(const Json& node, const Alpha& alpha, ScreenPoint p, std::string* where) {
-    const Json& s = node["screen"];
-    double u = (p.x - s[0].number()) / s[2].number() * alpha.width();
-    const double v = (p.y - s[1].number()) / s[3].number() * alpha.height();
-    if (node["flipX"].boolean()) u = alpha.width() - u;
+    const gamerun::ScreenBox box = gamerun::screenBoxOf(node);
+    double u = (p.x - box.x) / box.w * alpha.width();
+    const double v = (p.y - box.y) / box.h * alpha.height();
+    if (gamerun::fieldOf(node, "flipX").boolean()) u = alpha.width() - u;
     *where = "picture pixel (" + std::to_string(static_cast<int>(u)) + ", " +
              std::to_string(static_cast<int>(v)) + ")";
     return alpha.opaqueAt(u, v);

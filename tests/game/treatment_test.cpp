@@ -18,24 +18,24 @@ RunResult play(const std::string& prefix, const std::string& scenario) {
                             gamerun::scriptText("treatment/" + scenario));
 }
 
-const Json& scene(const Json& dump) {
-    const Json& members = gamerun::treatmentMembers(dump);
-    EXPECT_FALSE(members.isNull()) << "no treatment scene in the dump";
-    return members;
+// A missing scene, member, node or field fails the test: none can pass by reading as 0 or -1.
+int member(const Json& dump, const char* name) {
+    return static_cast<int>(gamerun::fieldOf(gamerun::treatmentMembers(dump), name).number());
 }
 
-// A missing member, node or field fails the test: none can pass by reading as 0 or -1.
-int member(const Json& dump, const char* name) {
-    return static_cast<int>(gamerun::fieldOf(scene(dump), name).number());
+bool toolActive(const Json& dump) {
+    return gamerun::fieldOf(gamerun::treatmentMembers(dump), "_toolActive").boolean();
 }
 
 double prop(const Json& dump, const std::string& node, const char* key) {
     return gamerun::fieldOf(gamerun::nodeIn(dump, node), key).number();
 }
 
-int countNamed(const Json& node, const std::string& name, const std::string& texture) {
-    int n = node["name"].string() == name && node["texture"].string() == texture ? 1 : 0;
-    for (const Json& child : node["children"].items()) n += countNamed(child, name, texture);
+int countNamed(const Json& dump, const std::string& name, const std::string& texture) {
+    int n = 0;
+    for (const Json* node : gamerun::nodesNamed(dump["root"], name)) {
+        n += gamerun::fieldOf(*node, "texture").string() == texture ? 1 : 0;
+    }
     return n;
 }
 
@@ -49,7 +49,7 @@ TEST(TreatmentScripts, AReleaseMidStageKeepsTheProgress) {
     EXPECT_EQ(prop(held, "water", "opacity"), 100);
 
     const Json& lifted = run.dumps[1];
-    EXPECT_FALSE(scene(lifted)["_toolActive"].boolean());
+    EXPECT_FALSE(toolActive(lifted));
     EXPECT_GT(prop(lifted, "panelThumbs[2]", "actions"), 0) << "the thumb pulses again";
     EXPECT_EQ(prop(lifted, "panelThumbs[2]", "opacity"), 0);
 
@@ -69,9 +69,9 @@ TEST(TreatmentScripts, AToolJustShortOfItsTargetOnlyFollowsTheFinger) {
     RunResult run = play("stage0", "short_of_target.script");
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.dumps.size(), 4u);
-    EXPECT_TRUE(scene(run.dumps[0])["_toolActive"].boolean());
+    EXPECT_TRUE(toolActive(run.dumps[0]));
     EXPECT_EQ(prop(run.dumps[0], "tool", "x"), 358);
-    EXPECT_FALSE(scene(run.dumps[1])["_toolActive"].boolean());
+    EXPECT_FALSE(toolActive(run.dumps[1]));
     EXPECT_EQ(member(run.dumps[2], "_stage"), 1);
     // The finger lifted inside the 1.0 s hold is never delivered: no point is logged for it.
     EXPECT_FALSE(run.has("log: Vec2(362,"));
@@ -149,12 +149,12 @@ TEST(TreatmentScripts, TheXrayThumbTouchedTwiceLeavesTheEarlierPicture) {
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.dumps.size(), 3u);
     EXPECT_EQ(member(run.dumps[0], "_stage"), 7) << "no picture yet: nothing to tap";
-    EXPECT_EQ(countNamed(run.dumps[1]["root"], "tool", "crack-born.png"), 2);
+    EXPECT_EQ(countNamed(run.dumps[1], "tool", "crack-born.png"), 2);
     EXPECT_EQ(run.count("log: SelectedTool==8"), 2u);
     const Json& after = run.dumps[2];
     EXPECT_EQ(member(after, "_stage"), 8);
-    EXPECT_EQ(countNamed(after["root"], "tool", "crack-born.png"), 1);
-    EXPECT_EQ(countNamed(after["root"], "tool", "xray.png"), 0);
+    EXPECT_EQ(countNamed(after, "tool", "crack-born.png"), 1);
+    EXPECT_EQ(countNamed(after, "tool", "xray.png"), 0);
 }
 
 TEST(TreatmentScripts, TheLevelButtonWorksInEveryPhase) {
@@ -196,7 +196,7 @@ TEST(TreatmentScripts, ASecondFingerChangesNothingWhileAToolIsHeld) {
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.count("scene: LevelScreen"), 1u) << "only the way in from the main screen";
     EXPECT_EQ(run.count("log: SelectedTool==1"), 1u);
-    EXPECT_TRUE(scene(run.lastDump())["_toolActive"].boolean());
+    EXPECT_TRUE(toolActive(run.lastDump()));
     EXPECT_EQ(prop(run.lastDump(), "tool", "x"), 300);
 }
 
