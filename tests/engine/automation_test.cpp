@@ -21,6 +21,7 @@
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Sprite.h"
+#include "tests/support/FreshRuntime.h"
 #include "tests/support/Json.h"
 
 namespace engine {
@@ -112,19 +113,11 @@ std::shared_ptr<Node> box(const std::string& name, Vec2 position, Size size, int
 }
 
 // A fresh engine with a running scene in a window over a design area (exact fit).
-class AutomationTest : public ::testing::Test {
+class AutomationTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
-        installEngine(std::make_unique<Engine>());
         events().setClock([] { return engine().time(); });
         events().setSink([this](const std::string& line) { eventLines.push_back(line); });
-        setGlobalsProvider({});
-    }
-    void TearDown() override {
-        installEngine(std::make_unique<Engine>());
-        events().setSink({});
-        events().setClock({});
-        setGlobalsProvider({});
     }
 
     Scene& startScene(Size windowPixels, Size design) {
