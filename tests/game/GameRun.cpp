@@ -263,8 +263,8 @@ RunResult runScriptFile(const std::string& relativePath, const std::vector<std::
 }
 
 const Json* findTreatmentMembers(const Json& dump) {
-    for (const Json& layer : dump["layers"].items()) {
-        const std::string& cls = layer["class"].string();
+    for (const Json& layer : fieldOf(dump, "layers").items()) {
+        const std::string& cls = fieldOf(layer, "class").string();
         if (cls == "PlayArea" || cls.starts_with("Fingure_")) return &fieldOf(layer, "members");
     }
     return nullptr;

@@ -34,7 +34,7 @@ int tagOf(const Json& dump, const std::string& name) {
 
 // There, with a width: what shows a button or picture that comes and goes.
 bool shownWithWidth(const Json& dump, const std::string& name) {
-    const Json* node = gamerun::findNode(dump["root"], name);
+    const Json* node = gamerun::findNode(gamerun::fieldOf(dump, "root"), name);
     return node && gamerun::screenBoxOf(*node).w > 0;
 }
 
@@ -276,7 +276,7 @@ void TreatmentBot::watchStageEnd(int s) {
         const double after = gamerun::fieldOf(last_, "time").number() - start;
         if (end.inputBackAfter < 0 && inputOn()) end.inputBackAfter = after;
         if (end.stageAfter < 0 && stage() != s) end.stageAfter = after;
-        if (const Json* tool = gamerun::findNode(last_["root"], "tool")) {
+        if (const Json* tool = gamerun::findNode(gamerun::fieldOf(last_, "root"), "tool")) {
             end.toolAt.push_back(
                 {gamerun::fieldOf(*tool, "x").number(), gamerun::fieldOf(*tool, "y").number()});
         }

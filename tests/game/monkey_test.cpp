@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_Landscape, MonkeyTest, testing::ValuesIn(kLand
 // --- the faults the monkey found, each cut down to a small script
 
 bool centreInWindow(const gamerun::Json& dump, const std::string& name) {
-    const gamerun::Json* node = gamerun::findNode(dump["root"], name);
+    const gamerun::Json* node = gamerun::findNode(gamerun::fieldOf(dump, "root"), name);
     if (!node) return false;
     const gamerun::ScreenBox box = gamerun::screenBoxOf(*node);
     const gamerun::Json& window = gamerun::fieldOf(dump, "window");

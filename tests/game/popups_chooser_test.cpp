@@ -41,7 +41,7 @@ const Json& node(const Json& dump, std::string_view name) {
 // node and field read must be there, so two looks cannot agree by both missing it.
 std::string lookOf(const Json& dump) {
     using gamerun::fieldOf;
-    std::string look = fieldOf(dump, "layers")[0]["class"].string();
+    std::string look = fieldOf(fieldOf(dump, "layers")[0], "class").string();
     look += " chooser=" + std::to_string(findLayer(dump, "Banded_Popup") != nullptr);
     look +=
         " bandage=" + std::to_string(fieldOf(fieldOf(dump, "globals"), "SelectedBandage").number());
@@ -72,7 +72,7 @@ class AtTheChooser : public ::testing::Test {
         ASSERT_EQ(m.stoppedAt, "chooser");
         opened = game.dump();
         ASSERT_NE(findLayer(opened, "Banded_Popup"), nullptr);
-        ASSERT_EQ(opened["globals"]["SelectedBandage"].number(), 0);
+        ASSERT_EQ(fieldOf(fieldOf(opened, "globals"), "SelectedBandage").number(), 0);
     }
     TreatmentBot bot{1};
     GameProcess& game = bot.game();
@@ -136,10 +136,10 @@ TEST_F(AtTheChooser, TheBackdropDimsTheWholeWindowUnderTheCard) {
     EXPECT_GE(s.x + s.w, window[0].number());
     EXPECT_GE(s.y + s.h, window[1].number());
 
-    const Json& children = (*findNode(opened["root"], "Banded_Popup"))["children"];
+    const Json& children = fieldOf(*findNode(fieldOf(opened, "root"), "Banded_Popup"), "children");
     ASSERT_GE(children.size(), 2u);
-    EXPECT_EQ(children[0]["name"].string(), "bandageBackdrop");
-    EXPECT_EQ(children[1]["name"].string(), "bandagePopup");
+    EXPECT_EQ(fieldOf(children[0], "name").string(), "bandageBackdrop");
+    EXPECT_EQ(fieldOf(children[1], "name").string(), "bandagePopup");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -166,11 +166,11 @@ TEST_P(ChooserSecondTap, TheLastDesignTappedIsTheChoice) {
     ASSERT_EQ(taps.size(), 2u) << "both taps chose a design";
     EXPECT_LT(timeOfLine(taps[1]) - timeOfLine(taps[0]), 0.2 - kFrame / 2);
     EXPECT_EQ(findLayer(closed, "Banded_Popup"), nullptr);
-    EXPECT_EQ(closed["globals"]["SelectedBandage"].number(), c.second);
-    EXPECT_EQ(node(closed, "bandage")["texture"].string(),
+    EXPECT_EQ(fieldOf(fieldOf(closed, "globals"), "SelectedBandage").number(), c.second);
+    EXPECT_EQ(fieldOf(node(closed, "bandage"), "texture").string(),
               "Use_Bandage_" + std::to_string(c.second) + ".png");
-    EXPECT_TRUE(node(closed, "bandage")["visible"].boolean());
-    EXPECT_EQ(node(closed, "panelHand")["sx"].number(), 1);
+    EXPECT_TRUE(fieldOf(node(closed, "bandage"), "visible").boolean());
+    EXPECT_EQ(fieldOf(node(closed, "panelHand"), "sx").number(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithinTheCloseDelay, ChooserSecondTap,
@@ -198,7 +198,7 @@ TEST_P(ChooserClose, ClosesTwoTenthsOfASecondAfterTheFirstTap) {
     double lastOpen = -1, firstClosed = -1;
     for (int frame = 0; frame < 30 && firstClosed < 0; ++frame) {
         const Json now = game.dump();
-        (findLayer(now, "Banded_Popup") ? lastOpen : firstClosed) = now["time"].number();
+        (findLayer(now, "Banded_Popup") ? lastOpen : firstClosed) = fieldOf(now, "time").number();
         game.send("frames 1");
     }
     const auto taps = linesSince(game, from, "sound: tap button.mp3");
@@ -221,7 +221,7 @@ TEST_F(AtTheChooser, BackKeyRunsTheChoosersHandlerThenLeavesForTheLevelScreen) {
     const size_t from = game.output().size();
     game.send("key back");
     game.send("frames 1");
-    const double pressed = game.dump()["time"].number();
+    const double pressed = fieldOf(game.dump(), "time").number();
 
     const auto logs = linesSince(game, from, "log: You pressed back button");
     ASSERT_EQ(logs.size(), 2u) << "the chooser's handler and the treatment scene's";
@@ -246,16 +246,17 @@ TEST_F(AtTheChooser, BackKeyRunsTheChoosersHandlerThenLeavesForTheLevelScreen) {
 
     game.send("wait 0.25");
     const Json fading = game.dump();
-    EXPECT_FALSE(fading["transition"].isNull());
-    EXPECT_FALSE(fading["input"].boolean());
+    EXPECT_FALSE(fieldOf(fading, "transition").isNull());
+    EXPECT_FALSE(fieldOf(fading, "input").boolean());
 
     game.send("wait 0.3");
     const Json level = game.dump();
-    EXPECT_TRUE(level["transition"].isNull());
-    EXPECT_EQ(level["layers"][0]["class"].string(), "LevelScreen");
+    EXPECT_TRUE(fieldOf(level, "transition").isNull());
+    EXPECT_EQ(fieldOf(fieldOf(level, "layers")[0], "class").string(), "LevelScreen");
     EXPECT_EQ(findLayer(level, "Banded_Popup"), nullptr);
     EXPECT_EQ(findLayer(level, "PlayArea"), nullptr);
-    EXPECT_EQ(level["globals"]["SelectedBandage"].number(), 0) << "back chose no design";
+    EXPECT_EQ(fieldOf(fieldOf(level, "globals"), "SelectedBandage").number(), 0)
+        << "back chose no design";
     EXPECT_EQ(game.finish(), 0);
 }
 

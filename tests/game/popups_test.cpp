@@ -13,6 +13,7 @@
 #include "tests/game/GameRun.h"
 #include "tests/game/TreatmentBot.h"
 
+using gamerun::fieldOf;
 using gamerun::findLayer;
 using gamerun::findNode;
 using gamerun::GameProcess;
@@ -72,7 +73,7 @@ const Json& layerMember(const Json& dump, std::string_view cls, std::string_view
     static const Json none;
     const Json* layer = findLayer(dump, cls);
     EXPECT_NE(layer, nullptr) << "no layer " << cls;
-    return layer ? gamerun::fieldOf((*layer)["members"], member) : none;
+    return layer ? gamerun::fieldOf(fieldOf(*layer, "members"), member) : none;
 }
 
 // Event lines seen so far containing `text`.
@@ -114,11 +115,11 @@ using BandageChooser = AtThePaintingPopup;
 TEST_F(BandageChooser, TheDesignTappedDressesTheBandageAndTheChooserClosed) {
     const Json now = game.dump();
     EXPECT_EQ(findLayer(now, "Banded_Popup"), nullptr);
-    EXPECT_EQ(now["globals"]["SelectedBandage"].number(), 3);
-    const Json* bandage = findNode(now["root"], "bandage");
+    EXPECT_EQ(fieldOf(fieldOf(now, "globals"), "SelectedBandage").number(), 3);
+    const Json* bandage = findNode(fieldOf(now, "root"), "bandage");
     ASSERT_NE(bandage, nullptr);
-    EXPECT_EQ((*bandage)["texture"].string(), "Use_Bandage_3.png");
-    EXPECT_TRUE((*bandage)["visible"].boolean());
+    EXPECT_EQ(fieldOf(*bandage, "texture").string(), "Use_Bandage_3.png");
+    EXPECT_TRUE(fieldOf(*bandage, "visible").boolean());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -132,7 +133,7 @@ class PaintingPopup : public AtThePaintingPopup {
         game.send("wait 2.1");  // mask at 1.0 s, touches from 2.0 s
         opened = game.dump();
         ASSERT_NE(findLayer(opened, "Paint_Popup"), nullptr);
-        const Json* pato = findNode(opened["root"], "colorPato");
+        const Json* pato = findNode(fieldOf(opened, "root"), "colorPato");
         ASSERT_NE(pato, nullptr);
         picture = screenBoxOf(*pato);
     }
@@ -248,11 +249,11 @@ TEST_F(PaintingPopup, ScissorsCutOutThePictureAndTheBalloonGameBegins) {
     game.send("tap @toolButtons[3]");
     game.send("frames 1");
     Json released = game.dump();
-    EXPECT_EQ(findNode(released["root"], "scissors"), nullptr);
+    EXPECT_EQ(findNode(fieldOf(released, "root"), "scissors"), nullptr);
     EXPECT_EQ(layerMember(released, "Paint_Popup", "_paintMode").number(), 1);
 
     // Dragged onto the picture's edge: the cut.
-    const Json* button = findNode(released["root"], "toolButtons[3]");
+    const Json* button = findNode(fieldOf(released, "root"), "toolButtons[3]");
     ASSERT_NE(button, nullptr);
     const double cutX = picture.x + picture.w / 2;
     const double cutY = picture.y - 30;  // the pair's blades reach up from the finger
@@ -260,22 +261,22 @@ TEST_F(PaintingPopup, ScissorsCutOutThePictureAndTheBalloonGameBegins) {
     game.send("wait 0.3");
     game.send("screenshot " + dir + "/cut.png");
     Json cutting = game.dump();
-    ASSERT_NE(findNode(cutting["root"], "scissors"), nullptr) << "the cut did not start";
-    EXPECT_GT(gamerun::nodeIn(cutting, "scissors")["actions"].number(), 0);
-    EXPECT_LT(gamerun::nodeIn(cutting, "colorPato")["opacity"].number(), 255);
+    ASSERT_NE(findNode(fieldOf(cutting, "root"), "scissors"), nullptr) << "the cut did not start";
+    EXPECT_GT(fieldOf(gamerun::nodeIn(cutting, "scissors"), "actions").number(), 0);
+    EXPECT_LT(fieldOf(gamerun::nodeIn(cutting, "colorPato"), "opacity").number(), 255);
 
     game.send("wait 1.5");
     Json done = game.dump();
     EXPECT_EQ(findLayer(done, "Paint_Popup"), nullptr);
     ASSERT_NE(findLayer(done, "BallonPop"), nullptr);
-    EXPECT_EQ(gamerun::nodeIn(done, "levelButton")["x"].number(), 1000000);
-    const Json* finger = findNode(done["root"], "finger");
-    EXPECT_NEAR((*finger)["sx"].number(), 0.7, 1e-4);
-    const int leg = static_cast<int>(done["globals"]["SelectedLeg"].number());
-    EXPECT_TRUE(
-        gamerun::nodeIn(done, "nails[" + std::to_string(leg - 1) + "]")["visible"].boolean());
-    EXPECT_FALSE(gamerun::nodeIn(done, "bandage")["visible"].boolean());
-    EXPECT_FALSE(gamerun::nodeIn(done, "panelThumbs[13]")["visible"].boolean());
+    EXPECT_EQ(fieldOf(gamerun::nodeIn(done, "levelButton"), "x").number(), 1000000);
+    const Json* finger = findNode(fieldOf(done, "root"), "finger");
+    EXPECT_NEAR(fieldOf(*finger, "sx").number(), 0.7, 1e-4);
+    const int leg = static_cast<int>(fieldOf(fieldOf(done, "globals"), "SelectedLeg").number());
+    EXPECT_TRUE(fieldOf(gamerun::nodeIn(done, "nails[" + std::to_string(leg - 1) + "]"), "visible")
+                    .boolean());
+    EXPECT_FALSE(fieldOf(gamerun::nodeIn(done, "bandage"), "visible").boolean());
+    EXPECT_FALSE(fieldOf(gamerun::nodeIn(done, "panelThumbs[13]"), "visible").boolean());
     EXPECT_TRUE(has(game, "log: _syP=="));
     EXPECT_TRUE(has(game, "log: _sy=="));
 }
@@ -292,23 +293,23 @@ class BalloonGame : public AtThePaintingPopup {
         ASSERT_NE(findLayer(game.dump(), "BallonPop"), nullptr);
         game.send("wait 2.1");
         const Json now = game.dump();
-        window = {now["window"][0].number(), now["window"][1].number()};
+        window = {fieldOf(now, "window")[0].number(), fieldOf(now, "window")[1].number()};
     }
     std::vector<const Json*> balloons(const Json& dump) const {
-        return nodesNamed(dump["root"], "balloon");
+        return nodesNamed(fieldOf(dump, "root"), "balloon");
     }
     // A balloon wholly in the window and not overlapped by any other balloon. Pink is what the
     // child sees: the pink picture, whatever the balloon's tag.
     const Json* clearBalloon(const Json& dump, bool pink) const {
         auto all = balloons(dump);
         for (const Json* b : all) {
-            const bool looksPink = (*b)["texture"].string() == "balloons02.png";
-            if (looksPink != pink || (*b)["sx"].number() == 0) continue;
+            const bool looksPink = fieldOf(*b, "texture").string() == "balloons02.png";
+            if (looksPink != pink || fieldOf(*b, "sx").number() == 0) continue;
             const ScreenBox box = screenBoxOf(*b);
             if (box.y < 40 || box.y + box.h > window.second - 40) continue;
             bool alone = true;
             for (const Json* other : all) {
-                if (other == b || (*other)["sx"].number() == 0) continue;
+                if (other == b || fieldOf(*other, "sx").number() == 0) continue;
                 const ScreenBox o = screenBoxOf(*other);
                 alone = alone && (o.x > box.x + box.w || o.x + o.w < box.x || o.y > box.y + box.h ||
                                   o.y + o.h < box.y);
@@ -325,7 +326,7 @@ class BalloonGame : public AtThePaintingPopup {
     void cutThePicture() {
         game.send("wait 2.1");
         const Json open = game.dump();
-        const Json* pato = findNode(open["root"], "colorPato");
+        const Json* pato = findNode(fieldOf(open, "root"), "colorPato");
         ASSERT_NE(pato, nullptr);
         const ScreenBox picture = screenBoxOf(*pato);
         game.send("drag @toolButtons[3] " + point(picture.x + picture.w / 2, picture.y - 30) +
@@ -364,7 +365,7 @@ TEST_F(BalloonGame, FivePinkPopsLeadBackToTheLevelScreen) {
     Json won = game.dump();
     ASSERT_EQ(pops(won), 5);
     EXPECT_TRUE(triedOtherColour);
-    EXPECT_EQ(gamerun::nodeIn(won, "countLabel")["text"].string(), "5/5");
+    EXPECT_EQ(fieldOf(gamerun::nodeIn(won, "countLabel"), "text").string(), "5/5");
     EXPECT_EQ(countOf(game, "log: ballonTag=="), 5u);
     // Balloons leave once out of sight: never more in the scene than can be in the air.
     EXPECT_LE(mostBalloons, 8u);
@@ -377,7 +378,7 @@ TEST_F(BalloonGame, FivePinkPopsLeadBackToTheLevelScreen) {
     EXPECT_NEAR(timeOf(game, "scene: LevelScreen fade 1"), lastPop + 1.0 + 1.0 / 60, 1e-3);
     game.send("wait 1.1");
     Json level = game.dump();
-    EXPECT_EQ(level["layers"][0]["class"].string(), "LevelScreen");
+    EXPECT_EQ(fieldOf(fieldOf(level, "layers")[0], "class").string(), "LevelScreen");
 }
 
 TEST_F(BalloonGame, BackKeyQuitsTheApplication) {

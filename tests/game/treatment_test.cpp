@@ -8,6 +8,7 @@
 
 namespace {
 
+using gamerun::fieldOf;
 using gamerun::findNode;
 using gamerun::Json;
 using gamerun::RunResult;
@@ -33,7 +34,7 @@ double prop(const Json& dump, const std::string& node, const char* key) {
 
 int countNamed(const Json& dump, const std::string& name, const std::string& texture) {
     int n = 0;
-    for (const Json* node : gamerun::nodesNamed(dump["root"], name)) {
+    for (const Json* node : gamerun::nodesNamed(fieldOf(dump, "root"), name)) {
         n += gamerun::fieldOf(*node, "texture").string() == texture ? 1 : 0;
     }
     return n;
@@ -55,7 +56,7 @@ TEST(TreatmentScripts, AReleaseMidStageKeepsTheProgress) {
 
     const Json& later = run.dumps[2];
     EXPECT_EQ(prop(later, "panelThumbs[2]", "opacity"), 255);
-    EXPECT_EQ(findNode(later["root"], "tool"), nullptr) << "the tool flew back and went";
+    EXPECT_EQ(findNode(fieldOf(later, "root"), "tool"), nullptr) << "the tool flew back and went";
     EXPECT_EQ(member(later, "_stage"), 1);
     EXPECT_EQ(prop(later, "injuries[1]", "opacity"), 155);
     EXPECT_EQ(prop(later, "water", "opacity"), 100);
@@ -131,17 +132,17 @@ TEST(TreatmentScripts, KatoPiecesReturnAndOnlyPieceOneBringsTheHandsBack) {
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.dumps.size(), 4u);
     EXPECT_EQ(member(run.dumps[0], "_katoPicked"), 1);
-    EXPECT_FALSE(gamerun::nodeIn(run.dumps[0], "katoBase1")["visible"].boolean());
+    EXPECT_FALSE(fieldOf(gamerun::nodeIn(run.dumps[0], "katoBase1"), "visible").boolean());
     EXPECT_EQ(prop(run.dumps[0], "katoHand1", "sx"), 0);
     EXPECT_EQ(member(run.dumps[1], "_katoPicked"), 0);
-    EXPECT_TRUE(gamerun::nodeIn(run.dumps[1], "katoBase1")["visible"].boolean());
+    EXPECT_TRUE(fieldOf(gamerun::nodeIn(run.dumps[1], "katoBase1"), "visible").boolean());
     EXPECT_EQ(prop(run.dumps[1], "katoHand1", "sx"), 1);
     EXPECT_EQ(prop(run.dumps[1], "katoPiece1", "z"), 3);
     EXPECT_EQ(member(run.dumps[2], "_katoPicked"), 2);
     EXPECT_EQ(member(run.dumps[3], "_katoPicked"), 0);
     EXPECT_EQ(prop(run.dumps[3], "katoHand1", "sx"), 0);
     EXPECT_EQ(prop(run.dumps[3], "katoHand2", "sx"), 0);
-    EXPECT_TRUE(gamerun::nodeIn(run.dumps[3], "katoBase2")["visible"].boolean());
+    EXPECT_TRUE(fieldOf(gamerun::nodeIn(run.dumps[3], "katoBase2"), "visible").boolean());
 }
 
 TEST(TreatmentScripts, TheXrayThumbTouchedTwiceLeavesTheEarlierPicture) {
@@ -166,18 +167,19 @@ TEST(TreatmentScripts, TheLevelButtonWorksInEveryPhase) {
         const auto changes = run.timesOf("scene: LevelScreen fade 0.5");
         ASSERT_EQ(changes.size(), 2u) << prefix << ": from the main screen, then back";
         EXPECT_NEAR(changes.back(), taps.back() + 0.5, 0.02) << prefix;
-        EXPECT_EQ(run.lastDump()["layers"][0]["class"].string(), "LevelScreen") << prefix;
+        EXPECT_EQ(fieldOf(fieldOf(run.lastDump(), "layers")[0], "class").string(), "LevelScreen")
+            << prefix;
     }
 }
 
 TEST(TreatmentScripts, TheShowerHeadCarriesOneStream) {
     RunResult run = play("washing", "shower_stream.script");
     ASSERT_EQ(run.exitCode, 0);
-    const Json* shower = findNode(run.lastDump()["root"], "shower");
+    const Json* shower = findNode(fieldOf(run.lastDump(), "root"), "shower");
     ASSERT_NE(shower, nullptr);
     int streams = 0;
-    for (const Json& child : (*shower)["children"].items()) {
-        streams += child["class"].string() == "Particles" ? 1 : 0;
+    for (const Json& child : fieldOf(*shower, "children").items()) {
+        streams += fieldOf(child, "class").string() == "Particles" ? 1 : 0;
     }
     EXPECT_EQ(streams, 1);
     EXPECT_EQ(run.count("sound-loop: shower.mp3"), 3u);
