@@ -64,10 +64,6 @@ class JsonReader {
 
     bool atEnd() const { return pos_ >= text_.size(); }
     bool at(char c) const { return !atEnd() && text_[pos_] == c; }
-    bool atDigit() const { return !atEnd() && isDigit(text_[pos_]); }
-    void skipDigits() {
-        while (atDigit()) ++pos_;
-    }
 
     bool literal(std::string_view word) {
         if (text_.substr(pos_, word.size()) != word) return false;
@@ -77,42 +73,45 @@ class JsonReader {
 
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, then converted as a whole.
     bool number(Json& out) {
-        const size_t begin = pos_;
-        if (at('-')) ++pos_;
-        if (at('0')) {
-            ++pos_;
-        } else if (atDigit()) {
-            skipDigits();
-        } else {
+        const char* const first = text_.data() + pos_;
+        const char* const end = text_.data() + text_.size();
+        const char* p = first;
+        if (p != end && *p == '-') ++p;
+        if (p != end && *p == '0') {
+            ++p;
+        } else if (!skipDigits(p, end)) {
             return false;
         }
-        if (at('.')) {
-            ++pos_;
-            if (!atDigit()) return false;
-            skipDigits();
+        if (p != end && *p == '.' && !skipDigits(++p, end)) return false;
+        if (p != end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p != end && (*p == '+' || *p == '-')) ++p;
+            if (!skipDigits(p, end)) return false;
         }
-        if (at('e') || at('E')) {
-            ++pos_;
-            if (at('+') || at('-')) ++pos_;
-            if (!atDigit()) return false;
-            skipDigits();
-        }
-        const char* first = text_.data() + begin;
-        const char* last = text_.data() + pos_;
-        const auto [end, error] = std::from_chars(first, last, out.number_);
+        pos_ += static_cast<size_t>(p - first);
+        const auto [stop, error] = std::from_chars(first, p, out.number_);
         out.kind_ = Json::Kind::Number;
-        return error == std::errc() && end == last;
+        return error == std::errc() && stop == p;
+    }
+
+    // Moves past one or more digits; false when there is none.
+    static bool skipDigits(const char*& p, const char* end) {
+        const char* const first = p;
+        while (p != end && isDigit(*p)) ++p;
+        return p != first;
     }
 
     bool string(std::string& out) {
         ++pos_;  // opening quote
         while (!atEnd()) {
-            const size_t plain = pos_;
-            while (!atEnd() && text_[pos_] != '"' && text_[pos_] != '\\' &&
-                   static_cast<unsigned char>(text_[pos_]) >= 0x20) {
-                ++pos_;
+            const char* const plain = text_.data() + pos_;
+            const char* const end = text_.data() + text_.size();
+            const char* p = plain;
+            while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) {
+                ++p;
             }
-            out.append(text_.substr(plain, pos_ - plain));
+            out.append(plain, p);
+            pos_ += static_cast<size_t>(p - plain);
             if (atEnd() || static_cast<unsigned char>(text_[pos_]) < 0x20) return false;
             if (text_[pos_++] == '"') return true;
             if (!escape(out)) return false;
