@@ -1,10 +1,13 @@
-// The tests' JSON reader (tests/support/Json): it must take everything the engine's dumps are
-// and refuse what is not exactly one well-formed value, since the automation tests lean on it
-// to catch broken escaping, commas or numbers in the writer.
+// What the tests share (tests/support): the JSON reader must take everything the engine's dumps
+// are and refuse what is not exactly one well-formed value, since the automation tests lean on
+// it to catch broken escaping, commas or numbers in the writer; the dump accessors must fail the
+// running test on a missing node or field instead of reading it as a plausible value.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/support/DumpAccess.h"
 #include "tests/support/Json.h"
 
 namespace {
@@ -67,6 +70,39 @@ TEST(JsonReader, ReadsValuesAndGivesNullForWhatIsMissing) {
     EXPECT_TRUE(v["nothing"]["deeper"].isNull());
     EXPECT_FALSE(v.has("nothing"));
     EXPECT_EQ(v.member("nothing"), nullptr);
+}
+
+// A scene with two nodes named "tool" and one treatment layer.
+const Json& smallDump() {
+    static const Json dump = Json::parse(R"({"root": {"name": "scene", "children": [
+        {"name": "tool", "opacity": 0, "screen": [10, 20, 30, 40], "children": []},
+        {"name": "panel", "children": [{"name": "tool", "opacity": 255, "children": []}]}]},
+        "layers": [{"class": "PlayArea", "members": {"_stage": 0}}]})");
+    return dump;
+}
+
+TEST(DumpAccess, FindsNodesInDrawOrderAndSaysWhenOneIsAbsent) {
+    const Json& dump = smallDump();
+    EXPECT_EQ(testsupport::fieldOf(testsupport::nodeIn(dump, "tool"), "opacity").number(), 0);
+    EXPECT_EQ(testsupport::nodesNamed(dump["root"], "tool").size(), 2u);
+    EXPECT_EQ(testsupport::findNode(dump["root"], "ghost"), nullptr);
+    EXPECT_NE(testsupport::findLayer(dump, "PlayArea"), nullptr);
+    EXPECT_EQ(testsupport::findLayer(dump, "Paint_Popup"), nullptr);
+    const testsupport::ScreenBox box = testsupport::screenBoxOf(testsupport::nodeIn(dump, "tool"));
+    EXPECT_EQ(box.cx(), 25);
+    EXPECT_EQ(box.cy(), 40);
+    EXPECT_TRUE(box.contains(40, 60));
+    EXPECT_FALSE(box.contains(41, 60));
+}
+
+TEST(DumpAccess, AMissingNodeOrFieldFailsTheTestAndReadsAsNull) {
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(testsupport::nodeIn(smallDump(), "ghost").isNull()),
+                            "no node named ghost");
+    EXPECT_NONFATAL_FAILURE(
+        EXPECT_TRUE(testsupport::fieldOf(testsupport::nodeIn(smallDump(), "tool"), "tag").isNull()),
+        "no field tag");
+    EXPECT_NONFATAL_FAILURE(testsupport::screenBoxOf(testsupport::nodeIn(smallDump(), "panel")),
+                            "no field screen");
 }
 
 }  // namespace
