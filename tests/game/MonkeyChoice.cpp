@@ -80,20 +80,26 @@ void Chooser::takeOneStep(bool helping) {
     if (dice_.chance(0.3)) hand_.waitAndWatch(dice_.between(0.05, 0.6));
 }
 
+// --- touching
+
 std::string Chooser::at(Point p) const {
     const int x = std::clamp(static_cast<int>(std::lround(p.x)), 0, o_.width - 1);
     const int y = std::clamp(static_cast<int>(std::lround(p.y)), 0, o_.height - 1);
     return std::to_string(x) + "," + std::to_string(y);
 }
+
 Chooser::Point Chooser::anywhere() {
     return {dice_.between(0, o_.width), dice_.between(0, o_.height)};
 }
+
 Chooser::Point Chooser::near(Point p, double spread) {
     return {p.x + dice_.between(-spread, spread), p.y + dice_.between(-spread, spread)};
 }
+
 Chooser::Point Chooser::inside(const Seen& s) {
     return {s.x + s.w * dice_.between(0.3, 0.7), s.y + s.h * dice_.between(0.3, 0.7)};
 }
+
 Chooser::Aim Chooser::still(Point p) {
     return [p](const Sight&, Point) { return p; };
 }
@@ -195,6 +201,7 @@ Chooser::Aim Chooser::gripOnto(const std::string& grip, const std::string& targe
         return Point{goal->cx() - (held->cx() - touch.x), goal->cy() - (held->cy() - touch.y)};
     };
 }
+
 Chooser::Aim Chooser::toolOnto(const std::string& target) {
     return [target](const Sight& s, Point touch) {
         const bool tip = s.find("toolTip") && s.find("toolTip")->w > 0;
