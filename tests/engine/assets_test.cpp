@@ -15,6 +15,7 @@
 #include "engine/log/Log.h"
 #include "engine/particles/EmitterConfig.h"
 #include "engine/platform/sdl/SdlAudio.h"
+#include "tests/support/FreshRuntime.h"
 
 namespace {
 
@@ -42,12 +43,11 @@ bool endsWith(const std::string& s, const std::string& suffix) {
            s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-class AssetsTest : public ::testing::Test {
+class AssetsTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
         engine::events().setSink([this](const std::string& line) { warnings.push_back(line); });
     }
-    void TearDown() override { engine::events().setSink(nullptr); }
     std::vector<std::string> warnings;
 };
 

@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,9 +21,13 @@
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Sprite.h"
+#include "tests/support/FreshRuntime.h"
+#include "tests/support/Json.h"
 
 namespace engine {
 namespace {
+
+using testsupport::Json;
 
 // ---------------------------------------------------------------- helpers
 
@@ -70,75 +72,6 @@ std::string describe(const ScriptCommand& c) {
     return "?";
 }
 
-// Accepts exactly one well-formed JSON value: enough to catch broken escaping or commas.
-class JsonChecker {
-  public:
-    explicit JsonChecker(const std::string& text) : s_(text) {}
-    bool valid() {
-        bool ok = value();
-        space();
-        return ok && i_ == s_.size();
-    }
-
-  private:
-    void space() {
-        while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
-    }
-    bool eat(char c) {
-        space();
-        if (i_ < s_.size() && s_[i_] == c) return ++i_, true;
-        return false;
-    }
-    bool word(const char* w) {
-        size_t n = std::strlen(w);
-        if (s_.compare(i_, n, w) != 0) return false;
-        i_ += n;
-        return true;
-    }
-    bool string() {
-        if (!eat('"')) return false;
-        while (i_ < s_.size() && s_[i_] != '"') {
-            if (static_cast<unsigned char>(s_[i_]) < 0x20) return false;
-            if (s_[i_] == '\\') {
-                ++i_;
-                if (i_ >= s_.size() || !std::strchr("\"\\/bfnrtu", s_[i_])) return false;
-            }
-            ++i_;
-        }
-        return eat('"');
-    }
-    bool number() {
-        size_t start = i_;
-        if (i_ < s_.size() && s_[i_] == '-') ++i_;
-        while (i_ < s_.size() && std::strchr("0123456789.eE+-", s_[i_])) ++i_;
-        return i_ > start && std::isdigit(static_cast<unsigned char>(s_[i_ - 1]));
-    }
-    template <class Element>
-    bool list(char open, char close, Element element) {
-        if (!eat(open)) return false;
-        if (eat(close)) return true;
-        do {
-            if (!element()) return false;
-        } while (eat(','));
-        return eat(close);
-    }
-    bool value() {
-        space();
-        if (i_ >= s_.size()) return false;
-        char c = s_[i_];
-        if (c == '{') return list('{', '}', [&] { return string() && eat(':') && value(); });
-        if (c == '[') return list('[', ']', [&] { return value(); });
-        if (c == '"') return string();
-        if (c == 't') return word("true");
-        if (c == 'f') return word("false");
-        if (c == 'n') return word("null");
-        return number();
-    }
-
-    const std::string& s_;
-    size_t i_ = 0;
-};
-
 // A backend on the virtual clock at 60 fps that counts frames and remembers other requests.
 class CountingBackend : public ScriptBackend {
   public:
@@ -180,19 +113,11 @@ std::shared_ptr<Node> box(const std::string& name, Vec2 position, Size size, int
 }
 
 // A fresh engine with a running scene in a window over a design area (exact fit).
-class AutomationTest : public ::testing::Test {
+class AutomationTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
-        installEngine(std::make_unique<Engine>());
         events().setClock([] { return engine().time(); });
         events().setSink([this](const std::string& line) { eventLines.push_back(line); });
-        setGlobalsProvider({});
-    }
-    void TearDown() override {
-        installEngine(std::make_unique<Engine>());
-        events().setSink({});
-        events().setClock({});
-        setGlobalsProvider({});
     }
 
     Scene& startScene(Size windowPixels, Size design) {
@@ -537,7 +462,7 @@ TEST_F(DumpTest, NodeFieldsOnASmallTree) {
     JsonWriter json;
     writeNode(json, *panel);
     const std::string& text = json.str();
-    EXPECT_TRUE(JsonChecker(text).valid()) << text;
+    EXPECT_TRUE(Json::wellFormed(text)) << text;
     EXPECT_EQ(text.substr(0, text.find(", \"children\"")),
               "{\"name\": \"panel\", \"class\": \"Node\", \"texture\": null, \"x\": 50, \"y\": 50, "
               "\"ax\": 0.5, \"ay\": 0.5, \"sx\": 2, \"sy\": 2, \"rot\": 0, \"opacity\": 255, "
@@ -562,7 +487,7 @@ TEST_F(DumpTest, SpritesAndLabelsGiveTheirPictureAndText) {
     scene.addChild(label);
 
     std::string dump = dumpState();
-    EXPECT_TRUE(JsonChecker(dump).valid()) << dump;
+    EXPECT_TRUE(Json::wellFormed(dump)) << dump;
     EXPECT_NE(dump.find("\"class\": \"Sprite\", \"texture\": \"no-such-picture.png\""),
               std::string::npos);
     EXPECT_NE(dump.find("\"flipX\": true"), std::string::npos);
@@ -583,7 +508,7 @@ TEST_F(DumpTest, TopLevelFields) {
     for (int i = 0; i < 30; ++i) engine().stepFrame(1.0 / 60);
 
     std::string dump = dumpState();
-    EXPECT_TRUE(JsonChecker(dump).valid()) << dump;
+    EXPECT_TRUE(Json::wellFormed(dump)) << dump;
     EXPECT_EQ(dump.find('\n'), std::string::npos);
     EXPECT_EQ(dump.substr(0, dump.find(", \"root\"")),
               "{\"time\": 0.5, \"frame\": 30, \"window\": [300, 600], \"design\": [150, 200], "
@@ -634,7 +559,7 @@ TEST(JsonWriterTest, EscapesStringsAndKeepsNumbersValid) {
     EXPECT_EQ(json.str(),
               "{\"quote\\\"back\\\\slash\": \"line\\nbreak\\ttab\\u0001 é\", "
               "\"n\": [0.333333, 0, 1e+07, null, -12], \"empty\": {}}");
-    EXPECT_TRUE(JsonChecker(json.str()).valid());
+    EXPECT_TRUE(Json::wellFormed(json.str()));
 }
 
 // ---------------------------------------------------------------- closed loop
@@ -905,7 +830,7 @@ TEST_F(ShowcaseRunTest, PlaysItsScript) {
                           "[1.383] exit: 0",
                       }));
     ASSERT_EQ(dumps.size(), 2u);  // the back key ended the run before the last dump
-    for (const std::string& dump : dumps) EXPECT_TRUE(JsonChecker(dump).valid());
+    for (const std::string& dump : dumps) EXPECT_TRUE(Json::wellFormed(dump));
     EXPECT_NE(dumps[0].find("\"window\": [600, 800], \"design\": [768, 1024]"), std::string::npos);
     EXPECT_NE(dumps[1].find("\"_bursts\": 2, \"_strokes\": 1"), std::string::npos) << dumps[1];
 

@@ -12,6 +12,7 @@
 #include "engine/nodes/RenderTexture.h"
 #include "engine/nodes/Sprite.h"
 #include "tests/engine/RecordingRenderer.h"
+#include "tests/support/FreshRuntime.h"
 
 using namespace engine;
 
@@ -19,17 +20,12 @@ namespace {
 
 constexpr double kDt = 1.0 / 60.0;
 
-class CoreTest : public ::testing::Test {
+class CoreTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
-        installEngine(std::make_unique<Engine>());
         events().setSink([this](const std::string& line) { lines.push_back(line); });
         scene = Scene::create();
         engine::engine().director().runWithScene(scene);
-    }
-    void TearDown() override {
-        events().setSink(nullptr);
-        installEngine(std::make_unique<Engine>());
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine::engine().stepFrame(kDt);

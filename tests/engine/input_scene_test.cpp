@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/nodes/Layer.h"
+#include "tests/support/FreshRuntime.h"
 
 namespace {
 
@@ -58,10 +59,9 @@ struct Recorder {
     }
 };
 
-class InputSceneTest : public ::testing::Test {
+class InputSceneTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
-        engine::installEngine(std::make_unique<engine::Engine>());
         engine::events().setSink([this](const std::string& line) { lines.push_back(line); });
         auto& d = eng().director();
         d.setPlatformWindowSize({384, 512});
@@ -69,10 +69,6 @@ class InputSceneTest : public ::testing::Test {
         d.openGLView()->setDesignResolutionSize(768, 1024);
         scene = makeScene("First");
         d.runWithScene(scene);
-    }
-    void TearDown() override {
-        engine::events().setSink(nullptr);
-        engine::installEngine(std::make_unique<engine::Engine>());
     }
     std::shared_ptr<Scene> makeScene(const std::string& name) {
         auto s = Scene::create();

@@ -11,6 +11,7 @@
 #include "engine/assets/AssetLocator.h"
 #include "engine/assets/Sha256.h"
 #include "engine/log/Log.h"
+#include "tests/support/FreshRuntime.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(Sha256, KnownDigests) {
     for (const Case& c : cases) EXPECT_EQ(sha(c.text), c.digest) << c.text.size() << " bytes";
 }
 
-class IntegrityTest : public ::testing::Test {
+class IntegrityTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() / ("booboo-integrity-" + std::to_string(getpid()));
@@ -51,7 +52,7 @@ class IntegrityTest : public ::testing::Test {
         locator_.setRoot(folder_);
     }
     void TearDown() override {
-        engine::events().setSink(nullptr);
+        FreshRuntime::TearDown();
         fs::remove_all(folder_);
     }
 

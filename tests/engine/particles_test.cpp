@@ -19,6 +19,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/PlistParser.h"
 #include "tests/engine/RecordingRenderer.h"
+#include "tests/support/FreshRuntime.h"
 
 using namespace engine;
 
@@ -147,22 +148,13 @@ TEST(EmbeddedImage, DamagedOrOversizedStreamIsRefused) {
 
 // --- particle files and systems on the virtual clock ---
 
-class ParticlesTest : public ::testing::Test {
+class ParticlesTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
-        installEngine(std::make_unique<Engine>());
-        // A new root also forgets what was reported, so each test sees its own warnings.
         assets().setRoot(kDataDir);
-        textures().clear();
         events().setSink([this](const std::string& line) { lines.push_back(line); });
         scene = Scene::create();
         engine::engine().director().runWithScene(scene);
-    }
-    void TearDown() override {
-        events().setSink(nullptr);
-        assets().setRoot(BOOBOO_DEFAULT_ASSET_DIR);
-        textures().clear();
-        installEngine(std::make_unique<Engine>());
     }
 
     void frames(int n) {

@@ -11,6 +11,7 @@
 #include "engine/log/Log.h"
 #include "engine/nodes/Layer.h"
 #include "engine/platform/sdl/SdlInput.h"
+#include "tests/support/FreshRuntime.h"
 
 namespace {
 
@@ -73,10 +74,9 @@ SDL_Event appEvent(uint32_t type) {
     return e;
 }
 
-class SdlInputTest : public ::testing::Test {
+class SdlInputTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
-        engine::installEngine(std::make_unique<engine::Engine>());
         engine::events().setSink([](const std::string&) {});
         auto& director = engine::engine().director();
         director.setPlatformWindowSize({kPixelWidth, kPixelHeight});
@@ -103,8 +103,7 @@ class SdlInputTest : public ::testing::Test {
     }
     void TearDown() override {
         input.reset();
-        engine::events().setSink(nullptr);
-        engine::installEngine(std::make_unique<engine::Engine>());
+        FreshRuntime::TearDown();
     }
 
     void record(const char* phase, const engine::Touch& t) {

@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/platform/SessionRecorder.h"
+#include "tests/support/FreshRuntime.h"
 
 namespace engine {
 namespace {
@@ -46,13 +47,11 @@ class ReplayBackend final : public ScriptBackend {
     std::vector<std::string> log;
 };
 
-class SessionRecorderTest : public ::testing::Test {
+class SessionRecorderTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
-        installEngine(std::make_unique<Engine>());
         events().setSink([](const std::string&) {});
     }
-    void TearDown() override { events().setSink({}); }
 
     std::ostringstream script;
     SessionRecorder recorder{script, "# header\n"};

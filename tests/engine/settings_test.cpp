@@ -14,6 +14,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
+#include "tests/support/FreshRuntime.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,7 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
-class SettingsStoreTest : public ::testing::Test {
+class SettingsStoreTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -56,7 +57,7 @@ class SettingsStoreTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        engine::events().setSink(nullptr);
+        FreshRuntime::TearDown();
         fs::remove_all(folder_);
     }
 

@@ -11,13 +11,14 @@
 #include "engine/assets/AssetLocator.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/platform/Screenshot.h"
+#include "tests/support/FreshRuntime.h"
 
 namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
 
-class TexturePages : public ::testing::Test {
+class TexturePages : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
@@ -25,9 +26,7 @@ class TexturePages : public ::testing::Test {
                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        previousRoot_ = assets().root();
         assets().setRoot(folder_);
-        textures().clear();
         picture("page-a.png", 64, 32);
         picture("a.png", 20, 10);
         picture("loose.png", 8, 8);
@@ -38,15 +37,14 @@ class TexturePages : public ::testing::Test {
                "page-a.png 20 2 30 20 0 0 30 20 30 20 opaque b.png\n";
     }
     void TearDown() override {
-        textures().clear();
-        assets().setRoot(previousRoot_);
+        FreshRuntime::TearDown();
         fs::remove_all(folder_);
     }
     void picture(const std::string& name, int w, int h) {
         std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 255);
         ASSERT_TRUE(writePng(folder_ / name, rgba, w, h));
     }
-    fs::path folder_, previousRoot_;
+    fs::path folder_;
 };
 
 TEST_F(TexturePages, AListedPictureKeepsItsSizeAndSharesItsPage) {

@@ -19,6 +19,7 @@
 #include "engine/assets/TextureCache.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Screenshot.h"
+#include "tests/support/FreshRuntime.h"
 
 namespace engine {
 namespace {
@@ -44,8 +45,8 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
-// A temporary asset folder and a capture of the event lines; both restored afterwards.
-class AssetFolderTest : public ::testing::Test {
+// A temporary asset folder and a capture of the event lines, on a fresh runtime.
+class AssetFolderTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
         // A parameterised test's name holds a '/', which would leave its parent folder behind.
@@ -56,15 +57,11 @@ class AssetFolderTest : public ::testing::Test {
                   ("booboo-assets-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        previousRoot_ = assets().root();
         assets().setRoot(folder_);
-        textures().clear();
         events().setSink([this](const std::string& line) { lines_.push_back(line); });
     }
     void TearDown() override {
-        events().setSink(nullptr);
-        textures().clear();
-        assets().setRoot(previousRoot_);
+        FreshRuntime::TearDown();
         fs::remove_all(folder_);
     }
     int linesMentioning(const std::string& text) const {
@@ -74,7 +71,6 @@ class AssetFolderTest : public ::testing::Test {
     }
 
     fs::path folder_;
-    fs::path previousRoot_;
     std::vector<std::string> lines_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/nodes/Node.h"
+#include "tests/support/FreshRuntime.h"
 
 using namespace engine;
 
@@ -71,11 +72,8 @@ void PrintTo(const Change& change, std::ostream* out) {
     *out << change.name;
 }
 
-class WorldTransformTest : public ::testing::TestWithParam<Change> {
-  protected:
-    void SetUp() override { installEngine(std::make_unique<Engine>()); }
-    void TearDown() override { installEngine(std::make_unique<Engine>()); }
-};
+class WorldTransformTest : public testsupport::FreshRuntime,
+                           public ::testing::WithParamInterface<Change> {};
 
 void expectNear(Vec2 actual, Vec2 expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-3f);

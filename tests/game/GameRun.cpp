@@ -7,13 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -23,16 +21,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Json& nullJson() {
-    static const Json null;
-    return null;
-}
-
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// A dump line the game wrote; one that is not JSON fails the running test saying where.
+Json dumpOf(const std::string& line) {
+    std::string why;
+    std::optional<Json> dump = Json::read(line, &why);
+    if (dump) return std::move(*dump);
+    ADD_FAILURE() << "the game wrote a dump that is " << why << ": " << line.substr(0, 200);
+    return {};
 }
 
 std::string readFile(const fs::path& file) {
@@ -44,175 +46,8 @@ std::string readFile(const fs::path& file) {
 
 }  // namespace
 
-// A recursive-descent reader for the dump's JSON (the writer's own output, so no surprises).
-class JsonReader {
-  public:
-    explicit JsonReader(std::string_view text) : text_(text) {}
-
-    bool read(Json& out) {
-        if (!value(out)) return false;
-        skipSpace();
-        return pos_ == text_.size();
-    }
-
-  private:
-    bool value(Json& out) {
-        skipSpace();
-        if (pos_ >= text_.size()) return false;
-        char c = text_[pos_];
-        if (c == '{') return object(out);
-        if (c == '[') return array(out);
-        if (c == '"') {
-            out.kind_ = Json::Kind::String;
-            return string(out.string_);
-        }
-        if (literal("true")) return set(out, Json::Kind::Bool, true);
-        if (literal("false")) return set(out, Json::Kind::Bool, false);
-        if (literal("null")) return set(out, Json::Kind::Null, false);
-        return number(out);
-    }
-
-    static bool set(Json& out, Json::Kind kind, bool flag) {
-        out.kind_ = kind;
-        out.boolean_ = flag;
-        return true;
-    }
-
-    bool literal(std::string_view word) {
-        if (text_.substr(pos_, word.size()) != word) return false;
-        pos_ += word.size();
-        return true;
-    }
-
-    bool number(Json& out) {
-        const char* begin = text_.data() + pos_;
-        const auto [end, error] = std::from_chars(begin, text_.data() + text_.size(), out.number_);
-        if (error != std::errc() || end == begin) return false;
-        pos_ += static_cast<size_t>(end - begin);
-        out.kind_ = Json::Kind::Number;
-        return true;
-    }
-
-    bool string(std::string& out) {
-        ++pos_;  // opening quote
-        while (pos_ < text_.size() && text_[pos_] != '"') {
-            const size_t plain = text_.find_first_of("\"\\", pos_);
-            if (plain != pos_) {
-                out.append(text_.substr(pos_, plain - pos_));
-                pos_ = std::min(plain, text_.size());
-                continue;
-            }
-            ++pos_;  // backslash
-            if (pos_ >= text_.size()) return false;
-            const char e = text_[pos_++];
-            switch (e) {
-                case 'n':
-                    out += '\n';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'u': {
-                    unsigned code = std::stoul(std::string(text_.substr(pos_, 4)), nullptr, 16);
-                    pos_ += 4;
-                    out += code < 0x80 ? static_cast<char>(code) : '?';
-                    break;
-                }
-                default:
-                    out += e;
-            }
-        }
-        if (pos_ >= text_.size()) return false;
-        ++pos_;
-        return true;
-    }
-
-    bool array(Json& out) {
-        out.kind_ = Json::Kind::Array;
-        ++pos_;
-        skipSpace();
-        if (pos_ < text_.size() && text_[pos_] == ']') return ++pos_, true;
-        while (true) {
-            // Read in place: the element's own reading never touches its parent's vector.
-            if (!value(out.items_.emplace_back())) return false;
-            skipSpace();
-            if (pos_ >= text_.size()) return false;
-            if (text_[pos_++] == ']') return true;
-            if (text_[pos_ - 1] != ',') return false;
-        }
-    }
-
-    bool object(Json& out) {
-        out.kind_ = Json::Kind::Object;
-        // Room for a dump node's two dozen keys: regrowing the vector was much of the parse.
-        out.members_.reserve(24);
-        ++pos_;
-        skipSpace();
-        if (pos_ < text_.size() && text_[pos_] == '}') return ++pos_, true;
-        while (true) {
-            skipSpace();
-            std::string key;
-            if (pos_ >= text_.size() || text_[pos_] != '"' || !string(key)) return false;
-            skipSpace();
-            if (pos_ >= text_.size() || text_[pos_++] != ':') return false;
-            if (!value(out.members_.emplace_back(std::move(key), Json()).second)) return false;
-            skipSpace();
-            if (pos_ >= text_.size()) return false;
-            if (text_[pos_++] == '}') return true;
-            if (text_[pos_ - 1] != ',') return false;
-        }
-    }
-
-    void skipSpace() {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-    }
-
-    std::string_view text_;
-    size_t pos_ = 0;
-};
-
-Json Json::parse(std::string_view text) {
-    Json out;
-    JsonReader reader(text);
-    if (!reader.read(out)) return {};
-    return out;
-}
-
-size_t Json::size() const {
-    return kind_ == Kind::Object ? members_.size() : items_.size();
-}
-
-const Json& Json::operator[](size_t index) const {
-    return index < items_.size() ? items_[index] : nullJson();
-}
-
-const Json* Json::member(std::string_view key) const {
-    for (const auto& [name, value] : members_) {
-        if (name == key) return &value;
-    }
-    return nullptr;
-}
-
-const Json& Json::operator[](std::string_view key) const {
-    const Json* found = member(key);
-    return found ? *found : nullJson();
-}
-
-bool Json::has(std::string_view key) const {
-    return member(key) != nullptr;
-}
-
 const Json& RunResult::lastDump() const {
-    return dumps.empty() ? nullJson() : dumps.back();
+    return dumps.empty() ? testsupport::nullJson() : dumps.back();
 }
 
 std::vector<std::string> RunResult::linesWith(std::string_view text) const {
@@ -359,7 +194,7 @@ Json GameProcess::dump() {
     send("dump");
     std::string line;
     while (alive_ && readLine(line)) {
-        if (line.starts_with('{')) return Json::parse(line);
+        if (line.starts_with('{')) return dumpOf(line);
     }
     alive_ = false;
     return {};
@@ -414,7 +249,7 @@ RunResult runGame(const std::string& script, const std::vector<std::string>& arg
     result.lines = game.output();
     result.errors = splitLines(game.errors());
     for (const auto& line : result.lines) {
-        if (line.starts_with('{')) result.dumps.push_back(Json::parse(line));
+        if (line.starts_with('{')) result.dumps.push_back(dumpOf(line));
     }
     return result;
 }
@@ -427,38 +262,18 @@ RunResult runScriptFile(const std::string& relativePath, const std::vector<std::
     return runGame(scriptText(relativePath), args);
 }
 
+const Json* findTreatmentMembers(const Json& dump) {
+    for (const Json& layer : fieldOf(dump, "layers").items()) {
+        const std::string& cls = fieldOf(layer, "class").string();
+        if (cls == "PlayArea" || cls.starts_with("Fingure_")) return &fieldOf(layer, "members");
+    }
+    return nullptr;
+}
+
 const Json& treatmentMembers(const Json& dump) {
-    for (const Json& layer : dump["layers"].items()) {
-        const std::string& cls = layer["class"].string();
-        if (cls == "PlayArea" || cls.starts_with("Fingure_")) return layer["members"];
-    }
-    return nullJson();
-}
-
-const Json* findNode(const Json& node, std::string_view name) {
-    if (node["name"].string() == name) return &node;
-    for (const Json& child : node["children"].items()) {
-        if (const Json* found = findNode(child, name)) return found;
-    }
-    return nullptr;
-}
-
-const Json& nodeIn(const Json& dump, std::string_view name) {
-    const Json* found = findNode(dump["root"], name);
-    EXPECT_NE(found, nullptr) << "no node named " << name;
-    return found ? *found : nullJson();
-}
-
-const Json& fieldOf(const Json& object, std::string_view key) {
-    EXPECT_TRUE(object.has(key)) << "no field " << key;
-    return object[key];
-}
-
-const Json* findLayer(const Json& dump, std::string_view cls) {
-    for (const Json& layer : dump["layers"].items()) {
-        if (layer["class"].string() == cls) return &layer;
-    }
-    return nullptr;
+    const Json* members = findTreatmentMembers(dump);
+    EXPECT_NE(members, nullptr) << "no treatment scene in the dump";
+    return members ? *members : testsupport::nullJson();
 }
 
 }  // namespace gamerun

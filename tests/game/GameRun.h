@@ -1,13 +1,14 @@
 // Plays the booboo binary headless, the way a tester would, and hands back what came out: the
 // exit status, every standard-output line, the standard error, and each dump parsed. A whole
 // script at once (runGame), or a closed loop that sends one command at a time and reads the
-// dumps back (GameProcess). Shared by the game tests of every scene.
+// dumps back (GameProcess). Shared by the game tests of every scene; the dumps are read with
+// the reader and accessors of tests/support, which a missing node or field fails.
 //
 //     RunResult run = runGame("wait 2.5\ntap @playButton\nwait 2\ndump\n",
 //                             {"--window", "1024x768"});
 //     EXPECT_EQ(run.exitCode, 0);
 //     EXPECT_DOUBLE_EQ(run.timeOf("scene: LevelScreen"), 3.517);
-//     const Json* leg = findNode(run.lastDump()["root"], "legs[2]");
+//     const Json& leg = nodeIn(run.lastDump(), "legs[2]");
 #pragma once
 
 #include <string>
@@ -15,39 +16,19 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/DumpAccess.h"
+
 namespace gamerun {
 
-// A parsed JSON value; reading a missing key or index gives a null value, never a throw.
-class Json {
-  public:
-    enum class Kind { Null, Bool, Number, String, Array, Object };
-
-    static Json parse(std::string_view text);  // a null value when the text is not JSON
-
-    Kind kind() const { return kind_; }
-    bool isNull() const { return kind_ == Kind::Null; }
-    bool boolean() const { return boolean_; }
-    double number() const { return number_; }
-    const std::string& string() const { return string_; }
-    size_t size() const;
-    const Json& operator[](size_t index) const;
-    const Json& operator[](std::string_view key) const;
-    bool has(std::string_view key) const;
-    const std::vector<Json>& items() const { return items_; }
-
-  private:
-    friend class JsonReader;
-    const Json* member(std::string_view key) const;  // null when there is no such key
-    Kind kind_ = Kind::Null;
-    bool boolean_ = false;
-    double number_ = 0;
-    std::string string_;
-    std::vector<Json> items_;
-    // In the order written; a dump's objects have a few dozen keys, so a search is cheap, and
-    // one vector costs far fewer allocations than a tree (parsing dumps is most of a test's
-    // time in a sanitizer build).
-    std::vector<std::pair<std::string, Json>> members_;
-};
+// The dump reader and accessors live in tests/support; the game tests reach them through here.
+using testsupport::fieldOf;
+using testsupport::findLayer;
+using testsupport::findNode;
+using testsupport::Json;
+using testsupport::nodeIn;
+using testsupport::nodesNamed;
+using testsupport::ScreenBox;
+using testsupport::screenBoxOf;
 
 struct RunResult {
     int exitCode = -1;
@@ -144,21 +125,13 @@ RunResult runGame(const std::string& script, const std::vector<std::string>& arg
 // The same with a script file under tests/scripts, e.g. "menus/back_keys.script".
 RunResult runScriptFile(const std::string& relativePath, const std::vector<std::string>& args = {});
 
-// The first node named `name` in a dump's node tree, depth first in draw order; null if none.
-const Json* findNode(const Json& node, std::string_view name);
-// The node named `name` in a dump's tree (as findNode); when there is none, a failure of the
-// running test and a null value, so that a missing node fails the test instead of crashing it.
-const Json& nodeIn(const Json& dump, std::string_view name);
-// The value under `key` of a dump object (a node, a layer's members); when there is none, a
-// failure of the running test and a null value, so a renamed or missing field cannot read as 0.
-const Json& fieldOf(const Json& object, std::string_view key);
-// The dump's entry of the game layer of class `cls` in "layers"; null if none.
-const Json* findLayer(const Json& dump, std::string_view cls);
 // A fresh, empty folder that stays after the test (for files a person looks at afterwards).
 std::string makeTempDir(const std::string& tag);
 // The text of a script file under tests/scripts, e.g. "treatment/to_stage0.script".
 std::string scriptText(const std::string& relativePath);
-// The members of the treatment scene's layer (PlayArea or Fingure_N), or a null value.
+// The members of the treatment scene's layer (PlayArea or Fingure_N); null when it is not on.
+const Json* findTreatmentMembers(const Json& dump);
+// The same for a test that needs the scene: a failure of the running test when it is not on.
 const Json& treatmentMembers(const Json& dump);
 
 }  // namespace gamerun

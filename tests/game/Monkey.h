@@ -3,6 +3,7 @@
 // aimed at what the dump shows (tools onto targets, germs to the plate, pencils, balloons) so
 // that a run gets deep into the game. It watches every dump for what a child must never meet:
 // a crash, a frozen game, input held off for long, a missing picture, a screen with no way on.
+// What it sees is MonkeySight, how it chooses MonkeyChoice; Monkey.cpp drives and watches.
 #pragma once
 
 #include <cstdint>

@@ -22,10 +22,10 @@ void paintCutAndPop(gamerun::GameProcess& game, const Visit& visit) {
     game.send("wait 2.1");  // touches count from 2.0 s
     visit(game, "paint");
     const gamerun::Json open = game.dump();
-    const gamerun::Json* pato = gamerun::findNode(open["root"], "colorPato");
+    const gamerun::Json* pato = gamerun::findNode(gamerun::fieldOf(open, "root"), "colorPato");
     ASSERT_NE(pato, nullptr);
-    const gamerun::Json& s = (*pato)["screen"];
-    const double x = s[0].number(), y = s[1].number(), w = s[2].number(), h = s[3].number();
+    const gamerun::ScreenBox box = gamerun::screenBoxOf(*pato);
+    const double x = box.x, y = box.y, w = box.w, h = box.h;
     auto stroke = [&](const char* pencil, double from, double to, double atY, const char* time) {
         game.send(std::string("tap ") + pencil);
         game.send("drag " + at(from, atY) + " " + at(to, atY) + " " + time);
@@ -38,7 +38,7 @@ void paintCutAndPop(gamerun::GameProcess& game, const Visit& visit) {
     game.send("drag @toolButtons[3] " + at(x + w / 2, y - 30) + " 0.5");
     game.send("wait 0.3");
     visit(game, "cut");
-    EXPECT_NE(gamerun::findNode(game.dump()["root"], "scissors"), nullptr)
+    EXPECT_NE(gamerun::findNode(gamerun::fieldOf(game.dump(), "root"), "scissors"), nullptr)
         << "the cut did not start";
     game.send("wait 1.5");
     EXPECT_NE(gamerun::findLayer(game.dump(), "BallonPop"), nullptr);

@@ -19,18 +19,23 @@ std::string point(double x, double y) {
     return text;
 }
 
-const Json* node(const Json& dump, const std::string& name) {
-    return gamerun::findNode(dump["root"], name);
+// A number of the node `name` that the bot needs: a missing node or field fails the test.
+int numberOf(const Json& dump, const std::string& name, const char* key) {
+    return static_cast<int>(gamerun::fieldOf(gamerun::nodeIn(dump, name), key).number());
 }
 
 int opacityOf(const Json& dump, const std::string& name) {
-    const Json* n = node(dump, name);
-    return n ? static_cast<int>((*n)["opacity"].number()) : -1;
+    return numberOf(dump, name, "opacity");
 }
 
 int tagOf(const Json& dump, const std::string& name) {
-    const Json* n = node(dump, name);
-    return n ? static_cast<int>((*n)["tag"].number()) : -2;
+    return numberOf(dump, name, "tag");
+}
+
+// There, with a width: what shows a button or picture that comes and goes.
+bool shownWithWidth(const Json& dump, const std::string& name) {
+    const Json* node = gamerun::findNode(gamerun::fieldOf(dump, "root"), name);
+    return node && gamerun::screenBoxOf(*node).w > 0;
 }
 
 // The graded stages and the picture whose opacity they take away.
@@ -44,12 +49,7 @@ bool isTipStage(int s) {
 }  // namespace
 
 ScreenBox screenBox(const Json& dump, const std::string& name) {
-    ScreenBox box;
-    if (const Json* n = node(dump, name)) {
-        const Json& s = (*n)["screen"];
-        box = {s[0].number(), s[1].number(), s[2].number(), s[3].number(), true};
-    }
-    return box;
+    return gamerun::screenBoxOf(gamerun::nodeIn(dump, name));
 }
 
 // --- the bot ---
@@ -59,21 +59,25 @@ TreatmentBot::TreatmentBot(int finger, std::vector<std::string> extraArgs)
 
 const Json& TreatmentBot::look() {
     last_ = game_.dump();
-    const Json& m = gamerun::treatmentMembers(last_);
-    if (m.has("_stage")) {
-        const int s = static_cast<int>(m["_stage"].number());
-        const int p = static_cast<int>(m["phase"].number());
+    if (gamerun::findTreatmentMembers(last_)) {
+        const int s = stage();
+        const int p = marker();
         if (m_.stages.empty() || m_.stages.back() != s) m_.stages.push_back(s);
         if (m_.markers.empty() || m_.markers.back() != p) m_.markers.push_back(p);
     }
     return last_;
 }
 
-int TreatmentBot::stage() {
-    return static_cast<int>(gamerun::treatmentMembers(last_)["_stage"].number());
+int TreatmentBot::member(const char* key) const {
+    return static_cast<int>(gamerun::fieldOf(gamerun::treatmentMembers(last_), key).number());
 }
-int TreatmentBot::marker() {
-    return static_cast<int>(gamerun::treatmentMembers(last_)["phase"].number());
+
+bool TreatmentBot::inputOn() const {
+    return gamerun::fieldOf(last_, "input").boolean();
+}
+
+bool TreatmentBot::toolActive() const {
+    return gamerun::fieldOf(gamerun::treatmentMembers(last_), "_toolActive").boolean();
 }
 
 void TreatmentBot::step(const std::string& command, int frames) {
@@ -106,7 +110,8 @@ bool TreatmentBot::reached(const std::string& moment) {
 }
 
 void TreatmentBot::fail(const std::string& what) {
-    m_.failures.push_back(what + " (stage " + std::to_string(stage()) + ")");
+    const bool inScene = gamerun::findTreatmentMembers(last_) != nullptr;
+    m_.failures.push_back(what + (inScene ? " (stage " + std::to_string(stage()) + ")" : ""));
 }
 
 void TreatmentBot::enterTreatment() {
@@ -116,11 +121,7 @@ void TreatmentBot::enterTreatment() {
     step("tap @legs[" + std::to_string(finger_) + "]", 0);
     waitSeconds(2.2);
     look();
-    bool found = false;
-    for (const Json& layer : last_["layers"].items()) {
-        found = found || layer["class"].string() == kClassOf[finger_];
-    }
-    if (!found) fail("the treatment scene did not open");
+    if (!gamerun::findLayer(last_, kClassOf[finger_])) fail("the treatment scene did not open");
     shot("0_washing");
 }
 
@@ -183,8 +184,8 @@ void TreatmentBot::dry() {
     step("down " + point(touchX_, touchY_));
     for (int moves = 0; moves < 80; ++moves) {
         look();
-        const int wipes = static_cast<int>(gamerun::treatmentMembers(last_)["_wipeCount"].number());
-        const bool nextShown = screenBox(last_, "nextButton").w > 0;
+        const int wipes = member("_wipeCount");
+        const bool nextShown = shownWithWidth(last_, "nextButton");
         if (nextShown && wipes < 5) ++m_.nextShownBeforeFifth;
         if (nextShown && m_.wipeWhenNextShown < 0) m_.wipeWhenNextShown = wipes;
         if (tagOf(last_, "napkin") != 10) {
@@ -220,7 +221,7 @@ void TreatmentBot::turnPage() {
 }
 
 void TreatmentBot::playStage(int s) {
-    if (!waitFor([&] { return stage() == s && last_["input"].boolean(); }, 3.0)) {
+    if (!waitFor([&] { return stage() == s && inputOn(); }, 3.0)) {
         fail("stage " + std::to_string(s) + " never came");
         return;
     }
@@ -237,7 +238,7 @@ void TreatmentBot::playStage(int s) {
     touchY_ = thumb.cy();
     step("down " + point(touchX_, touchY_));
     look();
-    if (!gamerun::treatmentMembers(last_)["_toolActive"].boolean()) {
+    if (!toolActive()) {
         fail("the tool was not picked");
         step("up " + point(touchX_, touchY_));
         return;
@@ -250,7 +251,7 @@ void TreatmentBot::playStage(int s) {
         zapGerms();
     else
         dragToolOntoTarget(s);
-    if (gamerun::treatmentMembers(last_)["_toolActive"].boolean()) fail("the stage did not finish");
+    if (toolActive()) fail("the stage did not finish");
     if (measureStageEnds) watchStageEnd(s);
     step("up " + point(touchX_, touchY_));
     if (s == 9) chooseBandage();
@@ -270,13 +271,14 @@ void TreatmentBot::dragToolOntoTarget(int s) {
 // The last look was the frame the finishing move was delivered in.
 void TreatmentBot::watchStageEnd(int s) {
     StageEnd& end = m_.stageEnds[s];
-    const double start = last_["time"].number();
+    const double start = gamerun::fieldOf(last_, "time").number();
     for (int frame = 0; frame < 180; ++frame) {
-        const double after = last_["time"].number() - start;
-        if (end.inputBackAfter < 0 && last_["input"].boolean()) end.inputBackAfter = after;
+        const double after = gamerun::fieldOf(last_, "time").number() - start;
+        if (end.inputBackAfter < 0 && inputOn()) end.inputBackAfter = after;
         if (end.stageAfter < 0 && stage() != s) end.stageAfter = after;
-        if (const Json* tool = node(last_, "tool")) {
-            end.toolAt.push_back({(*tool)["x"].number(), (*tool)["y"].number()});
+        if (const Json* tool = gamerun::findNode(gamerun::fieldOf(last_, "root"), "tool")) {
+            end.toolAt.push_back(
+                {gamerun::fieldOf(*tool, "x").number(), gamerun::fieldOf(*tool, "y").number()});
         }
         if (end.inputBackAfter >= 0 && end.stageAfter >= 0) return;
         game_.send("frames 1");
@@ -291,7 +293,7 @@ void TreatmentBot::workGradedStage(int s) {
     int events = 1;
     m_.fading[s].push_back(opacityOf(last_, faded));
     const double x = touchX_;
-    while (gamerun::treatmentMembers(last_)["_toolActive"].boolean() && events < 300) {
+    while (toolActive() && events < 300) {
         touchX_ = x + (events % 2 == 1 ? 1 : 0);
         step("move " + point(touchX_, touchY_));
         look();
@@ -334,7 +336,7 @@ void TreatmentBot::carry(const std::vector<std::string>& items, const std::strin
         }
         step("down " + point(touchX_, touchY_), 15);  // the plate slides in within 0.2 s
         look();
-        if (gamerun::treatmentMembers(last_)[pickedKey].number() == 0) {
+        if (member(pickedKey.c_str()) == 0) {
             fail("could not take " + items[i]);
             step("up " + point(touchX_, touchY_));
             continue;
@@ -360,7 +362,7 @@ void TreatmentBot::tapXray() {
     look();
     step("tap @panelThumbs[8]", 0);
     look();
-    if (screenBox(last_, "tool").w <= 0) fail("no x-ray picture");
+    if (!shownWithWidth(last_, "tool")) fail("no x-ray picture");
     shot("stage7_picture");
     step("tap @tool", 0);
     waitSeconds(0.8);
@@ -388,11 +390,11 @@ Measured TreatmentBot::playToPaintPopup() {
     dry();
     pressNext();
     if (stopped()) return m_;
-    waitFor([&] { return stage() == 0 && last_["input"].boolean(); }, 3.0);
+    waitFor([&] { return stage() == 0 && inputOn(); }, 3.0);
     for (int s = 0; s <= 12 && goingOn(); ++s) {
         playStage(s);
         if (s == 6 && goingOn()) {
-            waitFor([&] { return stage() == 7 && last_["input"].boolean(); }, 3.0);
+            waitFor([&] { return stage() == 7 && inputOn(); }, 3.0);
             shot("monsters");
             carry({"monster1", "monster2"}, "_monsterPicked");
             shot("kato");

@@ -14,16 +14,8 @@
 
 namespace treatmentbot {
 
-// A node's box on screen in window pixels.
-struct ScreenBox {
-    double x = 0, y = 0, w = 0, h = 0;
-    bool found = false;
-    double cx() const { return x + w / 2; }
-    double cy() const { return y + h / 2; }
-    bool contains(double px, double py) const {
-        return px >= x && px <= x + w && py >= y && py <= y + h;
-    }
-};
+using ScreenBox = testsupport::ScreenBox;
+// The screen box of the node `name`; a missing node fails the running test.
 ScreenBox screenBox(const gamerun::Json& dump, const std::string& name);
 
 // What followed a stage's finishing move, frame by frame from the frame it was delivered in.
@@ -75,8 +67,12 @@ class TreatmentBot {
 
   private:
     const gamerun::Json& look();
-    int stage();
-    int marker();
+    // The treatment scene's member `key` in the last dump; a missing one fails the test.
+    int member(const char* key) const;
+    int stage() const { return member("_stage"); }
+    int marker() const { return member("phase"); }
+    bool toolActive() const;
+    bool inputOn() const;
     void step(const std::string& command, int frames = 1);
     void waitSeconds(double s);
     bool waitFor(const std::function<bool()>& done, double timeout);

@@ -11,7 +11,7 @@ namespace {
 double member(const Json& dump, const char* cls, const char* name) {
     const Json* layer = findLayer(dump, cls);
     EXPECT_NE(layer, nullptr) << cls;
-    return layer ? gamerun::fieldOf((*layer)["members"], name).number() : -1;
+    return layer ? gamerun::fieldOf(fieldOf(*layer, "members"), name).number() : -1;
 }
 
 TEST(Menus, SplashThenMainScreenThenLevelScreenOnTime) {
@@ -26,19 +26,19 @@ TEST(Menus, SplashThenMainScreenThenLevelScreenOnTime) {
     EXPECT_DOUBLE_EQ(run.timeOf("music: MUSIC.mp3"), 2.2);
 
     // Play pressed at 4.017 (just registered); the second tap finds opacity 254.
-    EXPECT_EQ(nodeIn(run.dumps[2], "playButton")["opacity"].number(), 254);
+    EXPECT_EQ(fieldOf(nodeIn(run.dumps[2], "playButton"), "opacity").number(), 254);
     EXPECT_EQ(run.count("sound: particle 1.mp3"), 1u);
     EXPECT_DOUBLE_EQ(run.timeOf("sound: tap button.mp3"), 4.017);
     EXPECT_EQ(run.count("scene: LevelScreen fade 0.5"), 1u);
     EXPECT_DOUBLE_EQ(run.timeOf("scene: LevelScreen fade 0.5"), 5.017);
 
     const Json& fading = run.dumps[3];
-    EXPECT_EQ(fading["transition"]["kind"].string(), "fade");
-    EXPECT_EQ(fading["transition"]["duration"].number(), 0.5);
-    EXPECT_FALSE(fading["input"].boolean());
+    EXPECT_EQ(fieldOf(fieldOf(fading, "transition"), "kind").string(), "fade");
+    EXPECT_EQ(fieldOf(fieldOf(fading, "transition"), "duration").number(), 0.5);
+    EXPECT_FALSE(fieldOf(fading, "input").boolean());
 
     const Json& level = run.dumps[4];
-    EXPECT_TRUE(level["input"].boolean());
+    EXPECT_TRUE(fieldOf(level, "input").boolean());
     EXPECT_DOUBLE_EQ(run.timeOf("host: ShowFullScreenAd -> void"), 6.017);
     EXPECT_EQ(member(level, "LevelScreen", "_screenOffset"), 130);
 }
@@ -50,8 +50,8 @@ TEST(Menus, MainScreenLayout) {
     EXPECT_EQ(member(main, "MainScreen", "_screenOffset"), 130);
     EXPECT_EQ(member(main, "MainScreen", "_backPressed"), 0);
     const Json& layer = nodeIn(main, "MainScreen");
-    EXPECT_NEAR(layer["sy"].number(), 0.8, 1e-6);
-    EXPECT_EQ(layer["sx"].number(), 1);
+    EXPECT_NEAR(fieldOf(layer, "sy").number(), 0.8, 1e-6);
+    EXPECT_EQ(fieldOf(layer, "sx").number(), 1);
 
     struct Expect {
         const char* name;
@@ -66,26 +66,26 @@ TEST(Menus, MainScreenLayout) {
           Expect{"soundButton", "MS_sound-on.png", 700, 1083}}) {
         const Json& n = nodeIn(main, e.name);
         if (e.texture) {
-            EXPECT_EQ(n["texture"].string(), e.texture) << e.name;
+            EXPECT_EQ(fieldOf(n, "texture").string(), e.texture) << e.name;
         }
-        EXPECT_EQ(n["x"].number(), e.x) << e.name;
-        EXPECT_EQ(n["y"].number(), e.y) << e.name;
+        EXPECT_EQ(fieldOf(n, "x").number(), e.x) << e.name;
+        EXPECT_EQ(fieldOf(n, "y").number(), e.y) << e.name;
     }
     const Json& title = nodeIn(main, "title");
-    EXPECT_EQ(title["sx"].number(), 1);
-    EXPECT_EQ(title["rot"].number(), 0);  // the wobble never runs
-    EXPECT_EQ(title["actions"].number(), 0);
+    EXPECT_EQ(fieldOf(title, "sx").number(), 1);
+    EXPECT_EQ(fieldOf(title, "rot").number(), 0);  // the wobble never runs
+    EXPECT_EQ(fieldOf(title, "actions").number(), 0);
 
     const Json& monster1 = nodeIn(main, "monster1");
-    EXPECT_EQ(monster1["z"].number(), -1);
-    EXPECT_EQ(monster1["ay"].number(), 0);
-    EXPECT_EQ(monster1["sx"].number(), 0.5);
-    EXPECT_EQ(nodeIn(main, "monster2")["rot"].number(), 10);
+    EXPECT_EQ(fieldOf(monster1, "z").number(), -1);
+    EXPECT_EQ(fieldOf(monster1, "ay").number(), 0);
+    EXPECT_EQ(fieldOf(monster1, "sx").number(), 0.5);
+    EXPECT_EQ(fieldOf(nodeIn(main, "monster2"), "rot").number(), 10);
     const Json* eyes = findNode(monster1, "monsterEb1");
     ASSERT_NE(eyes, nullptr);
-    EXPECT_EQ((*eyes)["texture"].string(), "gurms_EB.png");
-    EXPECT_EQ((*eyes)["z"].number(), 1);
-    EXPECT_TRUE(nodeIn(main, "monsterEb2")["flipX"].boolean());
+    EXPECT_EQ(fieldOf(*eyes, "texture").string(), "gurms_EB.png");
+    EXPECT_EQ(fieldOf(*eyes, "z").number(), 1);
+    EXPECT_TRUE(fieldOf(nodeIn(main, "monsterEb2"), "flipX").boolean());
 }
 
 TEST(Menus, GermEyesFlashAtRandomAndTheMonstersBlink) {
@@ -95,8 +95,8 @@ TEST(Menus, GermEyesFlashAtRandomAndTheMonstersBlink) {
     ASSERT_EQ(run.dumps.size(), 40u);
     int eyesShown = 0, shutEyes = 0;
     for (const Json& dump : run.dumps) {
-        eyesShown += nodeIn(dump, "monsterEb1")["visible"].boolean();
-        shutEyes += nodeIn(dump, "monster2")["texture"].string() == "full-demo.png";
+        eyesShown += fieldOf(nodeIn(dump, "monsterEb1"), "visible").boolean();
+        shutEyes += fieldOf(nodeIn(dump, "monster2"), "texture").string() == "full-demo.png";
     }
     EXPECT_GT(eyesShown, 0);
     EXPECT_LT(eyesShown, 20);
@@ -114,18 +114,18 @@ TEST(Menus, TouchesAndKeysBeforeRegistrationHaveNoEffect) {
     EXPECT_FALSE(run.has("You pressed back button"));
     EXPECT_FALSE(run.has("Vec2("));
     EXPECT_FALSE(run.has("sound: tap button.mp3"));
-    EXPECT_TRUE(run.lastDump()["globals"]["music"].boolean());
+    EXPECT_TRUE(fieldOf(fieldOf(run.lastDump(), "globals"), "music").boolean());
 }
 
 TEST(Menus, SoundSwitchTappedTwiceWithinOneSecondTogglesOnce) {
     RunResult run = runScriptFile("menus/sound_switch.script");
     ASSERT_EQ(run.dumps.size(), 2u);
-    EXPECT_FALSE(run.dumps[0]["globals"]["music"].boolean());
-    EXPECT_EQ(nodeIn(run.dumps[0], "soundButton")["texture"].string(), "MS_sound-off.png");
+    EXPECT_FALSE(fieldOf(fieldOf(run.dumps[0], "globals"), "music").boolean());
+    EXPECT_EQ(fieldOf(nodeIn(run.dumps[0], "soundButton"), "texture").string(), "MS_sound-off.png");
     EXPECT_EQ(run.count("music-volume: 0"), 1u);
     EXPECT_DOUBLE_EQ(run.timeOf("music-volume: 0"), 4.017);
     // 1.0 s later the switch answers again.
-    EXPECT_TRUE(run.dumps[1]["globals"]["music"].boolean());
+    EXPECT_TRUE(fieldOf(fieldOf(run.dumps[1], "globals"), "music").boolean());
     EXPECT_EQ(run.timesOf("music-volume: 1").size(), 2u);
     EXPECT_EQ(run.count("sound: tap button.mp3"), 2u);
 }
@@ -137,17 +137,18 @@ TEST(Menus, MutedMusicStaysMutedOnTheNextMainScreen) {
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.count("scene: MainScreen fade 0.5"), 1u);
     EXPECT_EQ(run.count("music: MUSIC.mp3"), 2u);  // started again by the new main screen
-    EXPECT_EQ(nodeIn(run.lastDump(), "soundButton")["texture"].string(), "MS_sound-off.png");
+    EXPECT_EQ(fieldOf(nodeIn(run.lastDump(), "soundButton"), "texture").string(),
+              "MS_sound-off.png");
     EXPECT_EQ(run.linesWith("music-volume:").back().substr(8), "music-volume: 0");
 }
 
 TEST(Menus, ASecondFingerOnTheMainScreenChangesNothing) {
     RunResult run = runScriptFile("menus/second_finger.script");
     ASSERT_EQ(run.dumps.size(), 2u);
-    EXPECT_TRUE(run.dumps[0]["globals"]["music"].boolean());
+    EXPECT_TRUE(fieldOf(fieldOf(run.dumps[0], "globals"), "music").boolean());
     EXPECT_EQ(run.count("Vec2("), 2u);  // finger 0's end and the later tap's, never finger 1's
     // Once the first finger is up, the switch answers.
-    EXPECT_FALSE(run.dumps[1]["globals"]["music"].boolean());
+    EXPECT_FALSE(fieldOf(fieldOf(run.dumps[1], "globals"), "music").boolean());
     EXPECT_EQ(run.count("sound: tap button.mp3"), 1u);
 }
 
@@ -163,7 +164,7 @@ TEST(Menus, BackKeyOnEveryMenuScreen) {
     // The level screen: effects stop and the main screen fades in at once.
     EXPECT_DOUBLE_EQ(run.timeOf("sound-stop-all"), 7.35);
     EXPECT_DOUBLE_EQ(run.timesOf("scene: MainScreen fade 0.5").at(0), 7.35);
-    EXPECT_EQ(run.dumps[1]["transition"]["kind"].string(), "fade");
+    EXPECT_EQ(fieldOf(fieldOf(run.dumps[1], "transition"), "kind").string(), "fade");
 
     // The new main screen asks for an advertisement first, then the second press ends the game.
     EXPECT_EQ(member(run.dumps[2], "MainScreen", "_backPressed"), 1);
@@ -189,12 +190,12 @@ TEST(Menus, LevelScreenLayoutAndAnAdvertisementOnEveryVisit) {
           Expect{"legs[1]", "LS_leg1.png", 230, 730}, Expect{"legs[2]", "LS_leg2.png", 564, 730},
           Expect{"legs[3]", "LS_leg3.png", 230, 270}, Expect{"legs[4]", "LS_leg4.png", 564, 270}}) {
         const Json& n = nodeIn(level, e.name);
-        EXPECT_EQ(n["texture"].string(), e.texture) << e.name;
-        EXPECT_EQ(n["x"].number(), e.x) << e.name;
-        EXPECT_EQ(n["y"].number(), e.y) << e.name;
+        EXPECT_EQ(fieldOf(n, "texture").string(), e.texture) << e.name;
+        EXPECT_EQ(fieldOf(n, "x").number(), e.x) << e.name;
+        EXPECT_EQ(fieldOf(n, "y").number(), e.y) << e.name;
     }
-    EXPECT_EQ(nodeIn(level, "legs[3]")["actions"].number(), 1);
-    EXPECT_EQ(nodeIn(level, "homeButton")["actions"].number(), 0);
+    EXPECT_EQ(fieldOf(nodeIn(level, "legs[3]"), "actions").number(), 1);
+    EXPECT_EQ(fieldOf(nodeIn(level, "homeButton"), "actions").number(), 0);
 
     const auto adTimes = run.timesOf("host: ShowFullScreenAd -> void");
     const auto levelTimes = run.timesOf("scene: LevelScreen fade 0.5");
@@ -209,29 +210,29 @@ TEST(Menus, HomeButtonGrowsAndReturnsWhileTheScreenFadesOut) {
         "frames 12\ndump\nframes 12\ndump\nframes 10\ndump\n");
     ASSERT_EQ(run.dumps.size(), 3u);
     // Tapped at 7.233; the feedback's first step is the frame after.
-    EXPECT_NEAR(nodeIn(run.dumps[0], "homeButton")["sx"].number(), 1.1, 1e-5);
-    EXPECT_NEAR(nodeIn(run.dumps[1], "homeButton")["sx"].number(), 1.0, 1e-5);
-    EXPECT_FALSE(run.dumps[1]["input"].boolean());  // the 1.5 s hold
+    EXPECT_NEAR(fieldOf(nodeIn(run.dumps[0], "homeButton"), "sx").number(), 1.1, 1e-5);
+    EXPECT_NEAR(fieldOf(nodeIn(run.dumps[1], "homeButton"), "sx").number(), 1.0, 1e-5);
+    EXPECT_FALSE(fieldOf(run.dumps[1], "input").boolean());  // the 1.5 s hold
     EXPECT_DOUBLE_EQ(run.timeOf("scene: MainScreen fade 0.5"), 7.733);
-    EXPECT_EQ(run.dumps[2]["transition"]["kind"].string(), "fade");
+    EXPECT_EQ(fieldOf(fieldOf(run.dumps[2], "transition"), "kind").string(), "fade");
 }
 
 TEST(Menus, ALegTapChoosesThatFingerAndASecondTapInTheHoldIsIgnored) {
     RunResult run = runScriptFile("menus/leg_tap.script");
     ASSERT_EQ(run.exitCode, 0);
     const Json& dump = run.lastDump();
-    EXPECT_EQ(dump["globals"]["SelectedLeg"].number(), 2);
+    EXPECT_EQ(fieldOf(fieldOf(dump, "globals"), "SelectedLeg").number(), 2);
     const auto bursts = run.timesOf("sound: particle 1.mp3");  // the play button's, one leg's
     ASSERT_EQ(bursts.size(), 2u);
     EXPECT_DOUBLE_EQ(bursts[1], 7.233);
     EXPECT_DOUBLE_EQ(run.timeOf("log: Reward"), 7.733);
     EXPECT_DOUBLE_EQ(run.timeOf("host: ShowRewardAd -> void"), 7.733);
     EXPECT_DOUBLE_EQ(run.timeOf("log: View"), 7.733);
-    EXPECT_TRUE(dump["settings"]["Level2"].boolean());
-    EXPECT_FALSE(dump["settings"]["Level3"].boolean());
+    EXPECT_TRUE(fieldOf(fieldOf(dump, "settings"), "Level2").boolean());
+    EXPECT_FALSE(fieldOf(fieldOf(dump, "settings"), "Level3").boolean());
     if (!run.has("scene: Fingure_2")) GTEST_SKIP() << "the treatment scenes are not built yet";
     EXPECT_DOUBLE_EQ(run.timeOf("scene: Fingure_2 slide 0.5"), 7.733);
-    EXPECT_EQ(dump["transition"]["kind"].string(), "slide");
+    EXPECT_EQ(fieldOf(fieldOf(dump, "transition"), "kind").string(), "slide");
     EXPECT_NE(findLayer(dump, "Fingure_2"), nullptr);
 }
 
@@ -256,7 +257,7 @@ TEST(Menus, RewardedAdvertisementOnFirstEntriesInARunAndAgainAfterARestart) {
     EXPECT_EQ(first.count("log: View"), 4u);
     EXPECT_EQ(first.count("scene: PlayArea slide 0.5"), 1u);
     EXPECT_EQ(first.count("scene: Fingure_2 slide 0.5"), 2u);
-    EXPECT_TRUE(first.lastDump()["settings"]["Level3"].boolean());
+    EXPECT_TRUE(fieldOf(fieldOf(first.lastDump(), "settings"), "Level3").boolean());
     // The launch reset the flags the first run left true.
     EXPECT_EQ(second.count("host: ShowRewardAd -> void"), 1u);
     EXPECT_EQ(second.count("scene: Fingure_3 slide 0.5"), 1u);
@@ -269,20 +270,20 @@ TEST(Menus, ViewScaleShrinksTheMainScreenButNotTheLevelScreen) {
     ASSERT_EQ(run.dumps.size(), 3u);
     EXPECT_DOUBLE_EQ(run.timeOf("host: ViewScaleCheck -> true"), 3.0);
     EXPECT_DOUBLE_EQ(run.timeOf("log: View SCale"), 3.0);
-    const Json& halfway = run.dumps[0]["root"];
-    EXPECT_GT(halfway["sy"].number(), 0.92);
-    EXPECT_LT(halfway["sy"].number(), 1.0);
-    const Json& shrunk = run.dumps[1]["root"];
-    EXPECT_EQ(shrunk["ax"].number(), 0.5);
-    EXPECT_EQ(shrunk["ay"].number(), 1.0);
-    EXPECT_NEAR(shrunk["sy"].number(), 0.92, 1e-6);
-    EXPECT_EQ(shrunk["sx"].number(), 1);
+    const Json& halfway = fieldOf(run.dumps[0], "root");
+    EXPECT_GT(fieldOf(halfway, "sy").number(), 0.92);
+    EXPECT_LT(fieldOf(halfway, "sy").number(), 1.0);
+    const Json& shrunk = fieldOf(run.dumps[1], "root");
+    EXPECT_EQ(fieldOf(shrunk, "ax").number(), 0.5);
+    EXPECT_EQ(fieldOf(shrunk, "ay").number(), 1.0);
+    EXPECT_NEAR(fieldOf(shrunk, "sy").number(), 0.92, 1e-6);
+    EXPECT_EQ(fieldOf(shrunk, "sx").number(), 1);
     // The top edge stays; the strip along the bottom is free.
-    EXPECT_NEAR(shrunk["screen"][1].number(), 0, 1e-3);
-    EXPECT_NEAR(shrunk["screen"][3].number(), 1024 * 0.92, 1e-2);
+    EXPECT_NEAR(fieldOf(shrunk, "screen")[1].number(), 0, 1e-3);
+    EXPECT_NEAR(fieldOf(shrunk, "screen")[3].number(), 1024 * 0.92, 1e-2);
 
     ASSERT_NE(findLayer(run.dumps[2], "LevelScreen"), nullptr);
-    EXPECT_EQ(run.dumps[2]["root"]["sy"].number(), 1);
+    EXPECT_EQ(fieldOf(fieldOf(run.dumps[2], "root"), "sy").number(), 1);
     EXPECT_EQ(run.count("host: ViewScaleCheck"), 1u);
 }
 
@@ -296,7 +297,7 @@ TEST(Menus, AHostWithoutItsMethodsLeavesTheGameGoingOn) {
     EXPECT_TRUE(run.has("host: ShowFullScreenAd -> missing"));
     EXPECT_TRUE(run.has("host: ShowRewardAd -> missing"));
     EXPECT_DOUBLE_EQ(run.timeOf("log: View"), 7.733);
-    EXPECT_EQ(run.lastDump()["globals"]["SelectedLeg"].number(), 2);
+    EXPECT_EQ(fieldOf(fieldOf(run.lastDump(), "globals"), "SelectedLeg").number(), 2);
 }
 
 }  // namespace

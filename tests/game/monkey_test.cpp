@@ -89,11 +89,12 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_Landscape, MonkeyTest, testing::ValuesIn(kLand
 // --- the faults the monkey found, each cut down to a small script
 
 bool centreInWindow(const gamerun::Json& dump, const std::string& name) {
-    const gamerun::Json* node = gamerun::findNode(dump["root"], name);
+    const gamerun::Json* node = gamerun::findNode(gamerun::fieldOf(dump, "root"), name);
     if (!node) return false;
-    const gamerun::Json& s = (*node)["screen"];
-    const double x = s[0].number() + s[2].number() / 2, y = s[1].number() + s[3].number() / 2;
-    return x >= 0 && y >= 0 && x < dump["window"][0].number() && y < dump["window"][1].number();
+    const gamerun::ScreenBox box = gamerun::screenBoxOf(*node);
+    const gamerun::Json& window = gamerun::fieldOf(dump, "window");
+    return box.cx() >= 0 && box.cy() >= 0 && box.cx() < window[0].number() &&
+           box.cy() < window[1].number();
 }
 
 // Enable when the treatment scene has landscape places for the shower head and the level

@@ -37,27 +37,28 @@ const Json& node(const Json& dump, std::string_view name) {
     return gamerun::nodeIn(dump, name);
 }
 
-// Everything a tap that reached the treatment scene (or chose a design) would change.
+// Everything a tap that reached the treatment scene (or chose a design) would change; every
+// node and field read must be there, so two looks cannot agree by both missing it.
 std::string lookOf(const Json& dump) {
-    std::string look = dump["layers"][0]["class"].string();
+    using gamerun::fieldOf;
+    std::string look = fieldOf(fieldOf(dump, "layers")[0], "class").string();
     look += " chooser=" + std::to_string(findLayer(dump, "Banded_Popup") != nullptr);
-    look += " bandage=" + std::to_string(dump["globals"]["SelectedBandage"].number());
-    look += " picture=" + node(dump, "bandage")["texture"].string();
-    look += " input=" + std::to_string(dump["input"].boolean());
-    for (const auto& [key, value] : std::vector<std::pair<std::string, const Json*>>{
-             {"stage", &gamerun::treatmentMembers(dump)["_stage"]},
-             {"tool", &gamerun::treatmentMembers(dump)["SelectedTool"]},
-             {"active", &gamerun::treatmentMembers(dump)["_toolActive"]},
-             {"phase", &gamerun::treatmentMembers(dump)["phase"]},
-         }) {
-        look += " " + key + "=" + std::to_string(value->number() + value->boolean());
+    look +=
+        " bandage=" + std::to_string(fieldOf(fieldOf(dump, "globals"), "SelectedBandage").number());
+    look += " picture=" + fieldOf(node(dump, "bandage"), "texture").string();
+    look += " input=" + std::to_string(fieldOf(dump, "input").boolean());
+    const Json& scene = gamerun::treatmentMembers(dump);
+    for (const char* key : {"_stage", "SelectedTool", "_toolActive", "phase"}) {
+        const Json& value = fieldOf(scene, key);
+        look += std::string(" ") + key + "=" + std::to_string(value.number() + value.boolean());
     }
     for (const char* name : {"levelButton", "panelHand", "panelThumbs[0]", "panelThumbs[9]",
                              "panelThumbs[11]", "panelThumbs[12]", "finger"}) {
         const Json& n = node(dump, name);
-        look += std::string(" ") + name + "=" + std::to_string(n["x"].number()) + "," +
-                std::to_string(n["y"].number()) + "," + std::to_string(n["sx"].number()) + "," +
-                std::to_string(n["opacity"].number());
+        look += std::string(" ") + name;
+        for (const char* key : {"x", "y", "sx", "opacity"}) {
+            look += (key[0] == 'x' ? "=" : ",") + std::to_string(fieldOf(n, key).number());
+        }
     }
     return look;
 }
@@ -71,7 +72,7 @@ class AtTheChooser : public ::testing::Test {
         ASSERT_EQ(m.stoppedAt, "chooser");
         opened = game.dump();
         ASSERT_NE(findLayer(opened, "Banded_Popup"), nullptr);
-        ASSERT_EQ(opened["globals"]["SelectedBandage"].number(), 0);
+        ASSERT_EQ(fieldOf(fieldOf(opened, "globals"), "SelectedBandage").number(), 0);
     }
     TreatmentBot bot{1};
     GameProcess& game = bot.game();
@@ -87,22 +88,22 @@ struct Probe {
 };
 
 TEST_F(AtTheChooser, TapsBesideTheDesignsChangeNothingAndReachNothingBeneath) {
-    const Json& card = node(opened, "bandagePopup")["screen"];
-    const Json& thumb0 = node(opened, "bandageThumbs[0]")["screen"];
-    const Json& thumb1 = node(opened, "bandageThumbs[1]")["screen"];
-    const Json& thumb5 = node(opened, "bandageThumbs[5]")["screen"];
+    const gamerun::ScreenBox card = gamerun::screenBoxOf(node(opened, "bandagePopup"));
+    const gamerun::ScreenBox thumb0 = gamerun::screenBoxOf(node(opened, "bandageThumbs[0]"));
+    const gamerun::ScreenBox thumb1 = gamerun::screenBoxOf(node(opened, "bandageThumbs[1]"));
+    const gamerun::ScreenBox thumb5 = gamerun::screenBoxOf(node(opened, "bandageThumbs[5]"));
     auto at = [](double x, double y) {
         return std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y));
     };
-    const double gapX = (thumb0[0].number() + thumb0[2].number() + thumb1[0].number()) / 2;
-    const double rowsGapY = (thumb0[1].number() + thumb0[3].number() + thumb5[1].number()) / 2;
-    const double belowRowsY = thumb5[1].number() + thumb5[3].number() + 40;
-    ASSERT_LT(belowRowsY, card[1].number() + card[3].number());
+    const double gapX = (thumb0.x + thumb0.w + thumb1.x) / 2;
+    const double rowsGapY = (thumb0.y + thumb0.h + thumb5.y) / 2;
+    const double belowRowsY = thumb5.y + thumb5.h + 40;
+    ASSERT_LT(belowRowsY, card.y + card.h);
     const std::vector<Probe> probes = {
-        {"between two designs", at(gapX, thumb0[1].number() + thumb0[3].number() / 2)},
-        {"between the two rows", at(thumb0[0].number() + thumb0[2].number() / 2, rowsGapY)},
-        {"the card's empty lower part", at(card[0].number() + card[2].number() / 2, belowRowsY)},
-        {"the card's corner, over the hand", at(card[0].number() + 20, belowRowsY)},
+        {"between two designs", at(gapX, thumb0.cy())},
+        {"between the two rows", at(thumb0.cx(), rowsGapY)},
+        {"the card's empty lower part", at(card.cx(), belowRowsY)},
+        {"the card's corner, over the hand", at(card.x + 20, belowRowsY)},
         // Off the card too: the treatment scene would leave or turn its page at these.
         {"the level button above the card", "@levelButton"},
         {"the page button below the card", "@panelThumbs[0]"},
@@ -127,18 +128,18 @@ TEST_F(AtTheChooser, TapsBesideTheDesignsChangeNothingAndReachNothingBeneath) {
 // The dark backdrop reaches every edge of the window and lies under the card.
 TEST_F(AtTheChooser, TheBackdropDimsTheWholeWindowUnderTheCard) {
     const Json& backdrop = node(opened, "bandageBackdrop");
-    ASSERT_TRUE(backdrop["visible"].boolean());
-    const Json& s = backdrop["screen"];
-    const Json& window = opened["window"];
-    EXPECT_LE(s[0].number(), 0);
-    EXPECT_LE(s[1].number(), 0);
-    EXPECT_GE(s[0].number() + s[2].number(), window[0].number());
-    EXPECT_GE(s[1].number() + s[3].number(), window[1].number());
+    ASSERT_TRUE(gamerun::fieldOf(backdrop, "visible").boolean());
+    const gamerun::ScreenBox s = gamerun::screenBoxOf(backdrop);
+    const Json& window = gamerun::fieldOf(opened, "window");
+    EXPECT_LE(s.x, 0);
+    EXPECT_LE(s.y, 0);
+    EXPECT_GE(s.x + s.w, window[0].number());
+    EXPECT_GE(s.y + s.h, window[1].number());
 
-    const Json& children = (*findNode(opened["root"], "Banded_Popup"))["children"];
+    const Json& children = fieldOf(*findNode(fieldOf(opened, "root"), "Banded_Popup"), "children");
     ASSERT_GE(children.size(), 2u);
-    EXPECT_EQ(children[0]["name"].string(), "bandageBackdrop");
-    EXPECT_EQ(children[1]["name"].string(), "bandagePopup");
+    EXPECT_EQ(fieldOf(children[0], "name").string(), "bandageBackdrop");
+    EXPECT_EQ(fieldOf(children[1], "name").string(), "bandagePopup");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -165,11 +166,11 @@ TEST_P(ChooserSecondTap, TheLastDesignTappedIsTheChoice) {
     ASSERT_EQ(taps.size(), 2u) << "both taps chose a design";
     EXPECT_LT(timeOfLine(taps[1]) - timeOfLine(taps[0]), 0.2 - kFrame / 2);
     EXPECT_EQ(findLayer(closed, "Banded_Popup"), nullptr);
-    EXPECT_EQ(closed["globals"]["SelectedBandage"].number(), c.second);
-    EXPECT_EQ(node(closed, "bandage")["texture"].string(),
+    EXPECT_EQ(fieldOf(fieldOf(closed, "globals"), "SelectedBandage").number(), c.second);
+    EXPECT_EQ(fieldOf(node(closed, "bandage"), "texture").string(),
               "Use_Bandage_" + std::to_string(c.second) + ".png");
-    EXPECT_TRUE(node(closed, "bandage")["visible"].boolean());
-    EXPECT_EQ(node(closed, "panelHand")["sx"].number(), 1);
+    EXPECT_TRUE(fieldOf(node(closed, "bandage"), "visible").boolean());
+    EXPECT_EQ(fieldOf(node(closed, "panelHand"), "sx").number(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithinTheCloseDelay, ChooserSecondTap,
@@ -197,7 +198,7 @@ TEST_P(ChooserClose, ClosesTwoTenthsOfASecondAfterTheFirstTap) {
     double lastOpen = -1, firstClosed = -1;
     for (int frame = 0; frame < 30 && firstClosed < 0; ++frame) {
         const Json now = game.dump();
-        (findLayer(now, "Banded_Popup") ? lastOpen : firstClosed) = now["time"].number();
+        (findLayer(now, "Banded_Popup") ? lastOpen : firstClosed) = fieldOf(now, "time").number();
         game.send("frames 1");
     }
     const auto taps = linesSince(game, from, "sound: tap button.mp3");
@@ -220,7 +221,7 @@ TEST_F(AtTheChooser, BackKeyRunsTheChoosersHandlerThenLeavesForTheLevelScreen) {
     const size_t from = game.output().size();
     game.send("key back");
     game.send("frames 1");
-    const double pressed = game.dump()["time"].number();
+    const double pressed = fieldOf(game.dump(), "time").number();
 
     const auto logs = linesSince(game, from, "log: You pressed back button");
     ASSERT_EQ(logs.size(), 2u) << "the chooser's handler and the treatment scene's";
@@ -245,16 +246,17 @@ TEST_F(AtTheChooser, BackKeyRunsTheChoosersHandlerThenLeavesForTheLevelScreen) {
 
     game.send("wait 0.25");
     const Json fading = game.dump();
-    EXPECT_FALSE(fading["transition"].isNull());
-    EXPECT_FALSE(fading["input"].boolean());
+    EXPECT_FALSE(fieldOf(fading, "transition").isNull());
+    EXPECT_FALSE(fieldOf(fading, "input").boolean());
 
     game.send("wait 0.3");
     const Json level = game.dump();
-    EXPECT_TRUE(level["transition"].isNull());
-    EXPECT_EQ(level["layers"][0]["class"].string(), "LevelScreen");
+    EXPECT_TRUE(fieldOf(level, "transition").isNull());
+    EXPECT_EQ(fieldOf(fieldOf(level, "layers")[0], "class").string(), "LevelScreen");
     EXPECT_EQ(findLayer(level, "Banded_Popup"), nullptr);
     EXPECT_EQ(findLayer(level, "PlayArea"), nullptr);
-    EXPECT_EQ(level["globals"]["SelectedBandage"].number(), 0) << "back chose no design";
+    EXPECT_EQ(fieldOf(fieldOf(level, "globals"), "SelectedBandage").number(), 0)
+        << "back chose no design";
     EXPECT_EQ(game.finish(), 0);
 }
 

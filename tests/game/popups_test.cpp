@@ -13,10 +13,14 @@
 #include "tests/game/GameRun.h"
 #include "tests/game/TreatmentBot.h"
 
+using gamerun::fieldOf;
 using gamerun::findLayer;
 using gamerun::findNode;
 using gamerun::GameProcess;
 using gamerun::Json;
+using gamerun::nodesNamed;
+using gamerun::ScreenBox;
+using gamerun::screenBoxOf;
 using treatmentbot::TreatmentBot;
 
 namespace fs = std::filesystem;
@@ -54,23 +58,14 @@ std::string assetFile(const std::string& name) {
     return (fs::path(BOOBOO_SCRIPTS) / ".." / ".." / "assets" / "game" / name).string();
 }
 
-// A node's screen box: x, y, w, h in window pixels.
-struct Box {
-    double x = 0, y = 0, w = 0, h = 0;
-};
-Box screenBox(const Json& node) {
-    const Json& s = node["screen"];
-    return {s[0].number(), s[1].number(), s[2].number(), s[3].number()};
-}
-
 std::string point(double x, double y) {
     return std::to_string(static_cast<int>(std::lround(x))) + "," +
            std::to_string(static_cast<int>(std::lround(y)));
 }
 
 std::string centreOf(const Json& node) {
-    const Box b = screenBox(node);
-    return point(b.x + b.w / 2, b.y + b.h / 2);
+    const ScreenBox b = screenBoxOf(node);
+    return point(b.cx(), b.cy());
 }
 
 // A missing layer or member fails the test rather than reading as 0.
@@ -78,7 +73,7 @@ const Json& layerMember(const Json& dump, std::string_view cls, std::string_view
     static const Json none;
     const Json* layer = findLayer(dump, cls);
     EXPECT_NE(layer, nullptr) << "no layer " << cls;
-    return layer ? gamerun::fieldOf((*layer)["members"], member) : none;
+    return layer ? gamerun::fieldOf(fieldOf(*layer, "members"), member) : none;
 }
 
 // Event lines seen so far containing `text`.
@@ -100,11 +95,6 @@ double timeOf(const GameProcess& game, std::string_view text, bool last = false)
     }
     return found;
 }
-void collectNodes(const Json& node, std::string_view name, std::vector<const Json*>& out) {
-    if (node["name"].string() == name) out.push_back(&node);
-    for (const auto& child : node["children"].items()) collectNodes(child, name, out);
-}
-
 // A child on finger 1, played by the treatment bot up to the painting popup (choosing
 // bandage design 3 on the way).
 class AtThePaintingPopup : public ::testing::Test {
@@ -125,11 +115,11 @@ using BandageChooser = AtThePaintingPopup;
 TEST_F(BandageChooser, TheDesignTappedDressesTheBandageAndTheChooserClosed) {
     const Json now = game.dump();
     EXPECT_EQ(findLayer(now, "Banded_Popup"), nullptr);
-    EXPECT_EQ(now["globals"]["SelectedBandage"].number(), 3);
-    const Json* bandage = findNode(now["root"], "bandage");
+    EXPECT_EQ(fieldOf(fieldOf(now, "globals"), "SelectedBandage").number(), 3);
+    const Json* bandage = findNode(fieldOf(now, "root"), "bandage");
     ASSERT_NE(bandage, nullptr);
-    EXPECT_EQ((*bandage)["texture"].string(), "Use_Bandage_3.png");
-    EXPECT_TRUE((*bandage)["visible"].boolean());
+    EXPECT_EQ(fieldOf(*bandage, "texture").string(), "Use_Bandage_3.png");
+    EXPECT_TRUE(fieldOf(*bandage, "visible").boolean());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -143,9 +133,9 @@ class PaintingPopup : public AtThePaintingPopup {
         game.send("wait 2.1");  // mask at 1.0 s, touches from 2.0 s
         opened = game.dump();
         ASSERT_NE(findLayer(opened, "Paint_Popup"), nullptr);
-        const Json* pato = findNode(opened["root"], "colorPato");
+        const Json* pato = findNode(fieldOf(opened, "root"), "colorPato");
         ASSERT_NE(pato, nullptr);
-        picture = screenBox(*pato);
+        picture = screenBoxOf(*pato);
     }
 
     // The window point of a pixel of "Color_pato.png" (row 0 at the top).
@@ -178,7 +168,7 @@ class PaintingPopup : public AtThePaintingPopup {
     const gamerun::TempDir shots{"painting"};
     const std::string& dir = shots.path();
     Json opened;
-    Box picture;
+    ScreenBox picture;
     Picture copy{assetFile("Color_pato copy.png")};
 };
 
@@ -259,11 +249,11 @@ TEST_F(PaintingPopup, ScissorsCutOutThePictureAndTheBalloonGameBegins) {
     game.send("tap @toolButtons[3]");
     game.send("frames 1");
     Json released = game.dump();
-    EXPECT_EQ(findNode(released["root"], "scissors"), nullptr);
+    EXPECT_EQ(findNode(fieldOf(released, "root"), "scissors"), nullptr);
     EXPECT_EQ(layerMember(released, "Paint_Popup", "_paintMode").number(), 1);
 
     // Dragged onto the picture's edge: the cut.
-    const Json* button = findNode(released["root"], "toolButtons[3]");
+    const Json* button = findNode(fieldOf(released, "root"), "toolButtons[3]");
     ASSERT_NE(button, nullptr);
     const double cutX = picture.x + picture.w / 2;
     const double cutY = picture.y - 30;  // the pair's blades reach up from the finger
@@ -271,22 +261,22 @@ TEST_F(PaintingPopup, ScissorsCutOutThePictureAndTheBalloonGameBegins) {
     game.send("wait 0.3");
     game.send("screenshot " + dir + "/cut.png");
     Json cutting = game.dump();
-    ASSERT_NE(findNode(cutting["root"], "scissors"), nullptr) << "the cut did not start";
-    EXPECT_GT(gamerun::nodeIn(cutting, "scissors")["actions"].number(), 0);
-    EXPECT_LT(gamerun::nodeIn(cutting, "colorPato")["opacity"].number(), 255);
+    ASSERT_NE(findNode(fieldOf(cutting, "root"), "scissors"), nullptr) << "the cut did not start";
+    EXPECT_GT(fieldOf(gamerun::nodeIn(cutting, "scissors"), "actions").number(), 0);
+    EXPECT_LT(fieldOf(gamerun::nodeIn(cutting, "colorPato"), "opacity").number(), 255);
 
     game.send("wait 1.5");
     Json done = game.dump();
     EXPECT_EQ(findLayer(done, "Paint_Popup"), nullptr);
     ASSERT_NE(findLayer(done, "BallonPop"), nullptr);
-    EXPECT_EQ(gamerun::nodeIn(done, "levelButton")["x"].number(), 1000000);
-    const Json* finger = findNode(done["root"], "finger");
-    EXPECT_NEAR((*finger)["sx"].number(), 0.7, 1e-4);
-    const int leg = static_cast<int>(done["globals"]["SelectedLeg"].number());
-    EXPECT_TRUE(
-        gamerun::nodeIn(done, "nails[" + std::to_string(leg - 1) + "]")["visible"].boolean());
-    EXPECT_FALSE(gamerun::nodeIn(done, "bandage")["visible"].boolean());
-    EXPECT_FALSE(gamerun::nodeIn(done, "panelThumbs[13]")["visible"].boolean());
+    EXPECT_EQ(fieldOf(gamerun::nodeIn(done, "levelButton"), "x").number(), 1000000);
+    const Json* finger = findNode(fieldOf(done, "root"), "finger");
+    EXPECT_NEAR(fieldOf(*finger, "sx").number(), 0.7, 1e-4);
+    const int leg = static_cast<int>(fieldOf(fieldOf(done, "globals"), "SelectedLeg").number());
+    EXPECT_TRUE(fieldOf(gamerun::nodeIn(done, "nails[" + std::to_string(leg - 1) + "]"), "visible")
+                    .boolean());
+    EXPECT_FALSE(fieldOf(gamerun::nodeIn(done, "bandage"), "visible").boolean());
+    EXPECT_FALSE(fieldOf(gamerun::nodeIn(done, "panelThumbs[13]"), "visible").boolean());
     EXPECT_TRUE(has(game, "log: _syP=="));
     EXPECT_TRUE(has(game, "log: _sy=="));
 }
@@ -303,26 +293,24 @@ class BalloonGame : public AtThePaintingPopup {
         ASSERT_NE(findLayer(game.dump(), "BallonPop"), nullptr);
         game.send("wait 2.1");
         const Json now = game.dump();
-        window = {now["window"][0].number(), now["window"][1].number()};
+        window = {fieldOf(now, "window")[0].number(), fieldOf(now, "window")[1].number()};
     }
     std::vector<const Json*> balloons(const Json& dump) const {
-        std::vector<const Json*> found;
-        collectNodes(dump["root"], "balloon", found);
-        return found;
+        return nodesNamed(fieldOf(dump, "root"), "balloon");
     }
     // A balloon wholly in the window and not overlapped by any other balloon. Pink is what the
     // child sees: the pink picture, whatever the balloon's tag.
     const Json* clearBalloon(const Json& dump, bool pink) const {
         auto all = balloons(dump);
         for (const Json* b : all) {
-            const bool looksPink = (*b)["texture"].string() == "balloons02.png";
-            if (looksPink != pink || (*b)["sx"].number() == 0) continue;
-            const Box box = screenBox(*b);
+            const bool looksPink = fieldOf(*b, "texture").string() == "balloons02.png";
+            if (looksPink != pink || fieldOf(*b, "sx").number() == 0) continue;
+            const ScreenBox box = screenBoxOf(*b);
             if (box.y < 40 || box.y + box.h > window.second - 40) continue;
             bool alone = true;
             for (const Json* other : all) {
-                if (other == b || (*other)["sx"].number() == 0) continue;
-                const Box o = screenBox(*other);
+                if (other == b || fieldOf(*other, "sx").number() == 0) continue;
+                const ScreenBox o = screenBoxOf(*other);
                 alone = alone && (o.x > box.x + box.w || o.x + o.w < box.x || o.y > box.y + box.h ||
                                   o.y + o.h < box.y);
             }
@@ -338,9 +326,9 @@ class BalloonGame : public AtThePaintingPopup {
     void cutThePicture() {
         game.send("wait 2.1");
         const Json open = game.dump();
-        const Json* pato = findNode(open["root"], "colorPato");
+        const Json* pato = findNode(fieldOf(open, "root"), "colorPato");
         ASSERT_NE(pato, nullptr);
-        const Box picture = screenBox(*pato);
+        const ScreenBox picture = screenBoxOf(*pato);
         game.send("drag @toolButtons[3] " + point(picture.x + picture.w / 2, picture.y - 30) +
                   " 0.5");
         game.send("wait 1.7");
@@ -377,7 +365,7 @@ TEST_F(BalloonGame, FivePinkPopsLeadBackToTheLevelScreen) {
     Json won = game.dump();
     ASSERT_EQ(pops(won), 5);
     EXPECT_TRUE(triedOtherColour);
-    EXPECT_EQ(gamerun::nodeIn(won, "countLabel")["text"].string(), "5/5");
+    EXPECT_EQ(fieldOf(gamerun::nodeIn(won, "countLabel"), "text").string(), "5/5");
     EXPECT_EQ(countOf(game, "log: ballonTag=="), 5u);
     // Balloons leave once out of sight: never more in the scene than can be in the air.
     EXPECT_LE(mostBalloons, 8u);
@@ -390,7 +378,7 @@ TEST_F(BalloonGame, FivePinkPopsLeadBackToTheLevelScreen) {
     EXPECT_NEAR(timeOf(game, "scene: LevelScreen fade 1"), lastPop + 1.0 + 1.0 / 60, 1e-3);
     game.send("wait 1.1");
     Json level = game.dump();
-    EXPECT_EQ(level["layers"][0]["class"].string(), "LevelScreen");
+    EXPECT_EQ(fieldOf(fieldOf(level, "layers")[0], "class").string(), "LevelScreen");
 }
 
 TEST_F(BalloonGame, BackKeyQuitsTheApplication) {

@@ -25,16 +25,17 @@ class RenderBudget : public ::testing::Test {
     void check(gamerun::GameProcess& game, const std::string& phase) {
         game.send("screenshot " + dir_.file("frame.png"));
         const gamerun::Json dump = game.dump();
-        const gamerun::Json& figures = dump["renderer"];
-        const double screen = dump["window"][0].number() * dump["window"][1].number();
-        const double draws = figures["drawCalls"].number();
-        const double screens = figures["pixelsShaded"].number() / screen;
+        const gamerun::Json& figures = gamerun::fieldOf(dump, "renderer");
+        const double screen = gamerun::fieldOf(dump, "window")[0].number() *
+                              gamerun::fieldOf(dump, "window")[1].number();
+        const double draws = gamerun::fieldOf(figures, "drawCalls").number();
+        const double screens = gamerun::fieldOf(figures, "pixelsShaded").number() / screen;
         if (std::getenv("BOOBOO_RENDER_FIGURES")) {
             std::printf(
                 "%-24s draw calls %3.0f  textures %3.0f  pixels %.2f x screen  "
                 "texture bytes %.1f MB\n",
-                phase.c_str(), draws, figures["texturesBound"].number(), screens,
-                figures["textureBytes"].number() / 1e6);
+                phase.c_str(), draws, gamerun::fieldOf(figures, "texturesBound").number(), screens,
+                gamerun::fieldOf(figures, "textureBytes").number() / 1e6);
         }
         if (!args().empty()) return;
         EXPECT_GT(draws, 0) << phase;

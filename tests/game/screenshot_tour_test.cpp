@@ -121,7 +121,8 @@ TEST(ScreenshotTour, Menus) {
             folder.file("level-screen") + "\ndump\n",
         kWindow);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lastDump()["layers"][0]["class"].string(), "LevelScreen");
+    EXPECT_EQ(gamerun::fieldOf(gamerun::fieldOf(run.lastDump(), "layers")[0], "class").string(),
+              "LevelScreen");
     for (const char* shot : {"splash", "main-screen", "level-screen"}) checkShot(folder, shot);
 }
 

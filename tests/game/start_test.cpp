@@ -157,7 +157,7 @@ TEST_P(DeviceClassTest, LogsTheClassAndSizeThenTallScreenForAll) {
     EXPECT_EQ(run.lines[0],
               std::string("[0.000] log: Device : ") + c.deviceLine + " \\n" + c.sizeLine);
     EXPECT_EQ(run.lines[1], "[0.000] log: Iphone True");
-    EXPECT_TRUE(run.lastDump()["globals"]["isIphone5"].boolean());
+    EXPECT_TRUE(fieldOf(fieldOf(run.lastDump(), "globals"), "isIphone5").boolean());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,16 +186,16 @@ TEST_P(WindowShapeTest, DesignResolutionAndTallScreenAxisFollowTheShape) {
     RunResult run = runGame("wait 1\ndump\n", {"--window", c.window});
     ASSERT_EQ(run.exitCode, 0);
     const Json& dump = run.lastDump();
-    EXPECT_EQ(dump["design"][0].number(), c.designWidth);
-    EXPECT_EQ(dump["design"][1].number(), c.designHeight);
+    EXPECT_EQ(fieldOf(dump, "design")[0].number(), c.designWidth);
+    EXPECT_EQ(fieldOf(dump, "design")[1].number(), c.designHeight);
 
     ASSERT_NE(findLayer(dump, "SplashActivity"), nullptr);
-    const Json* layer = findNode(dump["root"], "SplashActivity");
-    const Json* splash = findNode(dump["root"], "splash");
+    const Json* layer = findNode(fieldOf(dump, "root"), "SplashActivity");
+    const Json* splash = findNode(fieldOf(dump, "root"), "splash");
     ASSERT_TRUE(layer && splash);
-    EXPECT_EQ((*splash)["texture"].string(), "Splash.png");
-    EXPECT_EQ((*splash)["x"].number(), c.designWidth / 2);
-    EXPECT_EQ((*splash)["y"].number(), c.designHeight / 2);
+    EXPECT_EQ(fieldOf(*splash, "texture").string(), "Splash.png");
+    EXPECT_EQ(fieldOf(*splash, "x").number(), c.designWidth / 2);
+    EXPECT_EQ(fieldOf(*splash, "y").number(), c.designHeight / 2);
     const char* longAxis = c.landscape ? "sx" : "sy";
     const char* shortAxis = c.landscape ? "sy" : "sx";
     EXPECT_NEAR((*layer)[longAxis].number(), 0.8, 1e-6);
@@ -203,7 +203,7 @@ TEST_P(WindowShapeTest, DesignResolutionAndTallScreenAxisFollowTheShape) {
     EXPECT_NEAR((*splash)[longAxis].number(), 1.25, 1e-6);
     EXPECT_EQ((*splash)[shortAxis].number(), 1);
     // The splash has no _screenOffset.
-    EXPECT_EQ((*findLayer(dump, "SplashActivity"))["members"].size(), 0u);
+    EXPECT_EQ(fieldOf(*findLayer(dump, "SplashActivity"), "members").size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowShapeTest,
@@ -221,12 +221,12 @@ TEST(Start, LaunchWritesTheRunFlagsFalseAndTheGlobalsStartAsSet) {
     ASSERT_EQ(run.exitCode, 0);
     const Json& dump = run.lastDump();
     for (const char* key : {"Level2", "Level3", "View Scale"}) {
-        EXPECT_TRUE(dump["settings"].has(key)) << key;
-        EXPECT_FALSE(dump["settings"][key].boolean()) << key;
+        EXPECT_TRUE(fieldOf(dump, "settings").has(key)) << key;
+        EXPECT_FALSE(fieldOf(dump, "settings")[key].boolean()) << key;
     }
-    EXPECT_EQ(dump["globals"]["SelectedLeg"].number(), 4);
-    EXPECT_EQ(dump["globals"]["SelectedBandage"].number(), 0);
-    EXPECT_TRUE(dump["globals"]["music"].boolean());
+    EXPECT_EQ(fieldOf(fieldOf(dump, "globals"), "SelectedLeg").number(), 4);
+    EXPECT_EQ(fieldOf(fieldOf(dump, "globals"), "SelectedBandage").number(), 0);
+    EXPECT_TRUE(fieldOf(fieldOf(dump, "globals"), "music").boolean());
     EXPECT_EQ(run.timeOf("scene: SplashActivity direct"), 0);
 }
 
@@ -280,10 +280,10 @@ TEST(Start, AKilledRunLeavesNothingInTheTemporaryFolder) {
     while (!(line = game.readLine()).empty() && !line.starts_with('{')) {
     }
     const Json dump = Json::parse(line);
-    EXPECT_EQ(dump["settings"].size(), 3u) << line.substr(0, 300);
+    EXPECT_EQ(fieldOf(dump, "settings").size(), 3u) << line.substr(0, 300);
     for (const char* key : {"Level2", "Level3", "View Scale"}) {
-        EXPECT_EQ(dump["settings"][key].kind(), Json::Kind::Bool) << key;
-        EXPECT_FALSE(dump["settings"][key].boolean()) << key;
+        EXPECT_EQ(fieldOf(dump, "settings")[key].kind(), Json::Kind::Bool) << key;
+        EXPECT_FALSE(fieldOf(dump, "settings")[key].boolean()) << key;
     }
     game.kill();  // mid-script: it waits for its next line
     EXPECT_EQ(game.finish(), -SIGKILL);
@@ -347,8 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Start, TheLongestWaitAndFrameCountRunToTheirEnd) {
     RunResult run = runGame("wait 600\nframes 600000\ndump\n", {"--fps", "1000"});
     ASSERT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lastDump()["time"].number(), 1200);
-    EXPECT_EQ(run.lastDump()["frame"].number(), 1200000);
+    EXPECT_EQ(fieldOf(run.lastDump(), "time").number(), 1200);
+    EXPECT_EQ(fieldOf(run.lastDump(), "frame").number(), 1200000);
 }
 
 }  // namespace

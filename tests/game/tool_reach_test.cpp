@@ -21,6 +21,7 @@
 
 namespace {
 
+using gamerun::fieldOf;
 using gamerun::findNode;
 using gamerun::Json;
 using treatmentbot::ScreenBox;
@@ -87,34 +88,35 @@ struct ScreenPoint {
 };
 
 ScreenPoint centreOf(const Json& node) {
-    const Json& s = node["screen"];
-    return {s[0].number() + s[2].number() / 2, s[1].number() + s[3].number() / 2};
+    const gamerun::ScreenBox box = gamerun::screenBoxOf(node);
+    return {box.cx(), box.cy()};
 }
 
 // Whether a window pixel falls on an opaque pixel of `alpha` drawn as `node` (unturned: its
 // screen box is then the picture itself, flipped when the node is).
 bool lands(const Json& node, const Alpha& alpha, ScreenPoint p, std::string* where) {
-    const Json& s = node["screen"];
-    double u = (p.x - s[0].number()) / s[2].number() * alpha.width();
-    const double v = (p.y - s[1].number()) / s[3].number() * alpha.height();
-    if (node["flipX"].boolean()) u = alpha.width() - u;
+    const gamerun::ScreenBox box = gamerun::screenBoxOf(node);
+    double u = (p.x - box.x) / box.w * alpha.width();
+    const double v = (p.y - box.y) / box.h * alpha.height();
+    if (gamerun::fieldOf(node, "flipX").boolean()) u = alpha.width() - u;
     *where = "picture pixel (" + std::to_string(static_cast<int>(u)) + ", " +
              std::to_string(static_cast<int>(v)) + ")";
     return alpha.opaqueAt(u, v);
 }
 
 const Json* visibleNode(const Json& dump, const std::string& name) {
-    const Json* node = findNode(dump["root"], name);
-    if (!node || !(*node)["visible"].boolean() || (*node)["rot"].number() != 0) return nullptr;
+    const Json* node = findNode(fieldOf(dump, "root"), name);
+    if (!node || !fieldOf(*node, "visible").boolean() || fieldOf(*node, "rot").number() != 0)
+        return nullptr;
     return node;
 }
 
 void checkGrip(const Json& dump, int stage) {
     const ScreenBox thumb =
         treatmentbot::screenBox(dump, "panelThumbs[" + std::to_string(stage + 1) + "]");
-    const Json* tool = findNode(dump["root"], "tool");
+    const Json* tool = findNode(fieldOf(dump, "root"), "tool");
     ASSERT_NE(tool, nullptr);
-    const Alpha& alpha = picture(kPictures + "/" + (*tool)["texture"].string());
+    const Alpha& alpha = picture(kPictures + "/" + fieldOf(*tool, "texture").string());
     ASSERT_TRUE(alpha.loaded());
     std::string where;
     EXPECT_TRUE(lands(*tool, alpha, {std::round(thumb.cx()), std::round(thumb.cy())}, &where))
@@ -122,11 +124,11 @@ void checkGrip(const Json& dump, int stage) {
 }
 
 void checkWorkingPart(const Json& dump, const Reach& reach) {
-    const Json* tip = findNode(dump["root"], "toolTip");
-    const Json* part = findNode(dump["root"], reach.workingNode);
+    const Json* tip = findNode(fieldOf(dump, "root"), "toolTip");
+    const Json* part = findNode(fieldOf(dump, "root"), reach.workingNode);
     ASSERT_TRUE(tip && part);
-    const std::string file =
-        reach.mask ? kMasks + "/" + reach.mask : kPictures + "/" + (*part)["texture"].string();
+    const std::string file = reach.mask ? kMasks + "/" + reach.mask
+                                        : kPictures + "/" + fieldOf(*part, "texture").string();
     const Alpha& alpha = picture(file);
     ASSERT_TRUE(alpha.loaded()) << file;
     std::string where;
@@ -136,13 +138,13 @@ void checkWorkingPart(const Json& dump, const Reach& reach) {
 
 void checkTargetOnMended(const Json& dump, const Reach& reach) {
     if (reach.mended.empty()) return;
-    const Json* target = findNode(dump["root"], "target");
+    const Json* target = findNode(fieldOf(dump, "root"), "target");
     ASSERT_NE(target, nullptr);
     std::string misses;
     for (const char* name : reach.mended) {
         const Json* node = visibleNode(dump, name);
-        if (!node || (*node)["opacity"].number() == 0) continue;
-        const Alpha& alpha = picture(kPictures + "/" + (*node)["texture"].string());
+        if (!node || fieldOf(*node, "opacity").number() == 0) continue;
+        const Alpha& alpha = picture(kPictures + "/" + fieldOf(*node, "texture").string());
         std::string where;
         if (lands(*node, alpha, centreOf(*target), &where)) return;
         misses += std::string(" ") + name + " at " + where + ";";

@@ -8,6 +8,7 @@
 
 namespace {
 
+using gamerun::fieldOf;
 using gamerun::findNode;
 using gamerun::Json;
 using gamerun::RunResult;
@@ -18,24 +19,24 @@ RunResult play(const std::string& prefix, const std::string& scenario) {
                             gamerun::scriptText("treatment/" + scenario));
 }
 
-const Json& scene(const Json& dump) {
-    const Json& members = gamerun::treatmentMembers(dump);
-    EXPECT_FALSE(members.isNull()) << "no treatment scene in the dump";
-    return members;
+// A missing scene, member, node or field fails the test: none can pass by reading as 0 or -1.
+int member(const Json& dump, const char* name) {
+    return static_cast<int>(gamerun::fieldOf(gamerun::treatmentMembers(dump), name).number());
 }
 
-// A missing member, node or field fails the test: none can pass by reading as 0 or -1.
-int member(const Json& dump, const char* name) {
-    return static_cast<int>(gamerun::fieldOf(scene(dump), name).number());
+bool toolActive(const Json& dump) {
+    return gamerun::fieldOf(gamerun::treatmentMembers(dump), "_toolActive").boolean();
 }
 
 double prop(const Json& dump, const std::string& node, const char* key) {
     return gamerun::fieldOf(gamerun::nodeIn(dump, node), key).number();
 }
 
-int countNamed(const Json& node, const std::string& name, const std::string& texture) {
-    int n = node["name"].string() == name && node["texture"].string() == texture ? 1 : 0;
-    for (const Json& child : node["children"].items()) n += countNamed(child, name, texture);
+int countNamed(const Json& dump, const std::string& name, const std::string& texture) {
+    int n = 0;
+    for (const Json* node : gamerun::nodesNamed(fieldOf(dump, "root"), name)) {
+        n += gamerun::fieldOf(*node, "texture").string() == texture ? 1 : 0;
+    }
     return n;
 }
 
@@ -49,13 +50,13 @@ TEST(TreatmentScripts, AReleaseMidStageKeepsTheProgress) {
     EXPECT_EQ(prop(held, "water", "opacity"), 100);
 
     const Json& lifted = run.dumps[1];
-    EXPECT_FALSE(scene(lifted)["_toolActive"].boolean());
+    EXPECT_FALSE(toolActive(lifted));
     EXPECT_GT(prop(lifted, "panelThumbs[2]", "actions"), 0) << "the thumb pulses again";
     EXPECT_EQ(prop(lifted, "panelThumbs[2]", "opacity"), 0);
 
     const Json& later = run.dumps[2];
     EXPECT_EQ(prop(later, "panelThumbs[2]", "opacity"), 255);
-    EXPECT_EQ(findNode(later["root"], "tool"), nullptr) << "the tool flew back and went";
+    EXPECT_EQ(findNode(fieldOf(later, "root"), "tool"), nullptr) << "the tool flew back and went";
     EXPECT_EQ(member(later, "_stage"), 1);
     EXPECT_EQ(prop(later, "injuries[1]", "opacity"), 155);
     EXPECT_EQ(prop(later, "water", "opacity"), 100);
@@ -69,9 +70,9 @@ TEST(TreatmentScripts, AToolJustShortOfItsTargetOnlyFollowsTheFinger) {
     RunResult run = play("stage0", "short_of_target.script");
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.dumps.size(), 4u);
-    EXPECT_TRUE(scene(run.dumps[0])["_toolActive"].boolean());
+    EXPECT_TRUE(toolActive(run.dumps[0]));
     EXPECT_EQ(prop(run.dumps[0], "tool", "x"), 358);
-    EXPECT_FALSE(scene(run.dumps[1])["_toolActive"].boolean());
+    EXPECT_FALSE(toolActive(run.dumps[1]));
     EXPECT_EQ(member(run.dumps[2], "_stage"), 1);
     // The finger lifted inside the 1.0 s hold is never delivered: no point is logged for it.
     EXPECT_FALSE(run.has("log: Vec2(362,"));
@@ -131,17 +132,17 @@ TEST(TreatmentScripts, KatoPiecesReturnAndOnlyPieceOneBringsTheHandsBack) {
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.dumps.size(), 4u);
     EXPECT_EQ(member(run.dumps[0], "_katoPicked"), 1);
-    EXPECT_FALSE(gamerun::nodeIn(run.dumps[0], "katoBase1")["visible"].boolean());
+    EXPECT_FALSE(fieldOf(gamerun::nodeIn(run.dumps[0], "katoBase1"), "visible").boolean());
     EXPECT_EQ(prop(run.dumps[0], "katoHand1", "sx"), 0);
     EXPECT_EQ(member(run.dumps[1], "_katoPicked"), 0);
-    EXPECT_TRUE(gamerun::nodeIn(run.dumps[1], "katoBase1")["visible"].boolean());
+    EXPECT_TRUE(fieldOf(gamerun::nodeIn(run.dumps[1], "katoBase1"), "visible").boolean());
     EXPECT_EQ(prop(run.dumps[1], "katoHand1", "sx"), 1);
     EXPECT_EQ(prop(run.dumps[1], "katoPiece1", "z"), 3);
     EXPECT_EQ(member(run.dumps[2], "_katoPicked"), 2);
     EXPECT_EQ(member(run.dumps[3], "_katoPicked"), 0);
     EXPECT_EQ(prop(run.dumps[3], "katoHand1", "sx"), 0);
     EXPECT_EQ(prop(run.dumps[3], "katoHand2", "sx"), 0);
-    EXPECT_TRUE(gamerun::nodeIn(run.dumps[3], "katoBase2")["visible"].boolean());
+    EXPECT_TRUE(fieldOf(gamerun::nodeIn(run.dumps[3], "katoBase2"), "visible").boolean());
 }
 
 TEST(TreatmentScripts, TheXrayThumbTouchedTwiceLeavesTheEarlierPicture) {
@@ -149,12 +150,12 @@ TEST(TreatmentScripts, TheXrayThumbTouchedTwiceLeavesTheEarlierPicture) {
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.dumps.size(), 3u);
     EXPECT_EQ(member(run.dumps[0], "_stage"), 7) << "no picture yet: nothing to tap";
-    EXPECT_EQ(countNamed(run.dumps[1]["root"], "tool", "crack-born.png"), 2);
+    EXPECT_EQ(countNamed(run.dumps[1], "tool", "crack-born.png"), 2);
     EXPECT_EQ(run.count("log: SelectedTool==8"), 2u);
     const Json& after = run.dumps[2];
     EXPECT_EQ(member(after, "_stage"), 8);
-    EXPECT_EQ(countNamed(after["root"], "tool", "crack-born.png"), 1);
-    EXPECT_EQ(countNamed(after["root"], "tool", "xray.png"), 0);
+    EXPECT_EQ(countNamed(after, "tool", "crack-born.png"), 1);
+    EXPECT_EQ(countNamed(after, "tool", "xray.png"), 0);
 }
 
 TEST(TreatmentScripts, TheLevelButtonWorksInEveryPhase) {
@@ -166,18 +167,19 @@ TEST(TreatmentScripts, TheLevelButtonWorksInEveryPhase) {
         const auto changes = run.timesOf("scene: LevelScreen fade 0.5");
         ASSERT_EQ(changes.size(), 2u) << prefix << ": from the main screen, then back";
         EXPECT_NEAR(changes.back(), taps.back() + 0.5, 0.02) << prefix;
-        EXPECT_EQ(run.lastDump()["layers"][0]["class"].string(), "LevelScreen") << prefix;
+        EXPECT_EQ(fieldOf(fieldOf(run.lastDump(), "layers")[0], "class").string(), "LevelScreen")
+            << prefix;
     }
 }
 
 TEST(TreatmentScripts, TheShowerHeadCarriesOneStream) {
     RunResult run = play("washing", "shower_stream.script");
     ASSERT_EQ(run.exitCode, 0);
-    const Json* shower = findNode(run.lastDump()["root"], "shower");
+    const Json* shower = findNode(fieldOf(run.lastDump(), "root"), "shower");
     ASSERT_NE(shower, nullptr);
     int streams = 0;
-    for (const Json& child : (*shower)["children"].items()) {
-        streams += child["class"].string() == "Particles" ? 1 : 0;
+    for (const Json& child : fieldOf(*shower, "children").items()) {
+        streams += fieldOf(child, "class").string() == "Particles" ? 1 : 0;
     }
     EXPECT_EQ(streams, 1);
     EXPECT_EQ(run.count("sound-loop: shower.mp3"), 3u);
@@ -196,7 +198,7 @@ TEST(TreatmentScripts, ASecondFingerChangesNothingWhileAToolIsHeld) {
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.count("scene: LevelScreen"), 1u) << "only the way in from the main screen";
     EXPECT_EQ(run.count("log: SelectedTool==1"), 1u);
-    EXPECT_TRUE(scene(run.lastDump())["_toolActive"].boolean());
+    EXPECT_TRUE(toolActive(run.lastDump()));
     EXPECT_EQ(prop(run.lastDump(), "tool", "x"), 300);
 }
 

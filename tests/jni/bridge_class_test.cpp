@@ -12,6 +12,7 @@
 #include "engine/log/Log.h"
 #include "engine/platform/jni/JniBridge.h"
 #include "scenekit/BridgeClass.h"
+#include "tests/support/FreshRuntime.h"
 
 namespace {
 
@@ -22,13 +23,12 @@ JavaVM* sharedVm() {
     return vm;
 }
 
-class BridgeClassTest : public ::testing::Test {
+class BridgeClassTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
         JavaVM* vm = sharedVm();
         ASSERT_NE(vm, nullptr) << "no JVM in this test program";
         bridge_ = std::make_unique<engine::JniBridge>(vm);
-        engine::installEngine(std::make_unique<engine::Engine>());
         engine::engine().setJavaBridge(bridge_.get());
         engine::events().setSink([this](const std::string& line) { lines_.push_back(line); });
         engine::engine().director().runWithScene(engine::Scene::create());
@@ -36,9 +36,7 @@ class BridgeClassTest : public ::testing::Test {
     }
     void TearDown() override {
         if (bridge_) callHost("com/booboo/clinic/testing/TestHosts", "removeProvider");
-        engine::events().setSink(nullptr);
-        engine::engine().director().releaseScenes();
-        engine::engine().setJavaBridge(nullptr);
+        FreshRuntime::TearDown();
     }
 
     void callHost(const char* classPath, const char* method) {

@@ -14,6 +14,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/platform/jni/JniBridge.h"
+#include "tests/support/FreshRuntime.h"
 
 // The JVM keeps memory until the process ends, by design; the sanitizer build should not count
 // that as ours.
@@ -80,7 +81,7 @@ class JvmEnvironment : public ::testing::Environment {
 
 const auto* const jvmEnvironment = ::testing::AddGlobalTestEnvironment(new JvmEnvironment);
 
-class JniBridgeTest : public ::testing::Test {
+class JniBridgeTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
         ASSERT_NE(JvmEnvironment::vm(), nullptr) << JvmEnvironment::failure();
@@ -93,7 +94,7 @@ class JniBridgeTest : public ::testing::Test {
 
     void TearDown() override {
         if (bridge_) callVoid(kTestHosts, "removeProvider");
-        engine::events().setSink(nullptr);
+        FreshRuntime::TearDown();
     }
 
     engine::StaticMethodInfo find(const char* classPath, const char* method,

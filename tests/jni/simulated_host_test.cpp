@@ -10,6 +10,7 @@
 
 #include "engine/host/SimulatedHost.h"
 #include "engine/log/Log.h"
+#include "tests/support/FreshRuntime.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ void PrintTo(const HostCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class SimulatedHostTest : public ::testing::TestWithParam<HostCase> {
+class SimulatedHostTest : public testsupport::FreshRuntime,
+                          public ::testing::WithParamInterface<HostCase> {
   protected:
     void SetUp() override {
         engine::events().setSink([this](const std::string& line) { lines_.push_back(line); });
     }
-    void TearDown() override { engine::events().setSink(nullptr); }
 
     std::vector<std::string> lines_;
 };
