@@ -32,10 +32,11 @@ for kind in pages loose; do
     peak=$(grep peak <<<"$out" | awk '{print $(NF-1)}' | sort -n | tail -1)
     echo "peak resident set of the tour (a screenshot at every phase): $((peak / 1024)) MB," \
         "bare GL context with a read-back: $((bare / 1024)) MB, the game's own: $(((peak - bare) / 1024)) MB"
-    # A child's visit of finger 1 (tests/scripts/visit), which takes no screenshot.
+    # A child's visit of finger 1 (tests/scripts/visit), every frame drawn as in a window, and
+    # no screenshot.
     assets=()
     [ "$kind" = loose ] && assets=(--assets "$loose")
-    visit=$(/usr/bin/time -f %M "$build/booboo" --headless "${assets[@]}" \
+    visit=$(/usr/bin/time -f %M "$build/booboo" --headless --draw-frames "${assets[@]}" \
         --script tests/scripts/visit/finger1.script 2>&1 >/dev/null | tail -1)
     echo "peak resident set of a visit: $((visit / 1024)) MB, bare GL context: $((quiet / 1024)) MB," \
         "the game's own: $(((visit - quiet) / 1024)) MB"

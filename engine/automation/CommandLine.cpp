@@ -101,6 +101,14 @@ bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, s
             options.host.viewScale = true;
             continue;
         }
+        if (name == "--draw-frames") {
+            if (mode == RunMode::Desktop) {
+                error = "--draw-frames works only with --headless";
+                return false;
+            }
+            options.drawEveryFrame = true;
+            continue;
+        }
         if (!takesValue(name)) {
             error = "unknown option '" + std::string(name) + "'";
             return false;
@@ -137,6 +145,8 @@ options:
   --seed N             seed of the game's one random source (default 1)
   --fps N              headless or with --record: frames per second of the clock, 1 to 1000
                        (default 60)
+  --draw-frames        headless: draw every frame as a window does, not only for screenshots
+                       (for memory and speed figures)
   --settings FILE      settings file, kept after the run (default: headless, none, they live
                        in memory for the run; in a window, booboo-clinic/settings.txt in
                        $XDG_DATA_HOME or ~/.local/share)

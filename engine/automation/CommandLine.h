@@ -25,6 +25,8 @@ struct RunOptions {
     SimulatedHostOptions host;
     // Headless only: a script file, or "-" for standard input; none runs no commands.
     std::optional<std::string> script;
+    // Headless only: every frame is drawn, not only those of screenshots.
+    bool drawEveryFrame = false;
     // Window only: the session is written to this file as a script a headless run replays.
     std::optional<std::filesystem::path> record;
     // --help (or -h) was given: the backend prints usage() and ends with status 0.

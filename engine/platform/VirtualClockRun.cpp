@@ -12,7 +12,9 @@
 namespace engine {
 
 void VirtualClockBackend::stepFrame() {
-    runFrame(1.0 / fps_, false);
+    const bool draw = drawEveryFrame_ && renderer_ != nullptr;
+    runFrame(1.0 / fps_, draw);
+    if (draw) renderer_->waitUntilDrawn();
 }
 
 void VirtualClockBackend::enterBackground() {
@@ -36,8 +38,8 @@ void VirtualClockBackend::screenshot(const std::string& file) {
 }
 
 int runScript(Application& app, GlRenderer* renderer, int fps, std::istream& script,
-              std::ostream& out, std::ostream& err) {
-    VirtualClockBackend backend(app, renderer, fps);
+              std::ostream& out, std::ostream& err, bool drawEveryFrame) {
+    VirtualClockBackend backend(app, renderer, fps, drawEveryFrame);
     return ScriptRunner(backend, out, err).run(script);
 }
 

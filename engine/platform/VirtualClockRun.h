@@ -15,9 +15,10 @@ class GlRenderer;
 
 class VirtualClockBackend final : public ScriptBackend {
   public:
-    // renderer may be null: there is nothing to take screenshots from.
-    VirtualClockBackend(Application& app, GlRenderer* renderer, int fps)
-        : app_(app), renderer_(renderer), fps_(fps) {}
+    // renderer may be null: there is nothing to take screenshots from. Frames are drawn for
+    // screenshots only, or every frame with drawEveryFrame (as a window draws them).
+    VirtualClockBackend(Application& app, GlRenderer* renderer, int fps, bool drawEveryFrame)
+        : app_(app), renderer_(renderer), fps_(fps), drawEveryFrame_(drawEveryFrame) {}
 
     int fps() const override { return fps_; }
     void stepFrame() override;
@@ -29,11 +30,12 @@ class VirtualClockBackend final : public ScriptBackend {
     Application& app_;
     GlRenderer* renderer_;
     int fps_;
+    bool drawEveryFrame_;
 };
 
 // Runs the script to its end (0), to quit (0) or to its first bad line (2); dumps and event
 // lines go to out, "script:LINE: message" to err.
 int runScript(Application& app, GlRenderer* renderer, int fps, std::istream& script,
-              std::ostream& out, std::ostream& err);
+              std::ostream& out, std::ostream& err, bool drawEveryFrame = false);
 
 }  // namespace engine

@@ -682,10 +682,11 @@ bool parse(const std::vector<std::string>& args, RunMode mode, RunOptions& optio
 TEST(CommandLineTest, ReadsEveryHeadlessOption) {
     RunOptions o;
     std::string error;
-    ASSERT_TRUE(parse({"--headless", "--window", "1024x768", "--seed", "42", "--fps", "30",
-                       "--settings", "s.txt", "--assets", ".", "--host-view-scale",
-                       "--host-missing", "ShowRewardAd,ViewScaleCheck", "--script", "-"},
-                      RunMode::Headless, o, error))
+    ASSERT_TRUE(
+        parse({"--headless", "--window", "1024x768", "--seed", "42", "--fps", "30", "--settings",
+               "s.txt", "--assets", ".", "--host-view-scale", "--host-missing",
+               "ShowRewardAd,ViewScaleCheck", "--script", "-", "--draw-frames"},
+              RunMode::Headless, o, error))
         << error;
     EXPECT_EQ(o.windowWidth, 1024);
     EXPECT_EQ(o.windowHeight, 768);
@@ -696,6 +697,7 @@ TEST(CommandLineTest, ReadsEveryHeadlessOption) {
     EXPECT_TRUE(o.host.viewScale);
     EXPECT_EQ(o.host.missing, (std::set<std::string>{"ShowRewardAd", "ViewScaleCheck"}));
     EXPECT_EQ(o.script, std::string("-"));
+    EXPECT_TRUE(o.drawEveryFrame);
 }
 
 TEST(CommandLineTest, DefaultsWithoutOptions) {
@@ -711,6 +713,7 @@ TEST(CommandLineTest, DefaultsWithoutOptions) {
     EXPECT_FALSE(o.host.viewScale);
     EXPECT_TRUE(o.host.missing.empty());
     EXPECT_FALSE(o.script);
+    EXPECT_FALSE(o.drawEveryFrame);
 }
 
 TEST(CommandLineTest, RejectsBadOptionsWithOneLine) {
@@ -762,6 +765,8 @@ TEST(CommandLineTest, DesktopTakesNoScriptAndAClockOnlyWhenRecording) {
     EXPECT_EQ(error, "--script works only with --headless");
     EXPECT_FALSE(parse({"--fps", "1"}, RunMode::Desktop, o, error));
     EXPECT_EQ(error, "--fps works only with --headless or --record");
+    EXPECT_FALSE(parse({"--draw-frames"}, RunMode::Desktop, o, error));
+    EXPECT_EQ(error, "--draw-frames works only with --headless");
     EXPECT_TRUE(parse({"--fps", "30", "--record", "s.script"}, RunMode::Desktop, o, error));
     EXPECT_EQ(o.fps, 30);
     EXPECT_EQ(o.record, std::filesystem::path("s.script"));

@@ -94,7 +94,7 @@ int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
         [](int) { std::cout.flush(); });
     if (!session.launch(*app, program)) return 1;
     int status = runScript(*app, graphics.glRenderer.get(), options.fps, *script.stream(),
-                           std::cout, std::cerr);
+                           std::cout, std::cerr, options.drawEveryFrame);
     std::cout.flush();
     return status;
 }

@@ -347,6 +347,10 @@ void GlRenderer::beginFrame(int pixelWidth, int pixelHeight, Size design, Color4
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+void GlRenderer::waitUntilDrawn() {
+    glFinish();
+}
+
 void GlRenderer::endFrame() {
     flush();
     if (!targets_.empty()) {

@@ -25,6 +25,9 @@ class GlRenderer final : public Renderer {
     // The framebuffer that stands for the window (0 on a real window; an offscreen
     // framebuffer in headless runs).
     void setDefaultFramebuffer(uint32_t framebuffer) { windowFramebuffer_ = framebuffer; }
+    // Waits until the GPU has drawn everything sent, as a window's buffer swap does; a backend
+    // without a swap calls it after each frame so that the driver does not queue frames.
+    void waitUntilDrawn();
     uint32_t defaultFramebuffer() const { return windowFramebuffer_; }
 
     void beginFrame(int pixelWidth, int pixelHeight, Size design, Color4F clear) override;
