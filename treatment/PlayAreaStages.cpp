@@ -237,6 +237,7 @@ std::vector<ActionPtr> PlayArea::toolLastMoves(int stage) {
 // The callback of the thumb's return: the stage is over and the next one begins.
 void PlayArea::finishStageCallback(int stage, const SpriteHandle& target, Vec2 targetAt) {
     const StageEnd& end = kStageEnds[stage];
+    if (stage == 0) _nailTip->setVisible(false);  // the clipper has carried it away
     if (stage == 4 || stage == 5) _injuries[2]->setVisible(false);
     if (end.burst == Burst::Later) setParticle(this, targetAt, false);
     if (end.target != TargetEnd::RemoveNow) removeTarget(target);
