@@ -204,8 +204,10 @@ std::vector<ActionPtr> PlayArea::toolLastMoves(int stage) {
     if (stage == 0) {
         _tool->setPosition(f.stage0ToolAt.at(off));
         exit.push_back(DelayTime::create(0.5f));
-        exit.push_back(CallFunc::create([tool = _tool] {
+        // the jaws close on the overgrown corner and carry it away
+        exit.push_back(CallFunc::create([this, tool = _tool] {
             if (tool) tool->setTexture("UsedTool_1_2.png");
+            _nailTip->setVisible(false);
         }));
         exit.push_back(DelayTime::create(0.2f));
     } else if (stage == 4) {
@@ -237,7 +239,6 @@ std::vector<ActionPtr> PlayArea::toolLastMoves(int stage) {
 // The callback of the thumb's return: the stage is over and the next one begins.
 void PlayArea::finishStageCallback(int stage, const SpriteHandle& target, Vec2 targetAt) {
     const StageEnd& end = kStageEnds[stage];
-    if (stage == 0) _nailTip->setVisible(false);  // the clipper has carried it away
     if (stage == 4 || stage == 5) _injuries[2]->setVisible(false);
     if (end.burst == Burst::Later) setParticle(this, targetAt, false);
     if (end.target != TargetEnd::RemoveNow) removeTarget(target);
