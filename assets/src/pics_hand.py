@@ -144,57 +144,65 @@ def _quad(p0, c, p1, steps=10):
             for t in (i / steps for i in range(1, steps + 1))]
 
 
+def _to_nail_tip_picture(n):
+    """Maps finger n's frame (across to the right, along to the tip, from the nail's centre) to
+    the pixels of its nail-tip picture, the window round NAIL_TIP_AT."""
+    (tx, ty), _, (bx, by), _ = FINGERS[n]
+    length = math.hypot(tx - bx, ty - by)
+    ux, uy = (tx - bx) / length, (ty - by) / length     # along the finger, y up
+    nx, ny = uy, -ux                                    # across it, to the right
+    x0, y0 = NAILS[n]
+    ox, oy = NAIL_TIP_AT[n]
+    half_w, half_h = NAIL_TIP_SIZE[0] / 2, NAIL_TIP_SIZE[1] / 2
+
+    def px(p):
+        lat, lng = p
+        return x0 + nx * lat + ux * lng - ox + half_w, half_h - (y0 + ny * lat + uy * lng - oy)
+
+    ex, ey = CLIP_AT[n][0] - x0, CLIP_AT[n][1] - y0
+    return px, (ex * nx + ey * ny, ex * ux + ey * uy)  # and the clip place in the finger frame
+
+
+def nail_tip_parts(n):
+    """Outline, attachment line, shine and crack of finger n's grown corner, in its frame."""
+    w, h = NAIL_SIZE[n]
+    _, end = _to_nail_tip_picture(n)
+    r = w * 0.45                                        # the bed's corner, as the nail's
+    corner = (-w / 2 + r, h / 2 - r)
+
+    def rim(deg, radius):
+        a = math.radians(deg)
+        return corner[0] + radius * math.cos(a), corner[1] + radius * math.sin(a)
+
+    # the spur: from the corner's middle out through the clip place, a little beyond
+    mid = rim(135, r)
+    reach = math.hypot(end[0] - mid[0], end[1] - mid[1])
+    dx, dy = (end[0] - mid[0]) / reach, (end[1] - mid[1]) / reach
+
+    def spur(s, side):                                  # side > 0: towards the fingertip
+        return mid[0] + dx * s + dy * side, mid[1] + dy * s - dx * side
+
+    tip = reach + 28
+    inner = [rim(deg, r - 5) for deg in range(50, 215, 10)]
+    lower = _quad(rim(210, r + 8), spur(reach * 0.5, -24), spur(tip - 2, -22))
+    teeth = [spur(tip + 9, -15), spur(tip - 7, -8), spur(tip + 11, 0), spur(tip - 6, 7),
+             spur(tip + 9, 14), spur(tip - 8, 20)]
+    upper = _quad(spur(tip - 4, 25), spur(reach * 0.45, 30), rim(50, r + 2))
+    return (inner + lower + teeth + upper,
+            [rim(deg, r - 1) for deg in range(70, 205, 10)],
+            [spur(s, 9) for s in (reach * 0.1, reach * 0.45, reach * 0.8)],
+            [spur(tip - 16, -6), spur(tip - 9, -2), spur(tip - 3, -5)])
+
+
 def nail_tip(n):
     """The nail's outer corner grown long and ragged: a rim of nail round the sore bed's corner
     that runs out past the fingertip into a jagged end round the place where the clippers
-    close. Drawn in the finger's frame (across to the right, along to the tip, from the nail's
-    centre) and cut to the picture's window round NAIL_TIP_AT."""
+    close."""
     def fn():
-        (tx, ty), _, (bx, by), _ = FINGERS[n]
-        length = math.hypot(tx - bx, ty - by)
-        ux, uy = (tx - bx) / length, (ty - by) / length     # along the finger, y up
-        nx, ny = uy, -ux                                    # across it, to the right
-        w, h = NAIL_SIZE[n]
-        x0, y0 = NAILS[n]
-        ox, oy = NAIL_TIP_AT[n]
-        half_w, half_h = NAIL_TIP_SIZE[0] / 2, NAIL_TIP_SIZE[1] / 2
-
-        def px(p):                                          # finger frame to picture pixels
-            lat, lng = p
-            return x0 + nx * lat + ux * lng - ox + half_w, half_h - (y0 + ny * lat + uy * lng - oy)
-
-        ex, ey = CLIP_AT[n][0] - x0, CLIP_AT[n][1] - y0
-        end = (ex * nx + ey * ny, ex * ux + ey * uy)        # the clip place in the finger frame
-        r = w * 0.45                                        # the bed's corner, as the nail's
-        corner = (-w / 2 + r, h / 2 - r)
-
-        def rim(deg, radius):
-            a = math.radians(deg)
-            return corner[0] + radius * math.cos(a), corner[1] + radius * math.sin(a)
-
-        # the spur: from the corner's middle out through the clip place, a little beyond
-        mid = rim(135, r)
-        sx, sy = end[0] - mid[0], end[1] - mid[1]
-        reach = math.hypot(sx, sy)
-        dx, dy = sx / reach, sy / reach
-        qx, qy = dy, -dx                                    # across the spur, towards the tip
-
-        def spur(s, side):
-            return mid[0] + dx * s + qx * side, mid[1] + dy * s + qy * side
-
-        tip = reach + 28
-        inner = [rim(deg, r - 5) for deg in range(50, 215, 10)]
-        lower = _quad(rim(210, r + 8), spur(reach * 0.5, -24), spur(tip - 2, -22))
-        teeth = [spur(tip + 9, -15), spur(tip - 7, -8), spur(tip + 11, 0), spur(tip - 6, 7),
-                 spur(tip + 9, 14), spur(tip - 8, 20)]
-        upper = _quad(spur(tip - 4, 25), spur(reach * 0.45, 30), rim(50, r + 2))
-        outline = inner + lower + teeth + upper
-        d = "M" + " L".join("%s %s" % (f(x), f(y)) for x, y in map(px, outline)) + " Z"
-        attach = [px(rim(deg, r - 1)) for deg in range(70, 205, 10)]
-        shine = [px(spur(s, 9)) for s in (reach * 0.1, reach * 0.45, reach * 0.8)]
-        crack = [px(p) for p in (spur(tip - 16, -6), spur(tip - 9, -2), spur(tip - 3, -5))]
+        px, _ = _to_nail_tip_picture(n)
+        outline, attach, shine, crack = ([px(p) for p in part] for part in nail_tip_parts(n))
         body = "".join([
-            path(d, "url(#nt)", "#c25a74", 6),
+            poly(outline, "url(#nt)", "#c25a74", 6),
             # where the grown nail leaves the bed, the pink of the nail shows through
             poly(attach, None, "#ffc4cf", 5, closed=False),
             poly(shine, None, WHITE, 4, closed=False, opacity=0.85),
