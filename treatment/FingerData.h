@@ -23,6 +23,9 @@ struct FingerData {
     // Sprites on the finger picture, in its own coordinates.
     std::array<const char*, 4> injuryPictures;
     std::array<engine::Vec2, 4> injuries;
+    // The overgrown nail corner that stage 0 clips, under that stage's target: the target and
+    // zoomIn take the screen offset alike, so it stays there with the offset or without.
+    engine::Vec2 nailTip;
     engine::Vec2 kato1, kato2;
     engine::Vec2 monster1, monster2;
     engine::Vec2 cream, spreyPato, usePato, iceInjury;

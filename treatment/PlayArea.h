@@ -87,6 +87,7 @@ class PlayArea : public SceneFrame, public TreatmentCare {
     SpriteHandle _monster1, _monster2;
     SpriteHandle _monsterEb1, _monsterEb2;
     std::vector<SpriteHandle> _injuries;
+    SpriteHandle _nailTip;
     SpriteHandle _iceInjury;
     SpriteHandle _water;
     SpriteHandle _germ1, _germ2, _germ3;

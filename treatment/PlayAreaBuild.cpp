@@ -128,6 +128,7 @@ void PlayArea::buildFingerSprites() {
         _injuries.push_back(
             place(hand, f.injuryPictures[i], f.injuries[i], 2, indexed("injuries", i)));
     }
+    _nailTip = place(hand, format("finger_%d_nail-tip.png", f.finger), f.nailTip, 2, "nailTip");
     _cream = place(hand, "cream.png", f.cream, 2, "cream");
     _cream->setScale(0);
     _cream->setRotation(f.creamRotation);

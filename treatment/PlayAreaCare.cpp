@@ -39,6 +39,7 @@ void PlayArea::tidyUpAfterPainting() {
     }
     setVisibleIfPresent(_nails, static_cast<size_t>(SelectedLeg - 1), true);
     setVisibleIfPresent(_injuries, 0, false);
+    if (_nailTip) _nailTip->setVisible(false);  // the nail shown again is the clipped one
     if (_bandage) _bandage->setVisible(false);
     if (_cream) _cream->setVisible(false);
     for (size_t thumb : {0u, 11u, 13u}) setVisibleIfPresent(_panelThumbs, thumb, false);

@@ -204,8 +204,10 @@ std::vector<ActionPtr> PlayArea::toolLastMoves(int stage) {
     if (stage == 0) {
         _tool->setPosition(f.stage0ToolAt.at(off));
         exit.push_back(DelayTime::create(0.5f));
-        exit.push_back(CallFunc::create([tool = _tool] {
+        // the jaws close on the overgrown corner and carry it away
+        exit.push_back(CallFunc::create([this, tool = _tool] {
             if (tool) tool->setTexture("UsedTool_1_2.png");
+            _nailTip->setVisible(false);
         }));
         exit.push_back(DelayTime::create(0.2f));
     } else if (stage == 4) {

@@ -128,6 +128,90 @@ def cut_nail(n):
     return fn
 
 
+# ---- the overgrown nail corner that the clippers take off ----
+
+# Where each finger's clippers close (their ring, in hand pixels, y up) and the centre of the
+# nail-tip picture on the hand; treatment/FingerData.cpp places the picture at NAIL_TIP_AT.
+CLIP_AT = {1: (700, 1016), 2: (462, 930), 3: (249, 830), 4: (111, 647)}
+NAIL_TIP_AT = {1: (736, 992), 2: (480, 918), 3: (266, 822), 4: (120, 638)}
+NAIL_TIP_SIZE = (160, 120)
+
+
+def _quad(p0, c, p1, steps=10):
+    """Points of a quadratic curve after p0, up to p1."""
+    return [((1 - t) ** 2 * p0[0] + 2 * (1 - t) * t * c[0] + t * t * p1[0],
+             (1 - t) ** 2 * p0[1] + 2 * (1 - t) * t * c[1] + t * t * p1[1])
+            for t in (i / steps for i in range(1, steps + 1))]
+
+
+def _to_nail_tip_picture(n):
+    """Maps finger n's frame (across to the right, along to the tip, from the nail's centre) to
+    the pixels of its nail-tip picture, the window round NAIL_TIP_AT."""
+    (tx, ty), _, (bx, by), _ = FINGERS[n]
+    length = math.hypot(tx - bx, ty - by)
+    ux, uy = (tx - bx) / length, (ty - by) / length     # along the finger, y up
+    nx, ny = uy, -ux                                    # across it, to the right
+    x0, y0 = NAILS[n]
+    ox, oy = NAIL_TIP_AT[n]
+    half_w, half_h = NAIL_TIP_SIZE[0] / 2, NAIL_TIP_SIZE[1] / 2
+
+    def px(p):
+        lat, lng = p
+        return x0 + nx * lat + ux * lng - ox + half_w, half_h - (y0 + ny * lat + uy * lng - oy)
+
+    ex, ey = CLIP_AT[n][0] - x0, CLIP_AT[n][1] - y0
+    return px, (ex * nx + ey * ny, ex * ux + ey * uy)  # and the clip place in the finger frame
+
+
+def nail_tip_parts(n):
+    """Outline, attachment line, shine and crack of finger n's grown corner, in its frame."""
+    w, h = NAIL_SIZE[n]
+    _, end = _to_nail_tip_picture(n)
+    r = w * 0.45                                        # the bed's corner, as the nail's
+    corner = (-w / 2 + r, h / 2 - r)
+
+    def rim(deg, radius):
+        a = math.radians(deg)
+        return corner[0] + radius * math.cos(a), corner[1] + radius * math.sin(a)
+
+    # the spur: from the corner's middle out through the clip place, a little beyond
+    mid = rim(135, r)
+    reach = math.hypot(end[0] - mid[0], end[1] - mid[1])
+    dx, dy = (end[0] - mid[0]) / reach, (end[1] - mid[1]) / reach
+
+    def spur(s, side):                                  # side > 0: towards the fingertip
+        return mid[0] + dx * s + dy * side, mid[1] + dy * s - dx * side
+
+    tip = reach + 28
+    inner = [rim(deg, r - 5) for deg in range(50, 215, 10)]
+    lower = _quad(rim(210, r + 8), spur(reach * 0.5, -24), spur(tip - 2, -22))
+    teeth = [spur(tip + 9, -15), spur(tip - 7, -8), spur(tip + 11, 0), spur(tip - 6, 7),
+             spur(tip + 9, 14), spur(tip - 8, 20)]
+    upper = _quad(spur(tip - 4, 25), spur(reach * 0.45, 30), rim(50, r + 2))
+    return (inner + lower + teeth + upper,
+            [rim(deg, r - 1) for deg in range(70, 205, 10)],
+            [spur(s, 9) for s in (reach * 0.1, reach * 0.45, reach * 0.8)],
+            [spur(tip - 16, -6), spur(tip - 9, -2), spur(tip - 3, -5)])
+
+
+def nail_tip(n):
+    """The nail's outer corner grown long and ragged: a rim of nail round the sore bed's corner
+    that runs out past the fingertip into a jagged end round the place where the clippers
+    close."""
+    def fn():
+        px, _ = _to_nail_tip_picture(n)
+        outline, attach, shine, crack = ([px(p) for p in part] for part in nail_tip_parts(n))
+        body = "".join([
+            poly(outline, "url(#nt)", "#c25a74", 6),
+            # where the grown nail leaves the bed, the pink of the nail shows through
+            poly(attach, None, "#ffc4cf", 5, closed=False),
+            poly(shine, None, WHITE, 4, closed=False, opacity=0.85),
+            poly(crack, None, "#e6a3b0", 2.5, closed=False),
+        ])
+        return body, lin_grad("nt", 0, 0, 1, 1, [(0, "#fffafa"), (1, "#ffe6ec")])
+    return fn
+
+
 def water_film():
     body = [
         path(smooth_closed([(25, 80), (50, 30), (110, 22), (158, 52), (165, 110), (120, 140), (60, 138), (28, 115)]),
@@ -263,6 +347,7 @@ def register(pic):
         pic(e1 + ".png", 130, 150)(smear(n))
         pic(e2 + ".png", 70, 70)(grit(n))
         pic(e3 + ".png", 130, 150)(cut_nail(n))
+        pic("finger_%d_nail-tip.png" % n, *NAIL_TIP_SIZE)(nail_tip(n))
     pic("water.png", 180, 160)(water_film)
     pic("finerger-ring.png", 210, 80)(ring)
     pic("sprey_injury.png", 140, 110)(graze())

@@ -3,7 +3,8 @@
 // grip), the working point on the part that works (the generator's mask of it, mapped through
 // the dumped node), and the stage's target on the picture of what the stage mends. The bot then
 // plays each stage by putting that working point on the target, so what a child sees touch the
-// wound is what works. BOOBOO_ART_SHOTS names a folder for a screenshot of every phase.
+// wound is what works; the nail corner the clipper takes is gone once it has closed.
+// BOOBOO_ART_SHOTS names a folder for a screenshot of every phase.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,9 +39,7 @@ struct Reach {
 };
 
 const Reach kReaches[] = {
-    // Nothing on the finger changes when the nail is clipped (only the clipper closes), so its
-    // target has no picture to be on.
-    {0, "tool", "UsedTool_1_1.work.png", {}},
+    {0, "tool", "UsedTool_1_1.work.png", {"nailTip"}},
     {1, "tool", "shower.work.png", {"injuries[1]"}},
     {2, "tool", "user_Dyer_1.work.png", {"water"}},
     // The wand works on each germ in turn; its target is neither shown nor tested.
@@ -152,6 +151,13 @@ void checkTargetOnMended(const Json& dump, const Reach& reach) {
     ADD_FAILURE() << "the target is on none of what the stage mends:" << misses;
 }
 
+// The clipper carries the overgrown nail corner away: once stage 1 is ready it is not drawn.
+void checkNailTipClipped(const Json& dump) {
+    const Json* tip = findNode(dump["root"], "nailTip");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE((*tip)["visible"].boolean()) << "the clipped nail tip is still shown";
+}
+
 class ToolReachTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ToolReachTest, EveryToolTouchesWhatItTreats) {
@@ -159,6 +165,7 @@ TEST_P(ToolReachTest, EveryToolTouchesWhatItTreats) {
     if (const char* dir = std::getenv("BOOBOO_ART_SHOTS")) bot.shotDir = dir;
     std::vector<int> checked;
     bot.onMoment = [&](const std::string& moment) {
+        if (moment == "stage1") checkNailTipClipped(bot.game().dump());
         for (const Reach& reach : kReaches) {
             if (moment != "stage" + std::to_string(reach.stage) + "-tool") continue;
             SCOPED_TRACE("stage " + std::to_string(reach.stage));
