@@ -28,6 +28,8 @@ def build(out_dir, sheet_png, svg_dir, names=None, cols=10, cell=190):
              '<rect width="8" height="8" fill="#e2ddd2"/><rect x="8" y="8" width="8" height="8" fill="#e2ddd2"/>'
              '</pattern>']
     for i, n in enumerate(names):
+        if n is None:  # an empty cell
+            continue
         p = os.path.join(out_dir, n)
         w, h = png_size(p)
         x0 = (i % cols) * cell
