@@ -106,25 +106,32 @@ std::unique_ptr<EglContext> EglContext::create(int width, int height) {
 }
 
 bool EglContext::createWindowFramebuffer() {
+    // Blue first where the driver renders to it, else the plain order.
+    bool complete = attachWindowTexture(windowFormat()) || attachWindowTexture(GL_RGBA);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return complete;
+}
+
+bool EglContext::attachWindowTexture(unsigned format) {
+    if (colorTexture_) glDeleteTextures(1, &colorTexture_);
     glGenTextures(1, &colorTexture_);
     glBindTexture(GL_TEXTURE_2D, colorTexture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const GLenum format = windowFormat();
-    glTexImage2D(GL_TEXTURE_2D, 0, format, width_, height_, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width_, height_, 0, format,
+                 GL_UNSIGNED_BYTE, nullptr);
     if (!framebuffer_) glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    return complete;
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void EglContext::resize(int width, int height) {
     if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
     makeCurrent();
     glDeleteTextures(1, &colorTexture_);
+    colorTexture_ = 0;
     width_ = width;
     height_ = height;
     if (!createWindowFramebuffer()) {

@@ -28,6 +28,8 @@ class EglContext {
   private:
     EglContext() = default;
     bool createWindowFramebuffer();
+    // The window texture of `format` attached to the framebuffer; whether it can be drawn to.
+    bool attachWindowTexture(unsigned format);
 
     void* display_ = nullptr;
     void* context_ = nullptr;
