@@ -33,6 +33,7 @@ MARGIN = 2
 PAGE_STEP = 16  # page sides tried when looking for the smallest page of a group
 BANDS_FROM = 40000  # pictures of more trimmed pixels than this are drawn in bands
 BAND_ROWS = 32
+RUN_GAP = 16  # a band is cut where this many transparent columns lie between what it shows
 SOLID_MARGIN = 2  # opaque parts keep this far inside, so filtering reads only opaque pixels
 SOLID_FROM = 32  # narrower opaque runs are not worth a part of their own
 # Opaque parts cost a draw call of their own; only pictures this large are worth it.
@@ -133,6 +134,17 @@ def is_opaque(w, h, px):
     return not px[3::4].strip(b"\xff")
 
 
+class Piece:
+    """A rectangle of a picture that goes on a page: (left, top, tw, th) in the picture's stored
+    pixels, placed at (x, y) on the page."""
+
+    def __init__(self, pic, left, top, width, rows, solid):
+        self.pic, self.name = pic, pic.name
+        self.left, self.top, self.tw, self.th = left, top, width, rows
+        self.solid = solid
+        self.x = self.y = 0
+
+
 class Picture:
     def __init__(self, name, path):
         self.name = name
@@ -151,19 +163,36 @@ class Picture:
         bottom = min(bounds[1] + bounds[3] + 1, self.sh)
         self.left, self.top = left, top
         self.tw, self.th = right - left, bottom - top
-        self.x = self.y = 0
+        self._pieces = None
+        self.cut = False
 
-    def index_line(self, file):
+    def pieces(self):
+        """What goes on the page: the trimmed picture whole, or the runs it is cut into."""
+        if self._pieces is None:
+            cut = self.bands()
+            self.cut = bool(cut)
+            self._pieces = ([Piece(self, left, top, width, rows, solid)
+                             for top, rows, left, width, solid in cut] or
+                            [Piece(self, self.left, self.top, self.tw, self.th, self.opaque)])
+        return self._pieces
+
+    def index_lines(self, file, pieces):
+        """The picture's line and, when it is cut, a part line for each of its pieces. A cut
+        picture has no whole on the page: its line gives only the part of the picture it shows."""
         k = self.shrink
-        return "%s %d %d %d %d %d %d %d %d %d %d %s %s" % (
-            file, self.x, self.y, self.tw, self.th, self.left * k, self.top * k, self.tw * k,
-            self.th * k, self.w, self.h, "opaque" if self.opaque else "alpha", self.name)
-
-    def part_lines(self):
-        return ["part %d %d %d %d %d %d %d %d %s %s" % (
-            self.x + left - self.left, self.y + top - self.top, width, rows, left, top, width,
-            rows, "opaque" if solid else "alpha", self.name)
-            for top, rows, left, width, solid in self.bands()]
+        kind = "opaque" if self.opaque else "alpha"
+        if not self.cut:
+            (one,) = pieces
+            return ["%s %d %d %d %d %d %d %d %d %d %d %s %s" % (
+                file, one.x, one.y, one.tw, one.th, one.left * k, one.top * k, one.tw * k,
+                one.th * k, self.w, self.h, kind, self.name)]
+        lines = ["%s 0 0 0 0 %d %d %d %d %d %d %s %s" % (
+            file, self.left, self.top, self.tw, self.th, self.w, self.h, kind, self.name)]
+        for piece in pieces:
+            lines.append("part %d %d %d %d %d %d %d %d %s %s" % (
+                piece.x, piece.y, piece.tw, piece.th, piece.left, piece.top, piece.tw, piece.th,
+                "opaque" if piece.solid else "alpha", self.name))
+        return lines
 
     def bands(self):
         """(top, height, left, width, opaque) of each part in picture pixels, or [] to draw the
@@ -174,17 +203,15 @@ class Picture:
         out = []
         for top in range(self.top, self.top + self.th, BAND_ROWS):
             rows = min(BAND_ROWS, self.top + self.th - top)
-            left, right = self._used_columns(top, rows)
-            if right <= left:
-                continue
-            solid = (self._solid_columns(top, rows, left, right)
-                     if self.tw * self.th > SOLID_PICTURES_FROM else None)
-            if solid:
-                a, b = solid
-                pieces = [(left, a, False), (a, b, True), (b, right, False)]
-            else:
-                pieces = [(left, right, False)]
-            out += [(top, rows, x0, x1 - x0, o) for x0, x1, o in pieces if x1 > x0]
+            for left, right in self._used_runs(top, rows):
+                solid = (self._solid_columns(top, rows, left, right)
+                         if self.tw * self.th > SOLID_PICTURES_FROM else None)
+                if solid:
+                    a, b = solid
+                    pieces = [(left, a, False), (a, b, True), (b, right, False)]
+                else:
+                    pieces = [(left, right, False)]
+                out += [(top, rows, x0, x1 - x0, o) for x0, x1, o in pieces if x1 > x0]
         return out
 
     def row(self, y, x0, x1):
@@ -202,16 +229,28 @@ class Picture:
     def _alpha_row(self, y):
         return self.px[y * self.sw * 4 + 3:(y + 1) * self.sw * 4:4]
 
-    def _used_columns(self, top, rows):
-        # Rows one beyond the band too: filtering reaches them.
-        left, right = self.left + self.tw, self.left
+    def _used_runs(self, top, rows):
+        """(left, right) of the runs of columns that the band's rows use, one pixel wider on each
+        side and on the rows above and below (filtering reaches them); runs closer than RUN_GAP
+        are one run."""
+        used = bytearray(self.sw)
         for y in range(max(top - 1, self.top), min(top + rows + 1, self.top + self.th)):
             alpha = self._alpha_row(y)
-            rest = alpha.lstrip(b"\0")
-            if rest:
-                left = min(left, self.sw - len(rest) - 1)
-                right = max(right, len(alpha.rstrip(b"\0")) + 1)
-        return max(left, self.left), min(right, self.left + self.tw)
+            for x in range(self.left, self.left + self.tw):
+                if alpha[x]:
+                    used[max(x - 1, self.left):min(x + 2, self.left + self.tw)] = b"\1" * (
+                        min(x + 2, self.left + self.tw) - max(x - 1, self.left))
+        runs = []
+        x, end = self.left, self.left + self.tw
+        while x < end:
+            if not used[x]:
+                x += 1
+                continue
+            start = x
+            while x < end and (used[x] or any(used[x:x + RUN_GAP])):
+                x += 1
+            runs.append((start, x))
+        return runs
 
     def _solid_columns(self, top, rows, left, right):
         """The widest run of columns opaque in every row the band's filtering reads, kept
@@ -354,14 +393,14 @@ def write_png(path, w, h, rows):
         fh.write(chunk(b"IEND", b""))
 
 
-def render_page(path, pictures):
-    w, h = page_size(pictures)
+def render_page(path, pieces):
+    w, h = page_size(pieces)
     page = [bytearray(w * 4) for _ in range(h)]
-    for p in pictures:
-        x0 = p.x - MARGIN
-        for dy in range(-MARGIN, p.th + MARGIN):
-            src = p.row(p.top + dy, p.left - MARGIN, p.left + p.tw + MARGIN)
-            page[p.y + dy][x0 * 4:x0 * 4 + len(src)] = src
+    for piece in pieces:
+        x0 = piece.x - MARGIN
+        for dy in range(-MARGIN, piece.th + MARGIN):
+            src = piece.pic.row(piece.top + dy, piece.left - MARGIN, piece.left + piece.tw + MARGIN)
+            page[piece.y + dy][x0 * 4:x0 * 4 + len(src)] = src
     write_png(path, w, h, [bytes(r) for r in page])
     return w, h
 
@@ -392,8 +431,9 @@ def build(out_dir, names):
     for group, _ in GROUPS:
         if group not in by_group:
             continue
-        packed = ([pack([p])[0] for p in by_group[group]] if group in ONE_PAGE_EACH
-                  else pack(by_group[group]))
+        pictures = by_group[group]
+        packed = ([pack(p.pieces())[0] for p in pictures] if group in ONE_PAGE_EACH
+                  else pack([piece for p in pictures for piece in p.pieces()]))
         for i, members in enumerate(packed):
             if group in ONE_PAGE_EACH:
                 file = "page-%s.png" % os.path.splitext(members[0].name)[0]
@@ -401,9 +441,11 @@ def build(out_dir, names):
                 file = "page-%s%s.png" % (group, "" if i == 0 else "-%d" % (i + 1))
             w, h = render_page(os.path.join(out_dir, file), members)
             lines.append("page %s %d %d" % (file, w, h))
-            for p in sorted(members, key=lambda p: p.name):
-                lines.append(p.index_line(file))
-                lines += p.part_lines()
+            for p in sorted({piece.pic for piece in members}, key=lambda p: p.name):
+                pieces = [piece for piece in members if piece.pic is p]
+                # A picture's parts are drawn from its own page.
+                assert len(pieces) == len(p.pieces()), p.name
+                lines += p.index_lines(file, pieces)
     with open(os.path.join(out_dir, INDEX), "w", encoding="utf-8", newline="\n") as fh:
         fh.write("\n".join(lines) + "\n")
     return len([l for l in lines if l.startswith("page ")])

@@ -44,17 +44,19 @@ bool readKind(std::string_view word, bool& opaque) {
 
 }  // namespace
 
-// Empty when the piece lies on its page and within its picture.
+// Empty when the piece lies on its page and within its picture. A picture drawn only in parts
+// has no whole on the page: its line gives 0 0 0 0 as the place.
 std::string PageIndex::checkPiece(const PagePiece& piece, const std::string& page, int fullWidth,
-                                  int fullHeight) const {
+                                  int fullHeight, bool mayBeAbsent) const {
     auto size = pages_.find(page);
     if (size == pages_.end()) return "the page is not listed above";
-    if (piece.w == 0 || piece.h == 0 || piece.x + piece.w > size->second.width ||
-        piece.y + piece.h > size->second.height) {
+    const bool absent = mayBeAbsent && piece.x == 0 && piece.y == 0 && piece.w == 0 && piece.h == 0;
+    if (!absent && (piece.w == 0 || piece.h == 0 || piece.x + piece.w > size->second.width ||
+                    piece.y + piece.h > size->second.height)) {
         return "the piece's place is not on its page";
     }
-    if (piece.pw < piece.w || piece.ph < piece.h || piece.px + piece.pw > fullWidth ||
-        piece.py + piece.ph > fullHeight) {
+    if (piece.pw == 0 || piece.ph == 0 || piece.pw < piece.w || piece.ph < piece.h ||
+        piece.px + piece.pw > fullWidth || piece.py + piece.ph > fullHeight) {
         return "the piece shows more than the picture or less than it stores";
     }
     return "";
@@ -69,7 +71,7 @@ std::string PageIndex::readPart(std::string_view line) {
     auto place = places_.find(std::string(w[10]));
     if (place == places_.end()) return "the part's picture is not listed above";
     PagePlace& p = place->second;
-    std::string problem = checkPiece(part, p.page, p.fullWidth, p.fullHeight);
+    std::string problem = checkPiece(part, p.page, p.fullWidth, p.fullHeight, false);
     if (!problem.empty()) return problem;
     p.parts.push_back(part);
     return "";
@@ -97,7 +99,8 @@ std::string PageIndex::readLine(std::string_view line) {
         return "a place or size is not a number";
     }
     if (!readKind(w[11], place.whole.opaque)) return "the twelfth field is 'opaque' or 'alpha'";
-    std::string problem = checkPiece(place.whole, place.page, place.fullWidth, place.fullHeight);
+    std::string problem =
+        checkPiece(place.whole, place.page, place.fullWidth, place.fullHeight, true);
     if (!problem.empty()) return problem;
     places_[std::string(w[12])] = std::move(place);
     return "";

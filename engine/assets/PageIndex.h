@@ -6,7 +6,8 @@
 //     PAGE X Y W H PX PY PW PH FULL_W FULL_H opaque|alpha NAME
 //     part X Y W H PX PY PW PH opaque|alpha NAME       (a band of the picture above)
 // X Y W H are page pixels, PX PY PW PH the picture pixels they show (from its top left), and
-// NAME is the rest of the line (names hold spaces).
+// NAME is the rest of the line (names hold spaces). A picture cut into parts may lie on the
+// page only as its parts: its own place is then 0 0 0 0.
 #pragma once
 
 #include <map>
@@ -45,7 +46,7 @@ class PageIndex {
     std::string readLine(std::string_view line);
     std::string readPart(std::string_view line);
     std::string checkPiece(const PagePiece& piece, const std::string& page, int fullWidth,
-                           int fullHeight) const;
+                           int fullHeight, bool mayBeAbsent) const;
 
     struct PageSize {
         int width = 0, height = 0;

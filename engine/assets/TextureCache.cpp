@@ -160,6 +160,9 @@ std::shared_ptr<Texture> TextureCache::page(const std::string& file) {
         return nullptr;
     }
     texture->setReleasesPixelsOnceUploaded(true);
+    // Uploaded and let go one at a time: a scene's pages are never all held twice at once.
+    if (prepare_) prepare_(*texture);
+    if (texture->gpu) texture->releasePixels();
     pages_[file] = texture;
     return texture;
 }
@@ -175,6 +178,10 @@ std::shared_ptr<Texture> TextureCache::fromPage(const std::string& name) {
                piece.y + piece.h <= pageTexture->height();
     };
     const PagePiece& whole = place->whole;
+    if (whole.w == 0 && place->parts.empty()) {
+        assets().reportBroken(PageIndex::kFile, name + " has neither a place nor parts");
+        return nullptr;
+    }
     if (!onPageTexture(whole) ||
         !std::all_of(place->parts.begin(), place->parts.end(), onPageTexture)) {
         assets().reportBroken(place->page, "smaller than the page index says");

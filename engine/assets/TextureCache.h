@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@ class TextureCache {
                                               size_t size, std::string* problem = nullptr);
     static std::shared_ptr<Texture> placeholder(const std::string& name);
     void clear();
+    // The renderer's way of taking a page as soon as it is decoded (none: at its first draw).
+    void setPreparer(std::function<void(const Texture&)> prepare) { prepare_ = std::move(prepare); }
 
     // Bytes of the pictures and pages held now, as a renderer keeps them (RGBA8).
     size_t residentBytes() const;
@@ -52,6 +55,7 @@ class TextureCache {
     std::optional<PageIndex> index_;
     std::string indexRoot_;
     size_t budget_;
+    std::function<void(const Texture&)> prepare_;
     size_t used_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/assets/TextureCache.h"
 #include "engine/log/Log.h"
 #include "engine/nodes/Node.h"
 #include "engine/render/CountingRenderer.h"
@@ -22,11 +23,13 @@ Engine::~Engine() {
 void Engine::setRenderer(Renderer* r) {
     if (!r) {
         renderer_ = nullptr;
+        textures().setPreparer(nullptr);
         return;
     }
     if (!counting_) counting_ = std::make_unique<CountingRenderer>();
     counting_->setInner(r);
     renderer_ = counting_.get();
+    textures().setPreparer([r](const Texture& texture) { r->prepare(texture); });
 }
 
 void Engine::keepUntilEndOfStep(std::shared_ptr<Node> node) {

@@ -45,6 +45,9 @@ class Renderer {
     }
     // Sends what is queued to the GPU.
     virtual void flush() = 0;
+    // Makes the renderer's copy of a picture now rather than at its first draw, so that a
+    // page's decoded pixels can go at once instead of waiting for the scene to be drawn.
+    virtual void prepare(const Texture& texture) { (void)texture; }
 
     // Render targets: world coordinates (0..w, 0..h) map onto the target's pixels.
     virtual void pushTarget(const Texture& target) = 0;

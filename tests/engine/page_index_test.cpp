@@ -18,7 +18,10 @@ const std::string kGood =
     "part 2 3 40 10 5 6 40 10 alpha a picture.png\n"
     "part 12 13 20 20 15 16 20 20 opaque a picture.png\n"
     "page-a.png 50 3 40 30 0 0 40 30 40 30 opaque bg.png\n"
-    "page-a.png 2 40 10 8 0 0 40 32 40 32 alpha shrunk.png\n";
+    "page-a.png 2 40 10 8 0 0 40 32 40 32 alpha shrunk.png\n"
+    "page-a.png 0 0 0 0 0 0 30 20 30 20 alpha cut.png\n"
+    "part 60 50 10 10 0 0 10 10 alpha cut.png\n"
+    "part 80 50 10 10 20 10 10 10 alpha cut.png\n";
 
 TEST(PageIndex, ReadsPlacesAndParts) {
     std::vector<std::string> problems;
@@ -39,6 +42,9 @@ TEST(PageIndex, ReadsPlacesAndParts) {
     EXPECT_TRUE(index.find("bg.png")->whole.opaque);
     const engine::PagePiece& shrunk = index.find("shrunk.png")->whole;
     EXPECT_EQ(shrunk.w * 4, shrunk.pw) << "stored at a quarter of what it shows";
+    const engine::PagePlace* cut = index.find("cut.png");
+    ASSERT_NE(cut, nullptr) << "a picture on the page only as its parts";
+    EXPECT_EQ(cut->parts.size(), 2u);
     EXPECT_EQ(index.find("missing.png"), nullptr);
 }
 
@@ -58,6 +64,7 @@ TEST(PageIndex, ABadLineIsReportedWithItsNumberAndLeftOut) {
         {"page-a.png 2 3 40 30 5 6 40 30 50 40 shiny x.png", "'opaque' or 'alpha'"},
         {"part 0 0 10 10 45 0 10 10 alpha a picture.png", "shows more than the picture"},
         {"part 95 0 10 10 0 0 10 10 alpha a picture.png", "not on its page"},
+        {"part 0 0 0 0 0 0 10 10 alpha a picture.png", "not on its page"},
         {"part 2 3 10 10 0 0 10 10 alpha nobody.png", "not listed above"},
         {"part 2 3 10 10 alpha a picture.png", "part X Y W H PX PY PW PH"},
         {"page page-c.png 5000 10", "page FILE WIDTH HEIGHT"},
@@ -68,7 +75,7 @@ TEST(PageIndex, ABadLineIsReportedWithItsNumberAndLeftOut) {
             kGood + c.line + "\n",
             [&](int line, const std::string& what) { problems.emplace_back(line, what); });
         ASSERT_EQ(problems.size(), 1u) << c.line;
-        EXPECT_EQ(problems[0].first, 8) << c.line;
+        EXPECT_EQ(problems[0].first, 11) << c.line;
         EXPECT_NE(problems[0].second.find(c.problem), std::string::npos) << problems[0].second;
         EXPECT_NE(index.find("bg.png"), nullptr) << "the good lines stay";
     }

@@ -28,6 +28,7 @@ class GlRenderer final : public Renderer {
     // Waits until the GPU has drawn everything sent, as a window's buffer swap does; a backend
     // without a swap calls it after each frame so that the driver does not queue frames.
     void waitUntilDrawn();
+    void prepare(const Texture& texture) override { gpuFor(&texture); }
     uint32_t defaultFramebuffer() const { return windowFramebuffer_; }
 
     void beginFrame(int pixelWidth, int pixelHeight, Size design, Color4F clear) override;
