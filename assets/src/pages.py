@@ -163,18 +163,21 @@ class Picture:
         bottom = min(bounds[1] + bounds[3] + 1, self.sh)
         self.left, self.top = left, top
         self.tw, self.th = right - left, bottom - top
-        self._pieces = None
-        self.cut = False
+        self._bands = None
+
+    @property
+    def cut(self):
+        """Whether the picture goes on the page as the runs of its bands, not whole."""
+        if self._bands is None:
+            self._bands = self.bands()
+        return bool(self._bands)
 
     def pieces(self):
         """What goes on the page: the trimmed picture whole, or the runs it is cut into."""
-        if self._pieces is None:
-            cut = self.bands()
-            self.cut = bool(cut)
-            self._pieces = ([Piece(self, left, top, width, rows, solid)
-                             for top, rows, left, width, solid in cut] or
-                            [Piece(self, self.left, self.top, self.tw, self.th, self.opaque)])
-        return self._pieces
+        if not self.cut:
+            return [Piece(self, self.left, self.top, self.tw, self.th, self.opaque)]
+        return [Piece(self, left, top, width, rows, solid)
+                for top, rows, left, width, solid in self._bands]
 
     def index_lines(self, file, pieces):
         """The picture's line and, when it is cut, a part line for each of its pieces. A cut
@@ -234,14 +237,15 @@ class Picture:
         side and on the rows above and below (filtering reaches them); runs closer than RUN_GAP
         are one run."""
         used = bytearray(self.sw)
+        end = self.left + self.tw
         for y in range(max(top - 1, self.top), min(top + rows + 1, self.top + self.th)):
             alpha = self._alpha_row(y)
-            for x in range(self.left, self.left + self.tw):
+            for x in range(self.left, end):
                 if alpha[x]:
-                    used[max(x - 1, self.left):min(x + 2, self.left + self.tw)] = b"\1" * (
-                        min(x + 2, self.left + self.tw) - max(x - 1, self.left))
+                    lo, hi = max(x - 1, self.left), min(x + 2, end)
+                    used[lo:hi] = b"\1" * (hi - lo)
         runs = []
-        x, end = self.left, self.left + self.tw
+        x = self.left
         while x < end:
             if not used[x]:
                 x += 1

@@ -67,13 +67,6 @@ std::string checkPng(const uint8_t* data, size_t size, size_t budget, int& width
     }
 }
 
-bool allOpaque(const std::vector<uint8_t>& rgba) {
-    for (size_t i = 3; i < rgba.size(); i += 4) {
-        if (rgba[i] != 255) return false;
-    }
-    return true;
-}
-
 std::shared_ptr<Texture> decodeWithin(const std::string& name, const uint8_t* data, size_t size,
                                       size_t budget, std::string& problem) {
     if (!data || size > static_cast<size_t>(std::numeric_limits<int>::max())) size = 0;
@@ -91,15 +84,18 @@ std::shared_ptr<Texture> decodeWithin(const std::string& name, const uint8_t* da
     stbi_image_free(decoded);
     // A picture stored without alpha is opaque: premultiplying would change nothing (and costs a
     // noticeable part of a phone's start-up for a full-screen picture).
-    bool opaque = channels == 1 || channels == 3;
-    for (size_t i = 0; !opaque && i < count; i += 4) {
+    const bool storedOpaque = channels == 1 || channels == 3;
+    // An alpha channel that is 255 throughout makes the picture opaque too.
+    bool opaque = true;
+    for (size_t i = 0; !storedOpaque && i < count; i += 4) {
         uint8_t alpha = pixels[i + 3];
+        opaque = opaque && alpha == 255;
         pixels[i] = premultiply(pixels[i], alpha);
         pixels[i + 1] = premultiply(pixels[i + 1], alpha);
         pixels[i + 2] = premultiply(pixels[i + 2], alpha);
     }
     auto texture = std::make_shared<Texture>(name, width, height, std::move(pixels));
-    texture->setOpaque(opaque || allOpaque(texture->pixels()));
+    texture->setOpaque(opaque);
     return texture;
 }
 
@@ -129,7 +125,7 @@ std::shared_ptr<Texture> TextureCache::decode(const std::string& name) {
 }
 
 const PageIndex& TextureCache::index() {
-    std::string root = assets().root().string();
+    const std::filesystem::path& root = assets().root();
     if (index_ && indexRoot_ == root) return *index_;
     regions_.clear();
     pages_.clear();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,7 +54,7 @@ class TextureCache {
     std::map<std::string, std::weak_ptr<Texture>> pages_;
     std::set<std::string> brokenPages_;  // tried once and refused: its pictures go loose
     std::optional<PageIndex> index_;
-    std::string indexRoot_;
+    std::filesystem::path indexRoot_;  // the asset folder the index was read from
     size_t budget_;
     std::function<void(const Texture&)> prepare_;
     size_t used_ = 0;

@@ -60,7 +60,8 @@ struct PagePiece {
 };
 
 // Where a picture lies on a texture page: its trimmed part as one piece, and, for a large and
-// mostly transparent picture, the bands it is drawn in instead, each its own piece.
+// mostly transparent picture, the runs of bands it is drawn in instead, each its own piece
+// anywhere on the page (the whole is then all zero: it is not on the page).
 struct PageRegion {
     std::shared_ptr<Texture> page;
     PagePiece whole;
