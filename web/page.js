@@ -1,6 +1,8 @@
 // The page around the compiled game: checks the browser, downloads the asset package with a
 // progress bar, starts the module, keeps the canvas a centred 3:5 portrait box, and shows the
-// loading, problem and play-again screens. window.booboo is what the module and tests see.
+// loading, problem and play-again screens. window.booboo is what the module and tests see: the
+// lines the game prints (output, errors) and the page's console warnings, console errors and
+// uncaught exceptions (console), which a test reads back in any browser.
 'use strict';
 
 (function () {
@@ -20,10 +22,13 @@
   const SETTINGS_PATH = '/persist/settings.txt';
 
   const test = readTestMode();
+  // ?debug also shows the game's lines in the console; otherwise it says only what went wrong
+  const debug = !test && /^\?(?:.*&)?debug(?:[=&]|$)/.test(location.search);
   const booboo = {
     state: 'checking',
     output: [],
     errors: [],
+    console: [],
     restoredSettings: null,
     firstFrameMs: null,
     done: false,
@@ -36,6 +41,7 @@
     scriptFinished: onScriptFinished,
   };
   window.booboo = booboo;
+  keepConsole();
 
   const canvas = document.getElementById('canvas');
   const safeArea = makeSafeAreaProbe();
@@ -163,10 +169,23 @@
     return text.split('\n')[0];
   }
 
+  // Every console warning and error, as well as the browser's console shows it, is kept on
+  // booboo.console, where a look from outside finds it in any browser.
+  function keepConsole() {
+    for (const [method, type] of [['warn', 'warning'], ['error', 'error']]) {
+      const original = console[method];
+      console[method] = function () {
+        booboo.console.push({ type: type, text: Array.prototype.map.call(arguments, String).join(' ') });
+        return original.apply(console, arguments);
+      };
+    }
+  }
+
   function onUncaught(event) {
     const error = 'reason' in event ? event.reason : event.error || event.message;
     event.preventDefault();
     if (isExit(error)) return;
+    booboo.console.push({ type: 'uncaught', text: oneLine(error) });
     console.warn('booboo: uncaught ' + describe(error));
     showProblem(error instanceof Problem ? error.kind : 'crash');
   }
@@ -270,8 +289,18 @@
 
   // ---------- test mode ----------
 
+  // The test mode's script and options come from window.BOOBOO_TEST, or, where a driver cannot
+  // set that before the page runs, from the address: #booboo-test=<JSON {script, args}>.
   function readTestMode() {
-    const given = window.BOOBOO_TEST;
+    let given = window.BOOBOO_TEST;
+    const inAddress = /^#booboo-test=(.*)$/.exec(location.hash);
+    if (!given && inAddress) {
+      try {
+        given = JSON.parse(decodeURIComponent(inAddress[1]));
+      } catch (e) {
+        given = null;
+      }
+    }
     if (!given) return null;
     return {
       script: typeof given.script === 'string' ? given.script : String(given.script || ''),
@@ -476,8 +505,17 @@
   }
 
   function makeModule(build, download, wasm) {
-    const out = test ? (line) => booboo.output.push(String(line)) : (line) => console.log(line);
-    const err = test ? (line) => booboo.errors.push(String(line)) : (line) => console.warn(line);
+    const out = (line) => {
+      booboo.output.push(String(line));
+      if (debug) console.log(line);
+    };
+    // the game's own notes (D/, I/) are no problem; what else comes on its standard error is
+    const err = (line) => {
+      booboo.errors.push(String(line));
+      if (test) return;
+      if (!/^[DIV]\//.test(line)) console.warn(line);
+      else if (debug) console.log(line);
+    };
     window.Module = {
       canvas: canvas,
       arguments: gameArguments(),
@@ -502,7 +540,7 @@
     navigator.serviceWorker.register('sw.js')
       // a page the old worker answered asks at once whether a new build is out
       .then((registration) => (hadWorker ? registration.update() : null))
-      .catch((e) => console.log('booboo: no offline copy: ' + oneLine(e)));
+      .catch((e) => console.warn('booboo: no offline copy: ' + oneLine(e)));
   }
 
   async function start() {

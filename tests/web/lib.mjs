@@ -1,4 +1,4 @@
-// Helpers the browser tests and the benchmark share: the browser, the page's test mode, the native
+// Helpers the browser tests and the benchmark share: the engines, the page's test mode, the native
 // headless runner, the game's event lines, design-to-page coordinates and PNG comparison.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -6,6 +6,8 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { Failure, parseEvent, sleep } from './drivers/common.mjs';
+import { findChromium, LAUNCH_ARGS } from './drivers/chromium.mjs';
 
 export const REPO = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 export const DEFAULT_SITE = path.join(REPO, 'build/web/site');
@@ -13,48 +15,30 @@ export const DEFAULT_NATIVE = path.join(REPO, 'build/release/booboo');
 export const SCRIPTS = path.join(REPO, 'tests/scripts');
 export const REFERENCES = path.join(REPO, 'tests/web/references');
 
-export const LAUNCH_ARGS = [
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-];
+export { sleep, Failure } from './drivers/common.mjs';
+export { findChromium, LAUNCH_ARGS } from './drivers/chromium.mjs';
 
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-export class Failure extends Error {}
+export const ENGINES = ['chromium', 'firefox', 'webkit'];
 
 export function check(condition, message) {
   if (!condition) throw new Failure(typeof message === 'function' ? message() : message);
 }
 
-export function findChromium() {
-  if (process.env.BOOBOO_CHROMIUM) return process.env.BOOBOO_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {}
-    }
-  }
-  throw new Error('no chromium on PATH; set BOOBOO_CHROMIUM to its executable');
-}
-
+// Playwright's Chromium as it is, for the benchmark.
 export function launchBrowser(extraArgs = []) {
   return chromium.launch({ executablePath: findChromium(), args: [...LAUNCH_ARGS, ...extraArgs] });
 }
 
+// An engine behind the common layer: {engine, newContext({viewport}), close()}. Firefox and
+// WebKit want `env` to name a display (DISPLAY) and a sound server (PULSE_SERVER).
+export async function launchEngine(engine, options = {}) {
+  const driver = await import(`./drivers/${engine}.mjs`);
+  return driver.launch(options);
+}
+
 // ---------- the game's output ----------
 
-const EVENT = /^\[(\d+\.\d{3})\] ([a-z-]+): ?(.*)$/;
-
-// {time, kind, text} of an event line such as "[3.517] scene: LevelScreen fade 0.5", else null.
-export function parseEvent(line) {
-  const m = EVENT.exec(line);
-  return m ? { time: Number(m[1]), kind: m[2], text: m[3] } : null;
-}
+export { parseEvent };
 
 export function splitLines(text) {
   const lines = text.split('\n');
@@ -129,14 +113,17 @@ export function runNative(binary, args, script, { timeoutMs = 120000 } = {}) {
 
 // ---------- the page ----------
 
+// The address of the site's test mode playing `script` with `args`: the page reads them from
+// its address, which every driver can give it (no init script needed).
+export function testModeUrl(url, script, args = []) {
+  return `${url.split('#')[0]}#booboo-test=${encodeURIComponent(JSON.stringify({ script, args }))}`;
+}
+
 // Opens the site in test mode: the game plays `script` on the virtual clock. Resolves when the
 // script has finished; the page stays open for a look at its canvas or file system.
 export async function openTestMode(context, url, script, args, { timeoutMs = 90000 } = {}) {
   const page = await context.newPage();
-  await page.addInitScript(([s, a]) => {
-    window.BOOBOO_TEST = { script: s, args: a };
-  }, [script, args]);
-  await page.goto(url);
+  await page.goto(testModeUrl(url, script, args));
   try {
     await page.waitForFunction(() => window.booboo && window.booboo.done, null, { timeout: timeoutMs, polling: 50 });
   } catch (e) {
@@ -205,17 +192,18 @@ export async function canvasPixels(page) {
   });
 }
 
-// The console of a page, with the game's event lines picked out, and waits on what comes next.
+// What a page reported from now on (page.js keeps it on window.booboo; the layer reads it back):
+// entries {type, text, at, event} where type is 'log' for the game's lines, 'stderr', 'warning',
+// 'error' or 'uncaught', and event the parsed event line. Waits on what comes next.
 export class ConsoleLog {
   constructor(page) {
-    this.entries = [];
-    this.waiters = [];
-    page.on('console', (message) => {
-      const entry = { type: message.type(), text: message.text(), at: Date.now() };
-      entry.event = parseEvent(entry.text);
-      this.entries.push(entry);
-      for (const w of [...this.waiters]) w.test(entry);
-    });
+    this.record = page.record;
+    this.record.wantOutput();
+    this.base = this.record.entries.length;
+  }
+
+  get entries() {
+    return this.record.entries.slice(this.base);
   }
 
   get events() {
@@ -223,7 +211,7 @@ export class ConsoleLog {
   }
 
   mark() {
-    return this.entries.length;
+    return this.record.entries.length - this.base;
   }
 
   // The first entry from `since` on whose text matches, waiting for it when it has not come yet.
@@ -232,25 +220,29 @@ export class ConsoleLog {
     const found = this.entries.slice(since).find(matches);
     if (found) return Promise.resolve(found);
     return new Promise((resolve, reject) => {
-      const waiter = {
-        test: (e) => {
-          if (!matches(e)) return;
-          this.waiters.splice(this.waiters.indexOf(waiter), 1);
-          clearTimeout(timer);
-          resolve(e);
-        },
+      const listener = (e) => {
+        if (!matches(e)) return;
+        this.record.listeners.delete(listener);
+        clearTimeout(timer);
+        resolve(e);
       };
       const timer = setTimeout(() => {
-        this.waiters.splice(this.waiters.indexOf(waiter), 1);
+        this.record.listeners.delete(listener);
         const last = this.entries.slice(-4).map((e) => e.text).join(' | ');
-        reject(new Failure(`no console line ${pattern} in ${timeoutMs} ms; last: ${last}`));
+        reject(new Failure(`no line ${pattern} in ${timeoutMs} ms; last: ${last}`));
       }, timeoutMs);
-      this.waiters.push(waiter);
+      this.record.listeners.add(listener);
     });
   }
 
   has(pattern, since = 0) {
     return this.entries.slice(since).some((e) => (typeof pattern === 'string' ? e.text.includes(pattern) : pattern.test(e.text)));
+  }
+
+  // Resolves once the page has read out all it had printed until now: what did not come by
+  // then did not happen before this moment.
+  async settle() {
+    await this.record.flush();
   }
 }
 

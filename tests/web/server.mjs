@@ -6,6 +6,8 @@
 //   server.fault('booboo.data', { cut: 0.5 });      // the full length announced, then the line drops
 //   server.fault('booboo.data', { delayMs: 1500 }); // answered late
 //   await server.stop(); await server.start();      // the same port again
+//   server.prelude(fn, arg);  // index.html runs fn(arg) before page.js: an init script for
+//                             // every engine, where a driver has none of its own
 import http from 'node:http';
 import fs from 'node:fs/promises';
 import path from 'node:path';
@@ -37,6 +39,7 @@ export class SiteServer {
     this.port = 0;
     this.faults = new Map();
     this.requests = [];   // {file, status}, in order of arrival
+    this.preludes = [];
     this.server = null;
   }
 
@@ -50,6 +53,24 @@ export class SiteServer {
 
   clearFaults() {
     this.faults.clear();
+  }
+
+  prelude(fn, arg) {
+    this.preludes.push(`(${fn})(${JSON.stringify(arg === undefined ? null : arg)});`);
+  }
+
+  clearPreludes() {
+    this.preludes = [];
+  }
+
+  withPreludes(file, body) {
+    if (file !== 'index.html' || !this.preludes.length) return body;
+    const html = body.toString('utf8');
+    const at = html.indexOf('<script src="page.js">');
+    if (at < 0) throw new Error('index.html loads no page.js to run a prelude before');
+    // a </script> inside a prelude's text must not end its element early
+    const code = this.preludes.join('\n').replaceAll('</script', '<\\/script');
+    return Buffer.from(`${html.slice(0, at)}<script>${code}</script>\n${html.slice(at)}`);
   }
 
   requested(file) {
@@ -109,7 +130,7 @@ export class SiteServer {
     let body;
     try {
       if (!full.startsWith(this.root + path.sep)) throw new Error('outside the site');
-      body = await fs.readFile(full);
+      body = this.withPreludes(file, await fs.readFile(full));
     } catch {
       record.status = 404;
       res.writeHead(404, { 'Content-Type': 'text/plain', 'Cache-Control': 'no-cache' }).end('not found\n');
