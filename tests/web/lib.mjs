@@ -355,3 +355,49 @@ export function psnr(a, b) {
   const mse = sum / (a.width * a.height * 3);
   return mse === 0 ? Infinity : 10 * Math.log10((255 * 255) / mse);
 }
+
+// ---------- moments in the page ----------
+
+// Resolves after `count` animation frames of the page. The game steps in the same frames, so
+// when this resolves the game has been through them: what did not happen by then did not
+// happen in time.
+export function framesLater(page, count) {
+  return page.evaluate((n) => new Promise((resolve) => {
+    let seen = 0;
+    const tick = () => (++seen >= n ? resolve(seen) : requestAnimationFrame(tick));
+    requestAnimationFrame(tick);
+  }), count);
+}
+
+// The box of an element in CSS pixels of the viewport, or null.
+export function boxOf(page, selector) {
+  return page.evaluate((s) => {
+    const e = document.querySelector(s);
+    if (!e) return null;
+    const r = e.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  }, selector);
+}
+
+// The document's identity: it changes when the page loads anew.
+export function documentOf(page) {
+  return page.evaluate(() => performance.timeOrigin);
+}
+
+// Runs `act` (a click that reloads the page, say) and resolves once a new document has loaded.
+export async function actAndWaitForLoad(page, act, { timeoutMs = 30000 } = {}) {
+  const before = await documentOf(page);
+  await act();
+  await page.waitForFunction((old) => performance.timeOrigin !== old && document.readyState === 'complete',
+    before, { timeout: timeoutMs, polling: 50 })
+    .catch(() => { throw new Failure('the page did not load again'); });
+}
+
+// Presses the middle of an element with the mouse.
+export async function clickElement(page, selector) {
+  const box = await boxOf(page, selector);
+  check(box && box.width > 0, `no ${selector} to press`);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.up();
+}

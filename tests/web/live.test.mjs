@@ -6,7 +6,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  ConsoleLog, Failure, REPO, canvasPixels, centre, check, learn, openLive, pagePoint, sleep, waitRunning,
+  ConsoleLog, Failure, REPO, actAndWaitForLoad, canvasPixels, centre, check, clickElement, framesLater, learn,
+  openLive, pagePoint, sleep, waitRunning,
 } from './lib.mjs';
 
 // Scripts whose last dump shows where things are at each step of the live walk below.
@@ -42,31 +43,22 @@ async function click(page, point) {
   await page.mouse.up();
 }
 
-// Touch points through the DevTools protocol, which can hold several fingers down at once.
+// Fingers on the page (page.touch), each held down until it is lifted.
 class Fingers {
-  constructor(cdp) {
-    this.cdp = cdp;
-    this.active = new Map();
+  constructor(page) {
+    this.touch = page.touch;
   }
 
-  send(type) {
-    const touchPoints = [...this.active].map(([id, p]) => ({ x: p.x, y: p.y, id }));
-    return this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+  down(id, point) {
+    return this.touch.down(id, point);
   }
 
-  async down(id, point) {
-    this.active.set(id, point);
-    await this.send('touchStart');
+  move(id, point) {
+    return this.touch.move(id, point);
   }
 
-  async move(id, point) {
-    this.active.set(id, point);
-    await this.send('touchMove');
-  }
-
-  async up(id) {
-    this.active.delete(id);
-    await this.send('touchEnd');
+  up(id) {
+    return this.touch.up(id);
   }
 
   async tap(point) {
@@ -132,8 +124,7 @@ async function takeShower(t, page, hand) {
     await hand.down();
     await sleep(50);
     await hand.move();
-    const held = await page.waitForFunction(loopingSourceOf, 'shower.mp3', { timeout: 1500 })
-      .then((h) => h.jsonValue(), () => null);
+    const held = await page.waitForFunction(loopingSourceOf, 'shower.mp3', { timeout: 1500 }).catch(() => null);
     if (held) {
       if (i > 1) t.note(`the shower took ${i} grabs`);
       return held;
@@ -163,10 +154,17 @@ async function mouseFlow(t) {
   }
 }
 
+// A phone: Chromium emulates its pixel ratio and touch screen as well; Firefox gets the touches.
+const PHONE = { width: 390, height: 844 };
+const TOUCH_CONTEXT = {
+  chromium: { viewport: PHONE, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
+  firefox: { viewport: PHONE },
+};
+
 async function touchFlow(t) {
-  const context = await t.context({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+  const context = await t.context(TOUCH_CONTEXT[t.engine]);
   const { page, log } = await openLive(context, t.server.url);
-  const fingers = new Fingers(await context.newCDPSession(page));
+  const fingers = new Fingers(page);
   await toLevelScreen(t, page, log, (p) => fingers.tap(p));
   const places = await placesOf(t, page, LEVEL);
   const leg = await places('legs[1]');
@@ -185,7 +183,11 @@ async function touchFlow(t) {
   await fingers.down(1, levelButton);
   await sleep(80);
   await fingers.up(1);
-  await sleep(1500);
+  // the game logs the end of every touch; a second later in frames, a scene change would be out
+  await log.waitFor(TOUCH_POINT, { since, timeoutMs: 3000 })
+    .catch(() => { throw new Failure('the second finger\'s touch never ended in the game'); });
+  await framesLater(page, 60);
+  await log.settle();
   check(!log.has('scene: LevelScreen', since), 'a second finger on the level button left the treatment scene');
   await fingers.up(0);
   await sleep(500);
@@ -261,6 +263,9 @@ async function hiddenPagePauses(t) {
   await page.waitForFunction(() => Module.booAudio.ctx.state === 'suspended', null, { timeout: 2000 })
     .catch(() => { throw new Failure('the sound did not stop while the page was hidden'); });
   await sleep(HIDDEN_MS);
+  // the page drew on meanwhile: the game had its frames, and used none of them
+  await framesLater(page, 30);
+  await log.settle();
   check(!log.has(/^\[\d/, since), () => `the game went on while hidden: ${log.entries.slice(since).map((e) => e.text).join(' | ')}`);
   const shownAt = Date.now();
   await page.evaluate(setHidden, false);
@@ -277,11 +282,12 @@ async function hiddenPagePauses(t) {
   t.note(`main screen at game ${gameSeconds.toFixed(3)} s, real ${realSeconds.toFixed(2)} s`);
 }
 
+// Device pixel ratios, mobile viewports and turning the viewport need Chromium's emulation.
 const LAYOUTS = [
   { name: 'portrait tablet', viewport: { width: 768, height: 1024 }, dpr: 1 },
   { name: 'landscape', viewport: { width: 1024, height: 768 }, dpr: 1 },
-  { name: 'phone', viewport: { width: 390, height: 844 }, dpr: 3, mobile: true },
-  { name: 'turned while playing', viewport: { width: 768, height: 1024 }, dpr: 2, then: { width: 1024, height: 768 } },
+  { name: 'phone', viewport: { width: 390, height: 844 }, dpr: 3, mobile: true, engines: ['chromium'] },
+  { name: 'turned while playing', viewport: { width: 768, height: 1024 }, dpr: 2, then: { width: 1024, height: 768 }, engines: ['chromium'] },
 ];
 
 async function checkLayout(page, viewport, dpr, label) {
@@ -319,7 +325,9 @@ async function checkLayout(page, viewport, dpr, label) {
 }
 
 async function layout(t, c) {
-  const context = await t.context({ viewport: c.viewport, deviceScaleFactor: c.dpr, isMobile: !!c.mobile, hasTouch: !!c.mobile });
+  const context = await t.context(t.engine === 'chromium'
+    ? { viewport: c.viewport, deviceScaleFactor: c.dpr, isMobile: !!c.mobile, hasTouch: !!c.mobile }
+    : { viewport: c.viewport });
   const { page, log } = await openLive(context, t.server.url);
   const buffer = await checkLayout(page, c.viewport, c.dpr, c.name);
   const size = await log.waitFor('WinSize');
@@ -331,23 +339,34 @@ async function layout(t, c) {
   }
 }
 
-// A page whose AudioContext reports, without any call from the test, how it starts and changes:
-// an evaluation from the test would itself count as a gesture.
+// A page whose AudioContext reports, without any call from the test, how it starts and changes,
+// on window.audioWatch: an evaluation from the test would itself count as a gesture.
 function watchAudio() {
+  const seen = [];
+  window.audioWatch = seen;
   const Real = window.AudioContext;
   window.AudioContext = class extends Real {
     constructor(...args) {
       super(...args);
-      console.log('audio-watch: created ' + this.state);
-      this.addEventListener('statechange', () => console.log('audio-watch: ' + this.state));
+      seen.push('created ' + this.state);
+      this.addEventListener('statechange', () => seen.push(this.state));
     }
   };
   const start = AudioBufferSourceNode.prototype.start;
   AudioBufferSourceNode.prototype.start = function (...args) {
-    console.log('audio-watch: source starts' + (this.loop ? ' looping' : ''));
+    seen.push('source starts' + (this.loop ? ' looping' : ''));
     return start.apply(this, args);
   };
 }
+
+// The audio watch's first line from `since` on that begins with `what`, waited for.
+async function watched(page, what, { since = 0, timeoutMs = 15000 } = {}) {
+  return page.waitForFunction(([w, from]) => window.audioWatch && window.audioWatch.slice(from).find((l) => l.startsWith(w)),
+    [what, since], { timeout: timeoutMs, polling: 50 })
+    .catch(() => null);
+}
+
+const watchMark = (page) => page.evaluate(() => (window.audioWatch || []).length);
 
 // For each sound: the first frame it plays from, whether it is sound, and whether all before it
 // is silence (the page's threshold).
@@ -366,22 +385,23 @@ function trimOf(name) {
 
 async function sound(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
+  t.server.prelude(watchAudio);
   const page = await context.newPage();
-  await page.addInitScript(watchAudio);
   const log = new ConsoleLog(page);
   await page.goto(t.server.url);
   const main = await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
-  const created = await log.waitFor('audio-watch: created');
-  check(created.text.endsWith('suspended'), `the sound could start before any gesture: ${created.text}`);
+  const created = await watched(page, 'created');
+  check(created, 'no AudioContext was made');
+  check(created.endsWith('suspended'), `the sound could start before any gesture: ${created}`);
   // the music is asked for at 2.2 s; with no gesture yet it must wait
-  await sleepUntil(main.at + 600);
-  check(!log.has('audio-watch: source starts'), 'a sound started before the first gesture');
-  const since = log.mark();
+  await page.waitForFunction(() => Module.booAudio.want && Module.booAudio.want.name === 'MUSIC.mp3', null, { timeout: 5000 })
+    .catch(() => { throw new Failure('the game did not ask for its music'); });
+  await framesLater(page, 10);
+  check(!(await watched(page, 'source starts', { timeoutMs: 0 })), 'a sound started before the first gesture');
+  const since = await watchMark(page);
   await click(page, { x: 384, y: 950 });
-  await log.waitFor('audio-watch: running', { since, timeoutMs: 3000 })
-    .catch(() => { throw new Failure('the first gesture did not start the sound'); });
-  await log.waitFor('audio-watch: source starts looping', { since, timeoutMs: 3000 })
-    .catch(() => { throw new Failure('the music did not start with the first gesture'); });
+  check(await watched(page, 'running', { since, timeoutMs: 3000 }), 'the first gesture did not start the sound');
+  check(await watched(page, 'source starts looping', { since, timeoutMs: 3000 }), 'the music did not start with the first gesture');
   const music = await page.evaluate(() => {
     const a = Module.booAudio;
     return a.music && { loop: a.music.loop, loopStart: a.music.loopStart, start: a.sounds['MUSIC.mp3'].start, want: a.want.name };
@@ -429,10 +449,15 @@ async function playAgain(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
   const { page, log } = await openLive(context, t.server.url);
   const main = await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
+  // A child has touched the game before pressing back; a browser (WebKit) keeps the back button
+  // in the page only after that. The screen does not listen yet: the tap does nothing else.
+  await click(page, { x: 384, y: 100 });
   await sleepUntil(main.at + REGISTERED_MS);
-  await pressUntil(t, log, () => page.goBack(), 'You pressed back button', 'the first back press', 1500);
-  await sleep(300);
-  check(await page.evaluate(() => booboo.state === 'running'), 'the first back press ended the game');
+  const { since: pressed } = await pressUntil(t, log, () => page.goBack(), 'You pressed back button', 'the first back press', 1500);
+  // a while of frames after the game heard it, it still runs
+  await framesLater(page, 30);
+  await log.settle();
+  check(!log.has('exit:', pressed) && await page.evaluate(() => booboo.state === 'running'), 'the first back press ended the game');
   let since = log.mark();
   await page.goBack();
   await log.waitFor('exit: 0', { since, timeoutMs: 3000 })
@@ -440,42 +465,52 @@ async function playAgain(t) {
   await page.waitForFunction(() => booboo.state === 'ended' && !document.getElementById('play-again').hidden, null, { timeout: 3000 })
     .catch(() => { throw new Failure('no play-again screen after the game ended'); });
   // the button keeps bouncing, so it is pressed where it is rather than waited on to stand still
-  const button = await page.locator('#play-again-button').boundingBox();
   since = log.mark();
-  await Promise.all([page.waitForEvent('load'), click(page, { x: button.x + button.width / 2, y: button.y + button.height / 2 })]);
+  await actAndWaitForLoad(page, () => clickElement(page, '#play-again-button'));
   await waitRunning(page);
   await log.waitFor('scene: SplashActivity', { since, timeoutMs: 5000 });
   check(await page.evaluate(() => document.getElementById('play-again').hidden), 'the play-again screen stayed after the reload');
 }
 
+// What the offline copy must hold to start the game.
+const OFFLINE_FILES = ['/', '/index.html', '/page.js', '/booboo.js', '/booboo.wasm', '/booboo.data', '/build.json'];
+// On a busy machine the worker's install (the whole game downloaded again) and an offline start
+// take a while; these are waited for, never assumed.
+const WORKER_MS = 60000;
+const OFFLINE_START_MS = 60000;
+
+// The paths in the page's offline copy once a worker is active and controls the page, else null.
+async function offlineCopy() {
+  const registration = await navigator.serviceWorker.getRegistration();
+  if (!registration || !registration.active || !navigator.serviceWorker.controller) return null;
+  const name = (await caches.keys()).find((n) => n.startsWith('booboo-'));
+  if (!name) return null;
+  return (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname);
+}
+
 async function offline(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
   const { page } = await openLive(context, t.server.url);
-  await page.waitForFunction(async () => {
-    const registration = await navigator.serviceWorker.getRegistration();
-    if (!registration || !registration.active || !navigator.serviceWorker.controller) return false;
-    const names = await caches.keys();
-    return names.some((n) => n.startsWith('booboo-'));
-  }, null, { timeout: 20000, polling: 200 }).catch(() => { throw new Failure('the service worker did not take over the page'); });
-  const cached = await page.evaluate(async () => {
-    const names = await caches.keys();
-    const cache = await caches.open(names.find((n) => n.startsWith('booboo-')));
-    return (await cache.keys()).map((r) => new URL(r.url).pathname);
+  // the cache is there as soon as the install opens it; the files come one by one
+  const cached = await page.waitForFunction(`async (files) => {
+    const copy = await (${offlineCopy})();
+    return copy && files.every((f) => copy.includes(f)) ? copy : null;
+  }`, OFFLINE_FILES, { timeout: WORKER_MS, polling: 200 }).catch(async () => {
+    const copy = await page.evaluate(offlineCopy).catch(() => null);
+    throw new Failure(copy ? `the offline copy lacks files: ${OFFLINE_FILES.filter((f) => !copy.includes(f)).join(' ')}`
+      : 'the service worker did not take over the page');
   });
-  for (const file of ['/', '/index.html', '/page.js', '/booboo.js', '/booboo.wasm', '/booboo.data', '/build.json']) {
-    check(cached.includes(file), `${file} is not in the offline copy (${cached.join(' ')})`);
-  }
   await t.server.stop();
   const down = await fetch(t.server.url).then(() => false, () => true);
   check(down, 'the server still answers');
   await page.reload();
-  await waitRunning(page);
+  await waitRunning(page, OFFLINE_START_MS);
   const fromWorker = await page.evaluate(() => !!navigator.serviceWorker.controller);
   check(fromWorker, 'the offline page is not the service worker\'s');
   // back online, the page still starts (and may look for a new build)
   await t.server.start();
   await page.reload();
-  await waitRunning(page);
+  await waitRunning(page, OFFLINE_START_MS);
   t.note(`${cached.length} files cached`);
 }
 
@@ -526,25 +561,25 @@ async function newBuildReplacesTheOld(t) {
     const { page } = await openLive(context, t.server.url);
     await page.waitForFunction(async () => !!navigator.serviceWorker.controller &&
       (await caches.keys()).includes('booboo-' + (await (await fetch('build.json')).json()).version),
-    null, { timeout: 20000, polling: 200 }).catch(() => { throw new Failure('the old build was not cached'); });
+    null, { timeout: WORKER_MS, polling: 200 }).catch(() => { throw new Failure('the old build was not cached'); });
 
     await t.server.stop();
     t.server.root = path.join(folder, 'site');
     await t.server.start();
     await page.reload();
-    await waitRunning(page);
+    await waitRunning(page, OFFLINE_START_MS);
     const loaded = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)
       .filter((n) => /booboo\.(data|wasm|js)\?v=/.test(n)));
     check(loaded.length === 3 && loaded.every((n) => n.endsWith('v=' + newVersion)),
       `the reloaded page did not run the new build: ${loaded.join(' ')}`);
     const want = ['booboo-' + newVersion];
     await page.waitForFunction(async (names) => JSON.stringify((await caches.keys())
-      .filter((n) => n.startsWith('booboo-')).sort()) === JSON.stringify(names), want, { timeout: 20000, polling: 200 })
+      .filter((n) => n.startsWith('booboo-')).sort()) === JSON.stringify(names), want, { timeout: WORKER_MS, polling: 200 })
       .catch(async () => { throw new Failure(`caches ${(await cacheNames(page)).join(' ')}, not ${want}`); });
 
     await t.server.stop();
     await page.reload();
-    await waitRunning(page);
+    await waitRunning(page, OFFLINE_START_MS);
     t.note(`${oldVersion} replaced by ${newVersion}`);
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
@@ -554,10 +589,11 @@ async function newBuildReplacesTheOld(t) {
 export async function tests() {
   return [
     { name: 'live mouse: play opens the level screen; Escape, Backspace and the back button return', run: mouseFlow },
-    { name: 'live touch: play, a finger, a second finger on the treatment scene', run: touchFlow },
+    // WebKit's driver sends touches as a mouse
+    { name: 'live touch: play, a finger, a second finger on the treatment scene', run: touchFlow, engines: Object.keys(TOUCH_CONTEXT) },
     { name: 'live reload keeps the saved settings', run: reloadKeepsSettings },
     { name: 'live hidden page stops the clock and the sound', run: hiddenPagePauses },
-    ...LAYOUTS.map((c) => ({ name: `live layout: ${c.name}`, run: (t) => layout(t, c) })),
+    ...LAYOUTS.map((c) => ({ name: `live layout: ${c.name}`, run: (t) => layout(t, c), engines: c.engines })),
     { name: 'live sound starts with the first gesture; loops start at their first sound', run: sound },
     { name: 'live back twice on the main screen ends the game; play again reloads it', run: playAgain },
     { name: 'live a mouse drag that leaves the canvas ends outside it', run: dragLeavesTheCanvas },

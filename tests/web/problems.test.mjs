@@ -1,15 +1,11 @@
 // What a child sees when the download, the browser or its storage lets the game down: the right
 // message over everything, nothing uncaught, and a try-again that works once the fault is gone.
-// Refused storage is no reason to stop: the game plays on and says so in the console.
-import { ConsoleLog, Failure, check, sleep, waitRunning } from './lib.mjs';
+// Refused storage is no reason to stop: the game plays on and says so in the console. What a
+// browser lacks or refuses is made by a script the test server puts before page.js.
+import { ConsoleLog, Failure, actAndWaitForLoad, check, clickElement, sleep, waitRunning } from './lib.mjs';
 
 async function pressTryAgain(page) {
-  const box = await page.locator('#try-again').boundingBox();
-  check(box, 'no try-again button');
-  await Promise.all([
-    page.waitForEvent('load'),
-    page.mouse.click(box.x + box.width / 2, box.y + box.height / 2),
-  ]);
+  await actAndWaitForLoad(page, () => clickElement(page, '#try-again'));
 }
 
 async function expectProblem(page, kind) {
@@ -68,25 +64,31 @@ const NO_WEBGL_FOR_THE_GAME = () => {
   };
 };
 
+// How each engine is started with WebGL switched off.
+const WEBGL_OFF = {
+  chromium: { args: ['--disable-webgl', '--disable-3d-apis'] },
+  firefox: { prefs: { 'webgl.disabled': true } },
+};
+
 async function webglOff(t) {
-  const browser = await t.launch(['--disable-webgl', '--disable-3d-apis']);
+  const browser = await t.launch(WEBGL_OFF[t.engine]);
   const page = await (await t.context({}, browser)).newPage();
   await page.goto(t.server.url);
   await expectProblem(page, 'webgl');
 }
 
 async function webglRefusedToTheGame(t) {
+  t.server.prelude(NO_WEBGL_FOR_THE_GAME);
   const page = await (await t.context()).newPage();
-  await page.addInitScript(NO_WEBGL_FOR_THE_GAME);
   await page.goto(t.server.url);
   await expectProblem(page, 'webgl');
 }
 
 async function oldBrowser(t) {
-  const page = await (await t.context()).newPage();
-  await page.addInitScript(() => {
+  t.server.prelude(() => {
     delete window.WebAssembly;
   });
+  const page = await (await t.context()).newPage();
   await page.goto(t.server.url);
   await expectProblem(page, 'old-browser');
 }
@@ -122,8 +124,8 @@ const STORAGE = [
 
 // The game with the page's storage changed by `init`, up to its main screen with no message up.
 async function playsOnWith(t, init) {
+  t.server.prelude(init);
   const page = await (await t.context({ viewport: { width: 768, height: 1024 } })).newPage();
-  await page.addInitScript(init);
   const log = new ConsoleLog(page);
   await page.goto(t.server.url);
   await waitRunning(page, 20000);
@@ -188,7 +190,8 @@ export async function tests() {
       allowFailedLoads: true,
       run: (t) => download(t, c),
     })),
-    { name: 'problem: WebGL switched off shows "webgl"', parallel: true, run: webglOff },
+    // WebKit's driver starts its browser with no such switch
+    { name: 'problem: WebGL switched off shows "webgl"', parallel: true, run: webglOff, engines: Object.keys(WEBGL_OFF) },
     { name: 'problem: WebGL refused to the game canvas shows "webgl"', parallel: true, run: webglRefusedToTheGame },
     { name: 'problem: no WebAssembly shows "old-browser"', parallel: true, run: oldBrowser },
     ...STORAGE.map((c) => ({ name: `problem: ${c.name}: the game plays on`, parallel: true, run: (t) => storageRefused(t, c) })),

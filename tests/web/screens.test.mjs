@@ -1,12 +1,16 @@
 // The canvas as the page shows it, on the virtual clock: the committed browser pictures
-// (tests/web/references, rewritten by --update-references), the game's own screenshot in the
-// page's file system, and the native build's screenshot of the same moment all agree.
+// (tests/web/references, one set for each engine, rewritten by --update-references), the game's
+// own screenshot in the page's file system, and the native build's screenshot of the same
+// moment all agree. Each engine blends and rounds in its own way, so each has its own pictures;
+// against them an engine must be exact, and near the others.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { REFERENCES, SCRIPTS, check, decodePng, openTestMode, psnr, runNative } from './lib.mjs';
 
 const MIN_PSNR_DB = 30;
+// Against its own engine's picture: the same build draws the same pixels.
+const OWN_REFERENCE_PSNR_DB = 50;
 // A 3:5 window, so the page shows the canvas buffer one to one.
 const VIEWPORT = { width: 768, height: 1280 };
 const ARGS = ['--window', `${VIEWPORT.width}x${VIEWPORT.height}`];
@@ -31,7 +35,7 @@ async function nativeShot(t, script) {
 
 async function shot(t, c) {
   const script = c.script();
-  const context = await t.context({ viewport: VIEWPORT, deviceScaleFactor: 1 });
+  const context = await t.context({ viewport: VIEWPORT });
   const [{ page, status, errors }, native] = await Promise.all([
     openTestMode(context, t.server.url, `${script}screenshot ${IN_PAGE}\n`, ARGS),
     nativeShot(t, script),
@@ -41,12 +45,13 @@ async function shot(t, c) {
   await page.evaluate(() => {
     for (const id of ['loading', 'problem', 'play-again']) document.getElementById(id).hidden = true;
   });
-  const png = await page.locator('#canvas').screenshot();
+  // the viewport is the canvas, one to one
+  const png = await page.screenshot();
   const seen = decodePng(png);
   check(seen.width === VIEWPORT.width && seen.height === VIEWPORT.height, `the canvas shows at ${seen.width}x${seen.height}`);
   const own = decodePng(Buffer.from(await page.evaluate((f) => Array.from(Module.FS.readFile(f)), IN_PAGE)));
 
-  const reference = path.join(REFERENCES, `${c.name}.png`);
+  const reference = path.join(REFERENCES, t.engine === 'chromium' ? `${c.name}.png` : `${c.name}-${t.engine}.png`);
   if (t.updateReferences) {
     fs.mkdirSync(REFERENCES, { recursive: true });
     fs.writeFileSync(reference, png);
@@ -59,7 +64,10 @@ async function shot(t, c) {
     native: psnr(seen, native),
   };
   t.note(Object.entries(scores).map(([k, v]) => `${k} ${v === Infinity ? '∞' : v.toFixed(1)} dB`).join(', '));
-  for (const [k, v] of Object.entries(scores)) check(v >= MIN_PSNR_DB, `the page's canvas and the ${k} differ: PSNR ${v.toFixed(1)} dB`);
+  for (const [k, v] of Object.entries(scores)) {
+    const least = k === 'reference' ? OWN_REFERENCE_PSNR_DB : MIN_PSNR_DB;
+    check(v >= least, `the page's canvas and the ${k} differ: PSNR ${v.toFixed(1)} dB`);
+  }
 }
 
 // Once the script has run, the canvas is what a page screenshot shows.

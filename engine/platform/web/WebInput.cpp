@@ -81,18 +81,26 @@ EM_JS(void, listenToPageLife, (), {
     window.addEventListener('pageshow', function() {
         Module['_booboo_web_hidden'](document.hidden ? 1 : 0);
     });
-    var guard = function() {
-        if (!(history.state && history.state.booboo)) history.pushState({booboo: true}, "");
+    // The back button reaches the game through history entries of this page: a back press lands
+    // on the entry below, and the game hears it. WebKit (as Chromium's own back button) skips an
+    // entry when the one after it was pushed without a gesture, and then leaves the page at the
+    // first press; so each gesture tops the entries up to a few, pushed while it lasts, and two
+    // presses in a row (back twice ends the game) still stay in the page.
+    var SPARE = 3;
+    var depth = function() {
+        return history.state && history.state.booboo ? (history.state.depth || 1) : 0;
     };
-    guard();
+    var topUp = function(upTo) {
+        for (var d = depth() + 1; d <= upTo; ++d) history.pushState({booboo: true, depth: d}, "");
+    };
+    // before any gesture; where a browser honours it, back works from the start
+    topUp(1);
     window.addEventListener('popstate', function() {
-        guard();
+        if (depth() === 0) topUp(1);
         Module['_booboo_web_back']();
     });
-    // Browsers may skip an entry pushed without a gesture when going back; one pushed or
-    // touched during a gesture counts.
     ['pointerdown', 'keydown', 'touchend'].forEach(function(kind) {
-        window.addEventListener(kind, guard, true);
+        window.addEventListener(kind, function() { topUp(SPARE); }, true);
     });
 });
 // clang-format on

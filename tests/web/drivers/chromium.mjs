@@ -4,7 +4,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { Page } from './common.mjs';
+import { Page, evaluation } from './common.mjs';
 
 export const LAUNCH_ARGS = [
   '--disable-background-networking',
@@ -30,6 +30,34 @@ export function findChromium() {
 class ChromiumBackend {
   constructor(raw) {
     this.raw = raw;
+    this.fingers = new Map();
+  }
+
+  async session() {
+    if (!this.cdp) this.cdp = this.raw.context().newCDPSession(this.raw);
+    return this.cdp;
+  }
+
+  // Touch points through the DevTools protocol, which can hold several fingers down at once.
+  async sendTouch(type) {
+    const cdp = await this.session();
+    const touchPoints = [...this.fingers].map(([id, p]) => ({ x: p.x, y: p.y, id }));
+    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+
+  touchDown(id, point) {
+    this.fingers.set(id, point);
+    return this.sendTouch('touchStart');
+  }
+
+  touchMove(id, point) {
+    this.fingers.set(id, point);
+    return this.sendTouch('touchMove');
+  }
+
+  touchUp(id) {
+    this.fingers.delete(id);
+    return this.sendTouch('touchEnd');
   }
 
   async goto(url) {
@@ -48,9 +76,17 @@ class ChromiumBackend {
     return this.raw.url();
   }
 
-  evaluate(source, arg) {
-    // eslint-disable-next-line no-new-func
-    return this.raw.evaluate(([s, a]) => (0, eval)(`(${s})`)(a), [source, arg]);
+  // Playwright's own evaluation counts as a gesture; this one does not.
+  async evaluate(source, arg) {
+    const cdp = await this.session();
+    const r = await cdp.send('Runtime.evaluate', {
+      expression: evaluation(source, arg), awaitPromise: true, returnByValue: true, userGesture: false,
+    });
+    if (r.exceptionDetails) {
+      const e = r.exceptionDetails;
+      throw new Error(`in the page: ${(e.exception && e.exception.description) || e.text}`);
+    }
+    return JSON.parse(r.result.value).value;
   }
 
   mouseMove(x, y) {

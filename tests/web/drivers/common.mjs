@@ -10,6 +10,13 @@ export class Failure extends Error {}
 
 const POLL_MS = 50;
 
+// An expression that runs a function's source on one argument and comes back as JSON text. The
+// drivers run it as no gesture of the user's: a look at the page must not count as a touch (it
+// would let the sound start, say).
+export function evaluation(source, arg) {
+  return `(async () => JSON.stringify({ value: (await (${source})(${JSON.stringify(arg === undefined ? null : arg)})) ?? null }))()`;
+}
+
 const EVENT = /^\[(\d+\.\d{3})\] ([a-z-]+): ?(.*)$/;
 
 // {time, kind, text} of an event line such as "[3.517] scene: LevelScreen fade 0.5", else null.
@@ -138,6 +145,13 @@ export class Page {
       },
     };
     this.keyboard = { press: (key) => this.backend.keyPress(key) };
+    // Fingers, where the driver can send touches (not WebKit's, whose touches come as a mouse):
+    // down(id, {x, y}), move(id, {x, y}), up(id), several at once.
+    this.touch = backend.touchDown ? {
+      down: (id, point) => this.backend.touchDown(id, point),
+      move: (id, point) => this.backend.touchMove(id, point),
+      up: (id) => this.backend.touchUp(id),
+    } : null;
     this.mouseAt = { x: 0, y: 0 };
   }
 

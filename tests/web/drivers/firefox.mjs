@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { Page } from './common.mjs';
+import { Page, evaluation } from './common.mjs';
 
 export const FIREFOX = process.env.BOOBOO_FIREFOX || '/usr/bin/firefox-esr';
 
@@ -37,8 +37,12 @@ class FirefoxBackend {
     return this.raw.url();
   }
 
-  evaluate(source, arg) {
-    return this.raw.evaluate(([s, a]) => (0, eval)(`(${s})`)(a), [source, arg]);
+  // puppeteer's own evaluation counts as a gesture; this one, straight over BiDi, does not.
+  async evaluate(source, arg) {
+    const realm = this.raw.mainFrame().mainRealm().realm;
+    const r = await realm.evaluate(evaluation(source, arg), true, { userActivation: false, resultOwnership: 'none' });
+    if (r.type === 'exception') throw new Error(`in the page: ${r.exceptionDetails.text}`);
+    return JSON.parse(r.result.value).value;
   }
 
   mouseMove(x, y) {
@@ -93,7 +97,8 @@ class FirefoxContext {
   }
 
   async newPage() {
-    const raw = await this.raw.newPage();
+    // a window of its own: a tab behind another would get no animation frames
+    const raw = await this.raw.newPage({ type: 'window' });
     await raw.setViewport(this.viewport);
     const page = new Page('firefox', new FirefoxBackend(raw));
     page.raw = raw;
@@ -130,6 +135,9 @@ export async function launch({ env = process.env, prefs = {} } = {}) {
       'datareporting.policy.dataSubmissionEnabled': false,
       'toolkit.telemetry.reportingpolicy.firstRun': false,
       'browser.aboutwelcome.enabled': false,
+      // sound waits for a gesture, as in a family's browser
+      'media.autoplay.default': 1,
+      'media.autoplay.block-webaudio': true,
       // touch actions reach the page as touch events, as on a tablet
       'dom.w3c_touch_events.enabled': 1,
       ...prefs,

@@ -158,6 +158,9 @@ class WebKitContext {
     });
     this.driver = await new Builder().usingServer(`http://127.0.0.1:${this.port}`).withCapabilities(capabilities).build();
     await this.driver.manage().setTimeouts({ script: 120000, pageLoad: 60000 });
+    // without a window manager the full screen is only the window's look (no toolbar); its
+    // size is set here
+    await this.driver.manage().window().setRect({ x: 0, y: 0, ...this.viewport });
     this.firstHandle = await this.driver.getWindowHandle();
     this.current = this.firstHandle;
   }
@@ -175,6 +178,7 @@ class WebKitContext {
       handle = await this.run(async (d) => {
         const made = await d.switchTo().newWindow('window');
         this.current = made.handle || (await d.getWindowHandle());
+        await d.manage().window().setRect({ x: 0, y: 0, ...this.viewport });
         return this.current;
       });
     }
