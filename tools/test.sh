@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test twice: as a release build,
 # and under AddressSanitizer + UndefinedBehaviorSanitizer (any report fails the run), then damaged
-# packaged files and fuzzed readers; then the browser build's tests in Chromium.
+# packaged files and fuzzed readers; then the browser build's tests in Chromium, Firefox and WebKit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +29,7 @@ python3 tests/abuse/damage_assets.py --binary build/sanitize/booboo --jobs "$job
 # The readers of file bytes under libFuzzer for a bounded time (tools/fuzz.sh alone runs longer).
 bash tools/fuzz.sh 45
 
-# The browser version in Debian's Chromium: every script against the native runner, live play,
-# the offline start and the bad-input pages.
+# The browser version in Debian's Chromium, Firefox ESR and WebKitGTK: every script against the
+# native runner, live play, the offline start and the bad-input pages.
 bash tools/build-web.sh
-node tests/web/run.mjs --site build/web/site --native build/release/booboo
+node tests/web/run.mjs --site build/web/site --native build/release/booboo --engines chromium,firefox,webkit

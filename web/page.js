@@ -67,7 +67,7 @@
     }
   }
 
-  function showProblem(kind) {
+  function showProblem(kind, why) {
     // the first problem is the one worth reading; what follows is usually its echo
     if (booboo.state === 'problem' || booboo.state === 'ended') return;
     if (!(kind in MESSAGES)) kind = 'crash';
@@ -76,7 +76,7 @@
     document.getElementById('problem-text').textContent = MESSAGES[kind];
     setState('problem');
     show('problem');
-    console.warn('booboo: showing the "' + kind + '" message');
+    console.warn('booboo: showing the "' + kind + '" message' + (why ? ': ' + oneLine(why) : ''));
   }
 
   function setProgress(fraction) {
@@ -470,8 +470,15 @@
   // Compiling starts as soon as the build is known and runs beside the package's download.
   function compileModule(build) {
     const url = versioned('booboo.wasm', build);
+    const expected = build.files['booboo.wasm'];
     const compiled = (async () => {
       const response = await fetchOrProblem(url);
+      // A file of the wrong size is damaged, whatever the compiler makes of it: Firefox may call
+      // a cut module "out of memory". Only an uncompressed length says the file's own size.
+      const length = Number(response.headers.get('Content-Length'));
+      if (!response.headers.get('Content-Encoding') && length && length !== expected) {
+        throw new Problem('damaged', url + ': ' + length + ' bytes, not ' + expected);
+      }
       if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm') {
         return WebAssembly.compileStreaming(response);
       }
@@ -522,13 +529,13 @@
       print: out,
       printErr: err,
       preRun: [test ? writeTestScript : mountStorage, makeDrawingContext, () => placeAssets(build, download)],
-      onAbort: (what) => showProblem(abortKind(what)),
+      onAbort: (what) => showProblem(abortKind(what), what),
       locateFile: (path, prefix) => (path === 'booboo.wasm' ? versioned(prefix + path, build) : prefix + path),
       // the module compiled while the package downloaded
       instantiateWasm: (imports, receive) => {
         wasm
           .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
-          .catch((e) => showProblem(e instanceof Problem ? e.kind : abortKind(e)));
+          .catch((e) => showProblem(e instanceof Problem ? e.kind : abortKind(e), e));
         return {};
       },
     };

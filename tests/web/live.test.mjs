@@ -183,13 +183,15 @@ async function touchFlow(t) {
   await fingers.down(1, levelButton);
   await sleep(80);
   await fingers.up(1);
-  // the game logs the end of every touch; a second later in frames, a scene change would be out
+  await sleep(80);
+  await fingers.up(0);
+  // the game logs where the first finger ended, after it has heard the second one; a second
+  // of frames later, a scene change the second finger made would be out
   await log.waitFor(TOUCH_POINT, { since, timeoutMs: 3000 })
-    .catch(() => { throw new Failure('the second finger\'s touch never ended in the game'); });
+    .catch(() => { throw new Failure('the first finger\'s touch never ended in the game'); });
   await framesLater(page, 60);
   await log.settle();
   check(!log.has('scene: LevelScreen', since), 'a second finger on the level button left the treatment scene');
-  await fingers.up(0);
   await sleep(500);
   since = log.mark();
   await fingers.tap(levelButton);

@@ -24,9 +24,10 @@ async function expectProblem(page, kind) {
       onTop: problem.contains(middle),
       text: document.getElementById('problem-text').textContent,
       loading: !document.getElementById('loading').hidden,
+      said: booboo.console.map((c) => c.text.split('\n')[0]),
     };
   });
-  check(seen.kind === kind, `the message is for "${seen.kind}", not "${kind}"`);
+  check(seen.kind === kind, `the message is for "${seen.kind}", not "${kind}"; the page said: ${seen.said.join(' | ')}`);
   check(seen.shown && seen.onTop, 'the message is not in view');
   check(!seen.loading, 'the loading screen is still up');
   check(seen.text.trim().length > 0, 'the message has no text');
