@@ -152,7 +152,8 @@ async function busyLive(browser, url, target, showerBox) {
     const q = await toPage(p);
     await page.mouse.click(q.x, q.y, { delay: 60 });
   };
-  await page.goto(url);
+  // with ?debug the page shows the game's lines in the console, where this reads them
+  await page.goto(`${url}?debug`);
   await waitRunning(page);
   const places = await dumpBoxes(browser, url, 'wait 4.2\ndump\n');
   const levelPlaces = await dumpBoxes(browser, url, 'wait 4.2\ntap @playButton\nwait 3.2\ndump\n');

@@ -588,12 +588,28 @@ async function newBuildReplacesTheOld(t) {
   }
 }
 
+// A visit prints nothing to the console but real problems: the game's lines, its own notes on
+// standard error included, go to the page's lists.
+async function quietConsole(t) {
+  const context = await t.context({ viewport: { width: 768, height: 1024 } });
+  const { page, log } = await openLive(context, t.server.url);
+  await toLevelScreen(t, page, log, (p) => click(page, p));
+  // the offline copy is registered after the first frame; a failure there would be a warning
+  await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()), null, { timeout: 20000 })
+    .catch(() => { throw new Failure('the service worker was not registered'); });
+  const seen = await page.evaluate(() => ({ console: booboo.console, errors: booboo.errors, output: booboo.output }));
+  check(seen.console.length === 0, () => `the console got ${seen.console.map((c) => `${c.type}: ${c.text}`).join(' | ')}`);
+  check(seen.errors.includes('D/main: game library loaded'), `the game's standard error is not kept: ${JSON.stringify(seen.errors)}`);
+  check(seen.output.some((l) => l.includes('scene: LevelScreen')), 'the game\'s lines are not kept');
+}
+
 export async function tests() {
   return [
     { name: 'live mouse: play opens the level screen; Escape, Backspace and the back button return', run: mouseFlow },
     // WebKit's driver sends touches as a mouse
     { name: 'live touch: play, a finger, a second finger on the treatment scene', run: touchFlow, engines: Object.keys(TOUCH_CONTEXT) },
     { name: 'live reload keeps the saved settings', run: reloadKeepsSettings },
+    { name: 'live a visit prints nothing to the console but real problems', run: quietConsole },
     { name: 'live hidden page stops the clock and the sound', run: hiddenPagePauses },
     ...LAYOUTS.map((c) => ({ name: `live layout: ${c.name}`, run: (t) => layout(t, c), engines: c.engines })),
     { name: 'live sound starts with the first gesture; loops start at their first sound', run: sound },
