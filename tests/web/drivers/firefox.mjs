@@ -125,7 +125,8 @@ export async function launch({ env = process.env, prefs = {} } = {}) {
     executablePath: FIREFOX,
     headless: false,
     userDataDir: profile,
-    env,
+    // no crash reporter of its own outliving the browser
+    env: { ...env, MOZ_CRASHREPORTER_DISABLE: '1' },
     args: ['--width=1900', '--height=1500'],
     defaultViewport: null,
     protocolTimeout: 120000,
