@@ -154,11 +154,12 @@ async function mouseFlow(t) {
   }
 }
 
-// A phone: Chromium emulates its pixel ratio and touch screen as well; Firefox gets the touches.
+// A phone: Chromium emulates its pixel ratio, mobile viewport and touch screen, Firefox its
+// pixel ratio; both send real touches.
 const PHONE = { width: 390, height: 844 };
 const TOUCH_CONTEXT = {
   chromium: { viewport: PHONE, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
-  firefox: { viewport: PHONE },
+  firefox: { viewport: PHONE, deviceScaleFactor: 2 },
 };
 
 async function touchFlow(t) {
@@ -284,12 +285,14 @@ async function hiddenPagePauses(t) {
   t.note(`main screen at game ${gameSeconds.toFixed(3)} s, real ${realSeconds.toFixed(2)} s`);
 }
 
-// Device pixel ratios, mobile viewports and turning the viewport need Chromium's emulation.
+// Device pixel ratios and turning the viewport need emulation: Chromium's (with a mobile
+// viewport) and Firefox's; WebKit's screen is its viewport, at one pixel to the pixel.
+const EMULATED = ['chromium', 'firefox'];
 const LAYOUTS = [
   { name: 'portrait tablet', viewport: { width: 768, height: 1024 }, dpr: 1 },
   { name: 'landscape', viewport: { width: 1024, height: 768 }, dpr: 1 },
-  { name: 'phone', viewport: { width: 390, height: 844 }, dpr: 3, mobile: true, engines: ['chromium'] },
-  { name: 'turned while playing', viewport: { width: 768, height: 1024 }, dpr: 2, then: { width: 1024, height: 768 }, engines: ['chromium'] },
+  { name: 'phone', viewport: { width: 390, height: 844 }, dpr: 3, mobile: true, engines: EMULATED },
+  { name: 'turned while playing', viewport: { width: 768, height: 1024 }, dpr: 2, then: { width: 1024, height: 768 }, engines: EMULATED },
 ];
 
 async function checkLayout(page, viewport, dpr, label) {
@@ -329,7 +332,7 @@ async function checkLayout(page, viewport, dpr, label) {
 async function layout(t, c) {
   const context = await t.context(t.engine === 'chromium'
     ? { viewport: c.viewport, deviceScaleFactor: c.dpr, isMobile: !!c.mobile, hasTouch: !!c.mobile }
-    : { viewport: c.viewport });
+    : { viewport: c.viewport, deviceScaleFactor: c.dpr });
   const { page, log } = await openLive(context, t.server.url);
   const buffer = await checkLayout(page, c.viewport, c.dpr, c.name);
   const size = await log.waitFor('WinSize');

@@ -69,6 +69,7 @@ const NO_WEBGL_FOR_THE_GAME = () => {
 const WEBGL_OFF = {
   chromium: { args: ['--disable-webgl', '--disable-3d-apis'] },
   firefox: { prefs: { 'webgl.disabled': true } },
+  webkit: { browserArgs: ['--enable-webgl=false'] },
 };
 
 async function webglOff(t) {
@@ -191,8 +192,7 @@ export async function tests() {
       allowFailedLoads: true,
       run: (t) => download(t, c),
     })),
-    // WebKit's driver starts its browser with no such switch
-    { name: 'problem: WebGL switched off shows "webgl"', parallel: true, run: webglOff, engines: Object.keys(WEBGL_OFF) },
+    { name: 'problem: WebGL switched off shows "webgl"', parallel: true, run: webglOff },
     { name: 'problem: WebGL refused to the game canvas shows "webgl"', parallel: true, run: webglRefusedToTheGame },
     { name: 'problem: no WebAssembly shows "old-browser"', parallel: true, run: oldBrowser },
     ...STORAGE.map((c) => ({ name: `problem: ${c.name}: the game plays on`, parallel: true, run: (t) => storageRefused(t, c) })),

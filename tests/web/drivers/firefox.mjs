@@ -80,7 +80,7 @@ class FirefoxBackend {
   }
 
   setViewportSize(size) {
-    return this.raw.setViewport(size);
+    return this.raw.setViewport({ ...this.raw.viewport(), ...size });
   }
 
   close() {
@@ -91,7 +91,8 @@ class FirefoxBackend {
 class FirefoxContext {
   constructor(raw, options, runOptions) {
     this.raw = raw;
-    this.viewport = options.viewport || DEFAULT_VIEWPORT;
+    // {viewport, deviceScaleFactor}: BiDi emulates the pixel ratio as well
+    this.viewport = { ...(options.viewport || DEFAULT_VIEWPORT), deviceScaleFactor: options.deviceScaleFactor || 1 };
     this.runOptions = runOptions;
     this.pages = [];
   }

@@ -134,7 +134,8 @@ class WebKitBackend {
 }
 
 class WebKitContext {
-  constructor(options, runOptions, env) {
+  constructor(options, runOptions, env, browserArgs) {
+    this.browserArgs = browserArgs;
     this.viewport = options.viewport || DEFAULT_VIEWPORT;
     this.runOptions = runOptions;
     this.env = env;
@@ -154,7 +155,7 @@ class WebKitContext {
     await waitForPort(this.port, Date.now() + 15000);
     const capabilities = new Capabilities({
       browserName: 'MiniBrowser',
-      'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', '--full-screen'] },
+      'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', '--full-screen', ...this.browserArgs] },
     });
     this.driver = await new Builder().usingServer(`http://127.0.0.1:${this.port}`).withCapabilities(capabilities).build();
     await this.driver.manage().setTimeouts({ script: 120000, pageLoad: 60000 });
@@ -223,12 +224,13 @@ class WebKitContext {
   }
 }
 
-export async function launch({ env = process.env } = {}) {
+// `browserArgs` go to MiniBrowser's command line (its settings, e.g. --enable-webgl=false).
+export async function launch({ env = process.env, browserArgs = [] } = {}) {
   const contexts = new Set();
   return {
     engine: 'webkit',
     async newContext(options = {}, runOptions = {}) {
-      const context = new WebKitContext(options, runOptions, env);
+      const context = new WebKitContext(options, runOptions, env, browserArgs);
       contexts.add(context);
       try {
         await context.start();
