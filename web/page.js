@@ -20,6 +20,7 @@
   const SETTINGS_PATH = '/persist/settings.txt';
 
   const test = readTestMode();
+  const record = readRecordMode();
   const booboo = {
     state: 'checking',
     output: [],
@@ -209,7 +210,7 @@
   function fitCanvas() {
     const inset = safeInsets();
     const width = Math.max(0, window.innerWidth - inset.left - inset.right);
-    const height = Math.max(0, window.innerHeight - inset.top - inset.bottom);
+    const height = Math.max(0, window.innerHeight - inset.top - inset.bottom - recordingStrip(inset));
     // whole CSS pixels in exactly 3:5, so the pictures are never stretched
     const unit = Math.max(1, Math.floor(Math.min(width / ASPECT_W, height / ASPECT_H)));
     const cssWidth = unit * ASPECT_W;
@@ -281,7 +282,65 @@
 
   function gameArguments() {
     if (test) return ['--headless', '--script', '/test/script.txt', '--assets', '/assets'].concat(test.args);
+    if (record) return recordingArguments();
     return ['--settings', SETTINGS_PATH, '--assets', '/assets'];
+  }
+
+  // ---------- recording ----------
+
+  // With ?record the live session is recorded as the desktop's --record writes it
+  // (docs/automation.md, "Recording a session"): a parent saves it from the link under the
+  // canvas and sends it; the headless replay of it prints what this page printed.
+  const RECORDING_FILE = 'booboo-session.script';
+  const RECORDING_GAP_PX = 6;
+
+  function readRecordMode() {
+    if (test) return false;
+    try {
+      return new URLSearchParams(location.search).has('record');
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // No --settings: a recorded session starts from the defaults in memory, as its replay does.
+  function recordingArguments() {
+    return ['--record', RECORDING_FILE, '--assets', '/assets'];
+  }
+
+  // The script so far, ending so that it replays to this frame, whose dump the game prints at
+  // this moment; null until the game runs.
+  function recording() {
+    if (booboo.state !== 'running' && booboo.state !== 'ended') return null;
+    const text = window.Module && Module.ccall ? Module.ccall('booboo_web_recording', 'string', [], []) : '';
+    return text || null;
+  }
+
+  // The height kept free below the canvas for the link, so that it never covers the game.
+  function recordingStrip(inset) {
+    if (!record) return 0;
+    const link = document.getElementById('save-recording');
+    const top = link.getBoundingClientRect().top;
+    return Math.max(0, window.innerHeight - inset.bottom - top + RECORDING_GAP_PX);
+  }
+
+  function offerRecording() {
+    booboo.recording = recording;
+    const link = document.getElementById('save-recording');
+    link.download = RECORDING_FILE;
+    link.hidden = false;
+    let url = null;
+    // The file is made when the link is used, so it holds the session up to that moment.
+    link.addEventListener('click', (event) => {
+      const text = recording();
+      if (text === null) {
+        event.preventDefault();
+        return;
+      }
+      if (url) URL.revokeObjectURL(url);
+      url = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+      link.href = url;
+    });
   }
 
   // ---------- downloads ----------
@@ -536,6 +595,7 @@
   wireButtons();
   hideBrokenPictures();
   calmTouches();
+  if (record) offerRecording();
   watchLayout();
   start();
 })();

@@ -24,6 +24,7 @@ struct RecordedRun {
     int screenHeight = 0;
     std::string scriptFile;  // as the replay command names it
     std::string program = "booboo";
+    std::string place = "the game's window";  // where it was played, for the header's first line
 };
 
 // The comment lines the script starts with: how to replay it and what it started from.
@@ -47,6 +48,10 @@ class SessionRecorder {
     void frameRan(uint64_t frame, uint64_t batch);
     // The window was closed after `frame`: the frames up to it, the final dump and quit.
     void finish(uint64_t frame);
+    // What finish(frame) would write, leaving the recording open: appended to the script so
+    // far, it replays the session up to `frame` while the session goes on (a page hands out
+    // its recording at any moment). Empty once the script has ended.
+    std::string ending(uint64_t frame) const;
     // The game ended the application inside `frame`: the frames up to and with it, no more.
     void endedByGame(uint64_t frame);
 
