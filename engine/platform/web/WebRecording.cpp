@@ -4,12 +4,11 @@
 
 #include "engine/automation/Dump.h"
 #include "engine/core/Engine.h"
-#include "engine/platform/Platform.h"
 
 namespace engine::web {
 
 WebRecording::WebRecording(const RunOptions& options, Size pixels, Size cssSize)
-    : fps_(options.fps) {
+    : fps_(options.fps), schedule_(options.fps) {
     RecordedRun run{.options = options,
                     .screenWidth = static_cast<int>(std::lround(cssSize.width)),
                     .screenHeight = static_cast<int>(std::lround(cssSize.height)),
@@ -31,26 +30,6 @@ WebRecording::~WebRecording() {
     engine().dispatcher().setQueueObserver({});
 }
 
-int WebRecording::framesDue(double nowMs) {
-    if (!scheduled_) {
-        scheduled_ = true;
-        scheduleStartMs_ = nowMs;
-        framesOnSchedule_ = 0;
-    }
-    // Half a frame of slack: refreshes at the game's rate, however they jitter, get one each.
-    const double elapsed = (nowMs - scheduleStartMs_) / 1000.0;
-    int64_t due = static_cast<int64_t>(std::floor(elapsed * fps_ + 0.5)) + 1 - framesOnSchedule_;
-    if (due * frameSeconds() > kMaxFrameSeconds) {
-        // Far behind (a stall, a slow machine): no sprint to catch up; the schedule restarts.
-        scheduleStartMs_ = nowMs;
-        framesOnSchedule_ = 0;
-        due = 1;
-    }
-    if (due <= 0) return 0;
-    framesOnSchedule_ += due;
-    return static_cast<int>(due);
-}
-
 void WebRecording::frameRan() {
     recorder_->frameRan(engine().frame(), static_cast<uint64_t>(fps_));
 }
@@ -61,7 +40,7 @@ void WebRecording::background() {
 
 void WebRecording::foreground() {
     recorder_->foreground(engine().frame());
-    scheduled_ = false;
+    schedule_.restart();
 }
 
 void WebRecording::gameEnded() {

@@ -2,9 +2,8 @@
 // desktop's --record writes it, header and all, but kept in the page's memory, since a page has
 // no file to write; the page hands the text so far out at any moment (booboo.recording() and
 // its "Save recording" link). While recording, every frame is 1/fps of the clock, as the
-// replay runs them, and as many run at each of the page's animation frames as keep that clock
-// with real time: one per refresh on a 60 Hz display, one every other refresh on 120 Hz.
-// Depends on the session recorder and the dump.
+// replay runs them, on the refresh schedule.
+// Depends on the session recorder, the refresh schedule and the dump.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "engine/automation/CommandLine.h"
 #include "engine/math/Geometry.h"
+#include "engine/platform/RefreshSchedule.h"
 #include "engine/platform/SessionRecorder.h"
 
 namespace engine::web {
@@ -31,10 +31,9 @@ class WebRecording {
     WebRecording(const WebRecording&) = delete;
     WebRecording& operator=(const WebRecording&) = delete;
 
-    double frameSeconds() const { return 1.0 / fps_; }
-    // How many frames to run at an animation frame of the page at `nowMs`: those the clock is
-    // behind real time. A page too slow for the rate plays slower, never in longer steps.
-    int framesDue(double nowMs);
+    double frameSeconds() const { return schedule_.frameSeconds(); }
+    // How many frames to run at an animation frame of the page at `nowMs`.
+    int framesDue(double nowMs) { return schedule_.framesDue(nowMs / 1000.0); }
     void frameRan();
     void background();
     // Time in the background does not run: the schedule starts again at the next frame.
@@ -48,10 +47,8 @@ class WebRecording {
   private:
     std::ostringstream text_;
     std::unique_ptr<SessionRecorder> recorder_;
-    int fps_ = 60;
-    bool scheduled_ = false;
-    double scheduleStartMs_ = 0;
-    int64_t framesOnSchedule_ = 0;
+    int fps_;
+    RefreshSchedule schedule_;
 };
 
 }  // namespace engine::web
