@@ -3,8 +3,7 @@
 // script's header names, prints exactly the page's event lines and the same final dump. The
 // "Save recording" link is there only on such a page, and saves that same text.
 import {
-  ConsoleLog, Failure, canvasPixels, centre, check, firstDifference, learn, pagePoint, runNative, sleep,
-  splitLines, waitRunning,
+  Failure, canvasPixels, centre, check, firstDifference, learn, openLive, pagePoint, runNative, sleep, splitLines,
 } from './lib.mjs';
 
 // Scripts whose last dump shows where things are at each step of the session below.
@@ -21,7 +20,7 @@ const sleepUntil = (at) => sleep(Math.max(0, at - Date.now()));
 // The lines the game printed, as the native runner prints them on standard output: event lines
 // (some, like "[1.000] sound-stop-all", have no text after their kind) and dumps.
 const GAME_LINE = /^(\[\d+\.\d{3}\] |\{)/;
-const gameLines = (entries) => entries.map((e) => e.text).filter((text) => GAME_LINE.test(text));
+const gameLines = (lines) => lines.filter((line) => GAME_LINE.test(line));
 
 function setHidden(hidden) {
   for (const [key, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
@@ -32,11 +31,7 @@ function setHidden(hidden) {
 
 async function openRecording(t, query) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
-  const page = await context.newPage();
-  const log = new ConsoleLog(page);
-  await page.goto(t.server.url + query);
-  await waitRunning(page);
-  return { context, page, log };
+  return openLive(context, t.server.url + query);
 }
 
 // Where the nodes of a script's last dump lie in the page, whose canvas buffer is the test
@@ -74,14 +69,23 @@ async function drag(page, from, to, steps = 6) {
 
 const click = (page, point) => drag(page, point, point, 1);
 
-// The recording so far and the page's lines up to the dump it printed at that moment.
+// The recording so far and the game's lines up to the dump the page printed at that moment:
+// from the page's own list of printed lines where it keeps the live game's, else its console.
 async function takeRecording(page, log) {
   const since = log.mark();
-  const text = await page.evaluate(() => window.booboo.recording());
+  const { text, kept } = await page.evaluate(() => {
+    const recording = window.booboo.recording();
+    return { text: recording, kept: (window.booboo.output || []).slice() };
+  });
   check(typeof text === 'string' && text.length > 0, `booboo.recording() gave ${JSON.stringify(text)}`);
+  if (kept.length) {
+    check(kept.at(-1).startsWith('{'), `booboo.recording() printed no dump: the last line is ${kept.at(-1)}`);
+    return { text, lines: gameLines(kept) };
+  }
   const dump = await log.waitFor(/^\{/, { since, timeoutMs: 5000 })
     .catch(() => { throw new Failure('booboo.recording() printed no dump'); });
-  return { text, lines: gameLines(log.entries.slice(0, log.entries.indexOf(dump) + 1)) };
+  const printed = log.entries.slice(0, log.entries.indexOf(dump) + 1).map((e) => e.text);
+  return { text, lines: gameLines(printed) };
 }
 
 async function recordedSessionReplays(t) {
@@ -104,10 +108,7 @@ async function recordedSessionReplays(t) {
   await page.evaluate(setHidden, true);
   await page.waitForFunction(() => document.hidden);
   await sleep(300);
-  const shown = log.mark();
   await page.evaluate(setHidden, false);
-  await page.waitForFunction(() => window.booboo.state === 'running');
-  await log.waitFor(/^\[\d/, { since: shown, timeoutMs: 5000 }).catch(() => {});
   await page.keyboard.press('Escape');
   await log.waitFor('You pressed back button', { timeoutMs: 3000 })
     .catch(() => { throw new Failure('the back key was not heard'); });
