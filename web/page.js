@@ -290,9 +290,12 @@
 
   // With ?record the live session is recorded as the desktop's --record writes it
   // (docs/automation.md, "Recording a session"): a parent saves it from the link under the
-  // canvas and sends it; the headless replay of it prints what this page printed.
+  // canvas and sends it; the headless replay of it prints what this page printed. The module
+  // hands over each line as it writes it, so the page still has the session when the game has
+  // stopped with a problem.
   const RECORDING_FILE = 'booboo-session.script';
   const RECORDING_GAP_PX = 6;
+  let recorded = '';
 
   function readRecordMode() {
     if (test) return false;
@@ -309,11 +312,22 @@
   }
 
   // The script so far, ending so that it replays to this frame, whose dump the game prints at
-  // this moment; null until the game runs.
+  // this moment; null until the game starts. A game stopped by a problem cannot be asked: what
+  // it wrote replays to within a second of the problem.
   function recording() {
-    if (booboo.state !== 'running' && booboo.state !== 'ended') return null;
-    const text = window.Module && Module.ccall ? Module.ccall('booboo_web_recording', 'string', [], []) : '';
-    return text || null;
+    if (!recorded) return null;
+    if (booboo.state !== 'running' && booboo.state !== 'ended') return recorded;
+    try {
+      return recorded + Module.ccall('booboo_web_recording_ending', 'string', [], []);
+    } catch (e) {
+      console.warn('booboo: the recording ends a little early: ' + oneLine(e));
+      return recorded;
+    }
+  }
+
+  function onRecorded(lines) {
+    if (!recorded) document.getElementById('save-recording').classList.add('ready');
+    recorded += lines;
   }
 
   // The height kept free below the canvas for the link, so that it never covers the game.
@@ -326,6 +340,7 @@
 
   function offerRecording() {
     booboo.recording = recording;
+    booboo.recorded = onRecorded;
     const link = document.getElementById('save-recording');
     link.download = RECORDING_FILE;
     link.hidden = false;

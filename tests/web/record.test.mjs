@@ -150,7 +150,7 @@ async function recordedSessionReplays(t) {
     return {
       same: text === expected,
       download: link.download,
-      shown: !link.hidden && box.width > 0 && box.height > 0,
+      shown: !link.hidden && getComputedStyle(link).visibility === 'visible' && box.width > 0 && box.height > 0,
       below: box.top >= canvas.bottom && box.bottom <= window.innerHeight,
     };
   });

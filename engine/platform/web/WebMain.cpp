@@ -40,7 +40,7 @@ void printLineButHost(const std::string& line) {
     if (line.find("] host: ") == std::string::npos) printLine(line);
 }
 
-// The recording of the live session, when the page records one (booboo_web_recording reads it).
+// The recording of the live session, when the page records one.
 WebRecording* liveRecording = nullptr;
 
 // A recorded session starts from the defaults in memory, as its replay does.
@@ -223,11 +223,11 @@ int runWeb(int argc, char** argv, ApplicationFactory makeApp) {
 
 }  // namespace engine::web
 
-// The page's booboo.recording(): the recorded session so far, ending so that it replays to
+// For the page's booboo.recording(): what its text of the session needs after it to replay to
 // this frame, whose dump is printed at once; empty when the page does not record.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* booboo_web_recording() {
-    static std::string text;
+extern "C" EMSCRIPTEN_KEEPALIVE const char* booboo_web_recording_ending() {
+    static std::string ending;
     auto* recording = engine::web::liveRecording;
-    text = recording ? recording->textSoFar(std::cout) : std::string();
-    return text.c_str();
+    ending = recording ? recording->endingNow(std::cout) : std::string();
+    return ending.c_str();
 }

@@ -4,6 +4,7 @@
 
 #include "engine/automation/Dump.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/web/WebPage.h"
 
 namespace engine::web {
 
@@ -47,10 +48,17 @@ void WebRecording::gameEnded() {
     recorder_->endedByGame(engine().frame());
 }
 
-std::string WebRecording::textSoFar(std::ostream& out) {
+std::string WebRecording::endingNow(std::ostream& out) {
     std::string ending = recorder_->ending(engine().frame());
     if (!ending.empty()) out << dumpState() << std::endl;
-    return text_.str() + ending;
+    return ending;
+}
+
+int WebRecording::ToPage::sync() {
+    if (pptr() == pbase()) return 0;
+    pageRecorded(str().c_str());
+    str({});
+    return 0;
 }
 
 }  // namespace engine::web

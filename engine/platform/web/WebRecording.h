@@ -1,9 +1,11 @@
 // The page's side of recording (the page opened with ?record): the session written as the
-// desktop's --record writes it, header and all, but kept in the page's memory, since a page has
-// no file to write; the page hands the text so far out at any moment (booboo.recording() and
-// its "Save recording" link). While recording, every frame is 1/fps of the clock, as the
-// replay runs them, on the refresh schedule.
-// Depends on the session recorder, the refresh schedule and the dump.
+// desktop's --record writes it, header and all, each line handed to the page as it is written,
+// since a page has no file to write. The page keeps the text, so it still holds the session
+// when the module has stopped (a crash): that text replays to within a second of the end, as a
+// killed window's file does. While the game runs, the page asks for the ending that makes the
+// text so far replay to the current frame (booboo.recording() and its "Save recording" link).
+// Every frame is 1/fps of the clock, as the replay runs them, on the refresh schedule.
+// Depends on the session recorder, the refresh schedule, the dump and the page.
 #pragma once
 
 #include <cstdint>
@@ -40,12 +42,19 @@ class WebRecording {
     void foreground();
     // The game ended the application in the current frame.
     void gameEnded();
-    // The script so far, ending with the frames up to now, dump and quit, so that it replays
-    // to this very frame; that dump goes to `out` at once, as the replay prints it.
-    std::string textSoFar(std::ostream& out);
+    // What the page's text needs after it to replay to this very frame: the frames up to now,
+    // dump and quit; that dump goes to `out` at once, as the replay prints it. Empty once the
+    // game has ended the application (the text ends in that frame already).
+    std::string endingNow(std::ostream& out);
 
   private:
-    std::ostringstream text_;
+    // Hands what the recorder wrote to the page at each flush (the recorder flushes every line).
+    class ToPage : public std::stringbuf {
+        int sync() override;
+    };
+
+    ToPage toPage_;
+    std::ostream text_{&toPage_};
     std::unique_ptr<SessionRecorder> recorder_;
     int fps_;
     RefreshSchedule schedule_;
