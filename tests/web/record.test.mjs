@@ -100,9 +100,18 @@ async function recordedSessionReplays(t) {
   const treatment = await pressUntil(t, log, async () => click(page, await onLevel('legs[1]')), 'scene: PlayArea', 'finger 1');
 
   const washing = await placesOf(t, page, WASHING);
+  // The tablet turned: the canvas is laid out anew, yet its buffer, which the replay's window
+  // is, keeps its size.
+  const before = await canvasPixels(page);
+  const cssHeight = () => document.getElementById('canvas').getBoundingClientRect().height;
+  const tall = await page.evaluate(cssHeight);
+  await page.setViewportSize({ width: 1024, height: 768 });
+  await page.waitForFunction((h) => document.getElementById('canvas').getBoundingClientRect().height < h, tall);
   await sleepUntil(treatment.at + TREATMENT_LISTENS_MS);
   const shower = await washing('shower');
-  await drag(page, shower, { x: shower.x - 120, y: shower.y + 160 }, 10);
+  // Its loop plays while the shower head is held: the touch landed where it was laid out.
+  await pressUntil(t, log, () => drag(page, shower, { x: shower.x - 120, y: shower.y + 160 }, 10),
+    'sound-loop: shower.mp3', 'the shower after the turn');
   await drag(page, { x: shower.x - 60, y: shower.y + 200 }, { x: shower.x + 40, y: shower.y + 120 });
   // A trip to the background, and the back key once the page is past it.
   await page.evaluate(setHidden, true);
@@ -114,6 +123,7 @@ async function recordedSessionReplays(t) {
     .catch(() => { throw new Failure('the back key was not heard'); });
   await sleep(500);
 
+  const realSeconds = await page.evaluate(() => (performance.now() - window.booboo.firstFrameMs) / 1000);
   const { text, lines } = await takeRecording(page, log);
   const command = REPLAY_COMMAND.exec(text);
   check(text.startsWith('# A session recorded in the browser page.') && command,
@@ -124,6 +134,8 @@ async function recordedSessionReplays(t) {
     check(text.includes(line), `the recording has no ${JSON.stringify(line)} line`);
   }
   const pixels = await canvasPixels(page);
+  check(pixels.width === before.width && pixels.height === before.height,
+    `the canvas buffer went from ${before.width}x${before.height} to ${pixels.width}x${pixels.height}`);
   check(command[1].startsWith(`--window ${pixels.width}x${pixels.height} --seed 1 --fps 60`),
     `the replay options ${command[1]} are not the page's canvas of ${pixels.width}x${pixels.height}`);
 
@@ -136,7 +148,9 @@ async function recordedSessionReplays(t) {
     check(lines.some((l) => l.includes(seen)), `the session never showed ${seen}`);
   }
   const events = lines.length - 1;
-  t.note(`${events} event lines and the final dump alike, ${splitLines(text).length} script lines`);
+  const clock = JSON.parse(lines.at(-1)).time;
+  t.note(`${events} event lines and the final dump alike, ${splitLines(text).length} script lines, ` +
+    `${clock.toFixed(1)} s of game clock in ${(realSeconds).toFixed(1)} s since the first frame`);
 
   // The link saves the very text the page hands out at that moment.
   const saved = await page.evaluate(async () => {
