@@ -88,6 +88,25 @@ async function takeRecording(page, log) {
   return { text, lines: gameLines(printed) };
 }
 
+// Takes the recording and replays it with the command its header names: the replay must print
+// exactly the page's lines up to the dump the page printed when it handed the recording out.
+async function replayAgrees(t, page, log) {
+  const { text, lines } = await takeRecording(page, log);
+  const command = REPLAY_COMMAND.exec(text);
+  check(text.startsWith('# A session recorded in the browser page.') && command,
+    () => `the header names no replay command: ${text.split('\n').slice(0, 6).join(' | ')}`);
+  check(command[2] === 'booboo-session.script', `the header replays ${command[2]}`);
+  check(text.endsWith('\ndump\nquit\n'), () => `the recording ends with ${JSON.stringify(text.slice(-40))}`);
+  const pixels = await canvasPixels(page);
+  check(command[1].startsWith(`--window ${pixels.width}x${pixels.height} --seed 1 --fps 60`),
+    `the replay options ${command[1]} are not the page's canvas of ${pixels.width}x${pixels.height}`);
+  const replay = await runNative(t.native, command[1].split(' '), text);
+  check(replay.status === 0, `the replay ended with ${replay.status}: ${replay.stderr}`);
+  const difference = firstDifference(splitLines(replay.stdout), lines);
+  check(!difference, `the replay parts from the page at ${difference}`);
+  return { text, lines };
+}
+
 async function recordedSessionReplays(t) {
   const { page, log } = await openRecording(t, '?record');
   const main = await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
@@ -124,33 +143,19 @@ async function recordedSessionReplays(t) {
   await sleep(500);
 
   const realSeconds = await page.evaluate(() => (performance.now() - window.booboo.firstFrameMs) / 1000);
-  const { text, lines } = await takeRecording(page, log);
-  const command = REPLAY_COMMAND.exec(text);
-  check(text.startsWith('# A session recorded in the browser page.') && command,
-    () => `the header names no replay command: ${text.split('\n').slice(0, 6).join(' | ')}`);
-  check(command[2] === 'booboo-session.script', `the header replays ${command[2]}`);
-  check(text.endsWith('\ndump\nquit\n'), () => `the recording ends with ${JSON.stringify(text.slice(-40))}`);
+  const { text, lines } = await replayAgrees(t, page, log);
   for (const line of ['\ndown ', '\nmove ', '\nup ', '\nkey back\n', '\nbackground\n', '\nforeground\n']) {
     check(text.includes(line), `the recording has no ${JSON.stringify(line)} line`);
   }
   const pixels = await canvasPixels(page);
   check(pixels.width === before.width && pixels.height === before.height,
     `the canvas buffer went from ${before.width}x${before.height} to ${pixels.width}x${pixels.height}`);
-  check(command[1].startsWith(`--window ${pixels.width}x${pixels.height} --seed 1 --fps 60`),
-    `the replay options ${command[1]} are not the page's canvas of ${pixels.width}x${pixels.height}`);
-
-  const replay = await runNative(t.native, command[1].split(' '), text);
-  check(replay.status === 0, `the replay ended with ${replay.status}: ${replay.stderr}`);
-  const replayed = splitLines(replay.stdout);
-  const difference = firstDifference(replayed, lines);
-  check(!difference, `the replay parts from the page at ${difference}`);
   for (const seen of ['scene: LevelScreen', 'scene: PlayArea', 'You pressed back button']) {
     check(lines.some((l) => l.includes(seen)), `the session never showed ${seen}`);
   }
-  const events = lines.length - 1;
   const clock = JSON.parse(lines.at(-1)).time;
-  t.note(`${events} event lines and the final dump alike, ${splitLines(text).length} script lines, ` +
-    `${clock.toFixed(1)} s of game clock in ${(realSeconds).toFixed(1)} s since the first frame`);
+  t.note(`${lines.length - 1} event lines and the final dump alike, ${splitLines(text).length} script lines, ` +
+    `${clock.toFixed(1)} s of game clock in ${realSeconds.toFixed(1)} s since the first frame`);
 
   // The link saves the very text the page hands out at that moment.
   const saved = await page.evaluate(async () => {
@@ -174,6 +179,48 @@ async function recordedSessionReplays(t) {
   check(saved.same, 'the saved file is not the recording');
 }
 
+// Touch points through the DevTools protocol (Chromium only), which can hold several at once.
+function fingers(cdp) {
+  const active = new Map();
+  const send = (type) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: [...active].map(([id, p]) => ({ x: p.x, y: p.y, id })),
+  });
+  return {
+    down: (id, p) => { active.set(id, p); return send('touchStart'); },
+    move: (id, p) => { active.set(id, p); return send('touchMove'); },
+    up: (id) => { active.delete(id); return send('touchEnd'); },
+  };
+}
+
+// Fingers are touches 1 and up in the script, two at once among them.
+async function recordedFingersReplay(t) {
+  const context = await t.context({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  const { page, log } = await openLive(context, t.server.url + '?record');
+  const hand = fingers(await context.newCDPSession(page));
+  const tap = async (p) => {
+    await hand.down(0, p);
+    await sleep(80);
+    await hand.up(0);
+  };
+  const main = await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
+  const onMain = await placesOf(t, page, MAIN);
+  await sleepUntil(main.at + REGISTERED_MS);
+  const level = await pressUntil(t, log, async () => tap(await onMain('playButton')), 'scene: LevelScreen', 'play');
+  const onLevel = await placesOf(t, page, LEVEL);
+  await sleepUntil(level.at + REGISTERED_MS);
+  const [a, b] = [await onLevel('legs[2]'), await onLevel('legs[4]')];
+  await hand.down(0, a);
+  await hand.down(1, b);
+  await sleep(60);
+  await hand.move(1, { x: b.x + 10, y: b.y + 10 });
+  await hand.up(0);
+  await hand.up(1);
+  await sleep(300);
+  const { text } = await replayAgrees(t, page, log);
+  check(/\ndown \S+ 1\n/.test(text) && /\ndown \S+ 2\n/.test(text) && /\nmove \S+ 2\n/.test(text),
+    () => `the fingers are not touches 1 and 2: ${text.split('\n').filter((l) => /^(down|move|up)/.test(l)).join(' | ')}`);
+}
+
 async function noRecordingWithoutTheQuery(t) {
   const { page, log } = await openRecording(t, '');
   await log.waitFor('scene: SplashActivity', { timeoutMs: 20000 });
@@ -189,5 +236,6 @@ export async function tests() {
   return [
     { name: 'record: a live session with ?record replays headless to the same lines and dump; Save saves it', run: recordedSessionReplays, timeoutMs: 180000 },
     { name: 'record: a page without ?record neither records nor shows the link', run: noRecordingWithoutTheQuery },
+    { name: 'record: fingers, two at once, replay as touches 1 and 2', run: recordedFingersReplay, engines: ['chromium'] },
   ];
 }
