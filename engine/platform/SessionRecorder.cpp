@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/automation/Dump.h"
 #include "engine/automation/Script.h"
+#include "engine/core/Engine.h"
 
 namespace engine {
 namespace {
@@ -163,6 +165,49 @@ void SessionRecorder::write(const std::string& line) {
     if (done_) return;
     out_ << line << '\n';
     out_.flush();
+}
+
+LiveRecorder::LiveRecorder(std::ostream& out, const RecordedRun& run)
+    : recorder_(out, recordingHeader(run)), batch_(static_cast<uint64_t>(run.options.fps)) {
+    engine().dispatcher().setQueueObserver(
+        [this](const EventDispatcher::QueuedEvent& e) { recorder_.event(engine().frame(), e); });
+}
+
+LiveRecorder::~LiveRecorder() {
+    engine().dispatcher().setQueueObserver({});
+}
+
+void LiveRecorder::frameRan() {
+    recorder_.frameRan(engine().frame(), batch_);
+}
+
+void LiveRecorder::background() {
+    recorder_.background(engine().frame());
+}
+
+void LiveRecorder::foreground() {
+    recorder_.foreground(engine().frame());
+}
+
+void LiveRecorder::comment(const std::string& text) {
+    recorder_.comment(engine().frame(), text);
+}
+
+void LiveRecorder::gameEnded() {
+    recorder_.endedByGame(engine().frame());
+}
+
+void LiveRecorder::finish(std::ostream& dumpOut) {
+    if (endingNow(dumpOut).empty()) return;
+    recorder_.finish(engine().frame());
+}
+
+std::string LiveRecorder::endingNow(std::ostream& dumpOut) {
+    std::string ending = recorder_.ending(engine().frame());
+    if (ending.empty()) return ending;
+    dumpOut << dumpState() << '\n';
+    dumpOut.flush();
+    return ending;
 }
 
 }  // namespace engine

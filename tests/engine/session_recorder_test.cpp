@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/automation/Dump.h"
 #include "engine/automation/Script.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
@@ -154,6 +155,41 @@ TEST_F(SessionRecorderTest, TheReplayQueuesTheSameEventsInTheSameFrames) {
     EXPECT_EQ(backend.log, expected);
     EXPECT_EQ(backend.frames, 1300005u);
     EXPECT_EQ(out.str().find('{'), 0u);  // the final dump
+}
+
+// Fed by the engine, for the window and the page alike: events in the frame they were queued
+// in, until the recorder goes; a copy's ending and the end itself both print the final dump.
+TEST_F(SessionRecorderTest, TheLiveRecorderTakesTheEnginesEventsInItsFrames) {
+    std::ostringstream live, dumps;
+    RecordedRun run;
+    run.options.fps = 2;  // frames without events go two at a time
+    run.scriptFile = "s.script";
+    {
+        LiveRecorder recorder(live, run);
+        engine().dispatcher().queueKey(KeyCode::Back);
+        for (int i = 0; i < 3; ++i) {
+            engine().stepFrame(0.5);
+            recorder.frameRan();
+        }
+        recorder.background();
+        engine().dispatcher().queueKey(KeyCode::Enter);
+        engine().stepFrame(0.5);
+        EXPECT_EQ(recorder.endingNow(dumps), "frames 1\ndump\nquit\n");
+        recorder.finish(dumps);
+        EXPECT_EQ(recorder.endingNow(dumps), "");  // ended: no more dumps
+        recorder.gameEnded();
+    }
+    engine().dispatcher().queueKey(KeyCode::Back);  // the recorder has gone
+    const std::string header = recordingHeader(run);
+    ASSERT_EQ(live.str().substr(0, header.size()), header);
+    EXPECT_EQ(live.str().substr(header.size()),
+              "key back\nframes 2\nframes 1\nbackground\nkey enter\nframes 1\ndump\nquit\n");
+    std::istringstream printed(dumps.str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(printed, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_EQ(lines[0], dumpState());
 }
 
 TEST(RecordingHeaderTest, NamesTheReplayCommandAndWhatTheRunStartedFrom) {

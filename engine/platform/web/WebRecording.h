@@ -5,7 +5,7 @@
 // killed window's file does. While the game runs, the page asks for the ending that makes the
 // text so far replay to the current frame (booboo.recording() and its "Save recording" link).
 // Every frame is 1/fps of the clock, as the replay runs them, on the refresh schedule.
-// Depends on the session recorder, the refresh schedule, the dump and the page.
+// Depends on the session recorder, the refresh schedule and the page.
 #pragma once
 
 #include <cstdint>
@@ -29,23 +29,22 @@ class WebRecording {
     // Writes the header for a canvas whose buffer keeps `pixels` for the session, laid out at
     // `cssSize` CSS pixels, and takes down every event queued from now on.
     WebRecording(const RunOptions& options, Size pixels, Size cssSize);
-    ~WebRecording();
     WebRecording(const WebRecording&) = delete;
     WebRecording& operator=(const WebRecording&) = delete;
 
     double frameSeconds() const { return schedule_.frameSeconds(); }
     // How many frames to run at an animation frame of the page at `nowMs`.
     int framesDue(double nowMs) { return schedule_.framesDue(nowMs / 1000.0); }
-    void frameRan();
-    void background();
+    void frameRan() { recorder_->frameRan(); }
+    void background() { recorder_->background(); }
     // Time in the background does not run: the schedule starts again at the next frame.
     void foreground();
     // The game ended the application in the current frame.
-    void gameEnded();
+    void gameEnded() { recorder_->gameEnded(); }
     // What the page's text needs after it to replay to this very frame: the frames up to now,
     // dump and quit; that dump goes to `out` at once, as the replay prints it. Empty once the
     // game has ended the application (the text ends in that frame already).
-    std::string endingNow(std::ostream& out);
+    std::string endingNow(std::ostream& out) { return recorder_->endingNow(out); }
 
   private:
     // Hands what the recorder wrote to the page at each flush (the recorder flushes every line).
@@ -55,8 +54,7 @@ class WebRecording {
 
     ToPage toPage_;
     std::ostream text_{&toPage_};
-    std::unique_ptr<SessionRecorder> recorder_;
-    int fps_;
+    std::unique_ptr<LiveRecorder> recorder_;
     RefreshSchedule schedule_;
 };
 
