@@ -24,6 +24,7 @@
   const test = readTestMode();
   // ?debug also shows the game's lines in the console; otherwise it says only what went wrong
   const debug = !test && /^\?(?:.*&)?debug(?:[=&]|$)/.test(location.search);
+  const record = readRecordMode();
   const booboo = {
     state: 'checking',
     output: [],
@@ -228,7 +229,7 @@
   function fitCanvas() {
     const inset = safeInsets();
     const width = Math.max(0, window.innerWidth - inset.left - inset.right);
-    const height = Math.max(0, window.innerHeight - inset.top - inset.bottom);
+    const height = Math.max(0, window.innerHeight - inset.top - inset.bottom - recordingStrip(inset));
     // whole CSS pixels in exactly 3:5, so the pictures are never stretched
     const unit = Math.max(1, Math.floor(Math.min(width / ASPECT_W, height / ASPECT_H)));
     const cssWidth = unit * ASPECT_W;
@@ -310,7 +311,80 @@
 
   function gameArguments() {
     if (test) return ['--headless', '--script', '/test/script.txt', '--assets', '/assets'].concat(test.args);
+    if (record) return recordingArguments();
     return ['--settings', SETTINGS_PATH, '--assets', '/assets'];
+  }
+
+  // ---------- recording ----------
+
+  // With ?record the live session is recorded as the desktop's --record writes it
+  // (docs/automation.md, "Recording a session"): a parent saves it from the link under the
+  // canvas and sends it; the headless replay of it prints what this page printed. The module
+  // hands over each line as it writes it, so the page still has the session when the game has
+  // stopped with a problem.
+  const RECORDING_FILE = 'booboo-session.script';
+  const RECORDING_GAP_PX = 6;
+  let recorded = '';
+
+  function readRecordMode() {
+    if (test) return false;
+    try {
+      return new URLSearchParams(location.search).has('record');
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // No --settings: a recorded session starts from the defaults in memory, as its replay does.
+  function recordingArguments() {
+    return ['--record', RECORDING_FILE, '--assets', '/assets'];
+  }
+
+  // The script so far, ending so that it replays to this frame, whose dump the game prints at
+  // this moment; null until the game starts. A game stopped by a problem cannot be asked: what
+  // it wrote replays to within a second of the problem.
+  function recording() {
+    if (!recorded) return null;
+    if (booboo.state !== 'running' && booboo.state !== 'ended') return recorded;
+    try {
+      return recorded + Module.ccall('booboo_web_recording_ending', 'string', [], []);
+    } catch (e) {
+      console.warn('booboo: the recording ends a little early: ' + oneLine(e));
+      return recorded;
+    }
+  }
+
+  function onRecorded(lines) {
+    if (!recorded) document.getElementById('save-recording').classList.add('ready');
+    recorded += lines;
+  }
+
+  // The height kept free below the canvas for the link, so that it never covers the game.
+  function recordingStrip(inset) {
+    if (!record) return 0;
+    const link = document.getElementById('save-recording');
+    const top = link.getBoundingClientRect().top;
+    return Math.max(0, window.innerHeight - inset.bottom - top + RECORDING_GAP_PX);
+  }
+
+  function offerRecording() {
+    booboo.recording = recording;
+    booboo.recorded = onRecorded;
+    const link = document.getElementById('save-recording');
+    link.download = RECORDING_FILE;
+    link.hidden = false;
+    let url = null;
+    // The file is made when the link is used, so it holds the session up to that moment.
+    link.addEventListener('click', (event) => {
+      const text = recording();
+      if (text === null) {
+        event.preventDefault();
+        return;
+      }
+      if (url) URL.revokeObjectURL(url);
+      url = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+      link.href = url;
+    });
   }
 
   // ---------- downloads ----------
@@ -581,6 +655,7 @@
   wireButtons();
   hideBrokenPictures();
   calmTouches();
+  if (record) offerRecording();
   watchLayout();
   start();
 })();

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/automation/Dump.h"
 #include "engine/automation/Script.h"
+#include "engine/core/Engine.h"
 
 namespace engine {
 namespace {
@@ -57,6 +59,17 @@ std::string settingsLine(const RunOptions& options) {
            "file as it was at the start\n";
 }
 
+// The "frames N" lines that advance a script from frame `from` to frame `to`.
+std::string framesLines(uint64_t from, uint64_t to) {
+    std::string lines;
+    while (from < to) {
+        uint64_t step = std::min<uint64_t>(to - from, kMostFramesPerLine);
+        lines += "frames " + std::to_string(step) + "\n";
+        from += step;
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::string replayArguments(const RunOptions& options) {
@@ -66,6 +79,7 @@ std::string replayArguments(const RunOptions& options) {
     if (options.assets != std::filesystem::path(BOOBOO_DEFAULT_ASSET_DIR)) {
         args += " --assets " + options.assets.string();
     }
+    if (options.drawEveryFrame) args += " --draw-frames";
     if (options.host.viewScale) args += " --host-view-scale";
     if (!options.host.missing.empty()) args += " --host-missing " + hostMissing(options.host);
     return args;
@@ -77,7 +91,7 @@ std::string recordingHeader(const RecordedRun& run) {
     bool scaled = run.screenWidth > 0 &&
                   (run.screenWidth != o.windowWidth || run.screenHeight != o.windowHeight);
     if (scaled) window += " (" + sizeText(run.screenWidth, run.screenHeight) + " screen units)";
-    return "# A session recorded in the game's window. Replay it with\n#   " + run.program +
+    return "# A session recorded in " + run.place + ". Replay it with\n#   " + run.program +
            " --headless " + replayArguments(o) + " --script " + run.scriptFile + "\n" +
            "# window: " + window + ", seed " + std::to_string(o.seed) + ", " +
            std::to_string(o.fps) + " frames per second, each frame 1/" + std::to_string(o.fps) +
@@ -123,10 +137,14 @@ void SessionRecorder::frameRan(uint64_t frame, uint64_t batch) {
 
 void SessionRecorder::finish(uint64_t frame) {
     if (done_) return;
-    catchUp(frame);
-    write("dump");
-    write("quit");
+    out_ << ending(frame);
+    out_.flush();
     done_ = true;
+}
+
+std::string SessionRecorder::ending(uint64_t frame) const {
+    if (done_) return {};
+    return framesLines(written_, std::max(frame, written_)) + "dump\nquit\n";
 }
 
 void SessionRecorder::endedByGame(uint64_t frame) {
@@ -137,17 +155,59 @@ void SessionRecorder::endedByGame(uint64_t frame) {
 }
 
 void SessionRecorder::catchUp(uint64_t frame) {
-    while (!done_ && written_ < frame) {
-        uint64_t step = std::min<uint64_t>(frame - written_, kMostFramesPerLine);
-        write("frames " + std::to_string(step));
-        written_ += step;
-    }
+    if (done_ || written_ >= frame) return;
+    out_ << framesLines(written_, frame);
+    out_.flush();
+    written_ = frame;
 }
 
 void SessionRecorder::write(const std::string& line) {
     if (done_) return;
     out_ << line << '\n';
     out_.flush();
+}
+
+LiveRecorder::LiveRecorder(std::ostream& out, const RecordedRun& run)
+    : recorder_(out, recordingHeader(run)), batch_(static_cast<uint64_t>(run.options.fps)) {
+    engine().dispatcher().setQueueObserver(
+        [this](const EventDispatcher::QueuedEvent& e) { recorder_.event(engine().frame(), e); });
+}
+
+LiveRecorder::~LiveRecorder() {
+    engine().dispatcher().setQueueObserver({});
+}
+
+void LiveRecorder::frameRan() {
+    recorder_.frameRan(engine().frame(), batch_);
+}
+
+void LiveRecorder::background() {
+    recorder_.background(engine().frame());
+}
+
+void LiveRecorder::foreground() {
+    recorder_.foreground(engine().frame());
+}
+
+void LiveRecorder::comment(const std::string& text) {
+    recorder_.comment(engine().frame(), text);
+}
+
+void LiveRecorder::gameEnded() {
+    recorder_.endedByGame(engine().frame());
+}
+
+void LiveRecorder::finish(std::ostream& dumpOut) {
+    if (endingNow(dumpOut).empty()) return;
+    recorder_.finish(engine().frame());
+}
+
+std::string LiveRecorder::endingNow(std::ostream& dumpOut) {
+    std::string ending = recorder_.ending(engine().frame());
+    if (ending.empty()) return ending;
+    dumpOut << dumpState() << '\n';
+    dumpOut.flush();
+    return ending;
 }
 
 }  // namespace engine

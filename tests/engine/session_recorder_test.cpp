@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/automation/Dump.h"
 #include "engine/automation/Script.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
@@ -97,6 +98,24 @@ TEST_F(SessionRecorderTest, FramesWithoutEventsAreWrittenInBatches) {
     EXPECT_EQ(script.str(), "# header\nframes 60\nframes 10\nkey back\nframes 60\n");
 }
 
+// A page hands out its recording while the session goes on: each copy ends so that it replays
+// to the frame it was taken at, and the script itself goes on as if no copy had been taken.
+TEST_F(SessionRecorderTest, AnEndingTakenMidwayLeavesTheRecordingOpen) {
+    recorder.event(2, key(KeyCode::Back));
+    EXPECT_EQ(recorder.ending(2), "dump\nquit\n");
+    EXPECT_EQ(recorder.ending(1), "dump\nquit\n");  // a frame already written is not undone
+    EXPECT_EQ(recorder.ending(2 + 2 * kMostFramesPerLine + 5),
+              "frames 600000\nframes 600000\nframes 5\ndump\nquit\n");
+    for (uint64_t frame = 3; frame <= 70; ++frame) recorder.frameRan(frame, 60);
+    EXPECT_EQ(recorder.ending(75), "frames 13\ndump\nquit\n");
+    recorder.event(75, touch(TouchPhase::Began, 0, 1, 2));
+    recorder.finish(80);
+    EXPECT_EQ(script.str(),
+              "# header\nframes 2\nkey back\nframes 60\nframes 13\ndown 1,2\nframes 5\n"
+              "dump\nquit\n");
+    EXPECT_EQ(recorder.ending(90), "");  // the script has ended
+}
+
 // The game leaving from inside a frame: the replay runs that frame and ends there too.
 TEST_F(SessionRecorderTest, AnEndByTheGameRunsItsFrameAndStops) {
     recorder.event(1, key(KeyCode::Back));
@@ -138,6 +157,41 @@ TEST_F(SessionRecorderTest, TheReplayQueuesTheSameEventsInTheSameFrames) {
     EXPECT_EQ(out.str().find('{'), 0u);  // the final dump
 }
 
+// Fed by the engine, for the window and the page alike: events in the frame they were queued
+// in, until the recorder goes; a copy's ending and the end itself both print the final dump.
+TEST_F(SessionRecorderTest, TheLiveRecorderTakesTheEnginesEventsInItsFrames) {
+    std::ostringstream live, dumps;
+    RecordedRun run;
+    run.options.fps = 2;  // frames without events go two at a time
+    run.scriptFile = "s.script";
+    {
+        LiveRecorder recorder(live, run);
+        engine().dispatcher().queueKey(KeyCode::Back);
+        for (int i = 0; i < 3; ++i) {
+            engine().stepFrame(0.5);
+            recorder.frameRan();
+        }
+        recorder.background();
+        engine().dispatcher().queueKey(KeyCode::Enter);
+        engine().stepFrame(0.5);
+        EXPECT_EQ(recorder.endingNow(dumps), "frames 1\ndump\nquit\n");
+        recorder.finish(dumps);
+        EXPECT_EQ(recorder.endingNow(dumps), "");  // ended: no more dumps
+        recorder.gameEnded();
+    }
+    engine().dispatcher().queueKey(KeyCode::Back);  // the recorder has gone
+    const std::string header = recordingHeader(run);
+    ASSERT_EQ(live.str().substr(0, header.size()), header);
+    EXPECT_EQ(live.str().substr(header.size()),
+              "key back\nframes 2\nframes 1\nbackground\nkey enter\nframes 1\ndump\nquit\n");
+    std::istringstream printed(dumps.str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(printed, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_EQ(lines[0], dumpState());
+}
+
 TEST(RecordingHeaderTest, NamesTheReplayCommandAndWhatTheRunStartedFrom) {
     RecordedRun run;
     run.options.windowWidth = 1152;
@@ -156,6 +210,7 @@ TEST(RecordingHeaderTest, NamesTheReplayCommandAndWhatTheRunStartedFrom) {
               std::string::npos)
         << header;
     EXPECT_NE(header.find("1152x2048 pixels (576x1024 screen units)"), std::string::npos);
+    EXPECT_NE(header.find("# A session recorded in the game's window."), std::string::npos);
     EXPECT_NE(header.find("settings: the defaults"), std::string::npos);
 
     run.options.settingsFile = "/home/p/settings.txt";
@@ -164,6 +219,12 @@ TEST(RecordingHeaderTest, NamesTheReplayCommandAndWhatTheRunStartedFrom) {
     header = recordingHeader(run);
     EXPECT_EQ(header.find("screen units"), std::string::npos);
     EXPECT_NE(header.find("started from the state of /home/p/settings.txt"), std::string::npos);
+    // A page draws every frame, and its replay must too for the last frame's figures to agree.
+    run.options.drawEveryFrame = true;
+    run.place = "the browser page";
+    header = recordingHeader(run);
+    EXPECT_NE(header.find("# A session recorded in the browser page."), std::string::npos);
+    EXPECT_NE(header.find(" --fps 30 --draw-frames --host-view-scale "), std::string::npos);
     for (size_t start = 0; start < header.size(); start = header.find('\n', start) + 1) {
         EXPECT_EQ(header[start], '#') << header;  // comments only: the replay skips them
     }

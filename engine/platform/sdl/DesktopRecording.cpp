@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include "engine/automation/Dump.h"
-#include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/platform/sdl/SdlWindow.h"
 
@@ -23,10 +21,6 @@ std::unique_ptr<DesktopRecording> DesktopRecording::open(const std::filesystem::
     return recording;
 }
 
-DesktopRecording::~DesktopRecording() {
-    engine().dispatcher().setQueueObserver({});
-}
-
 void DesktopRecording::start(const RunOptions& options, SdlWindow& window,
                              const std::string& program) {
     // A size the replay cannot follow is better not offered to the player.
@@ -36,41 +30,36 @@ void DesktopRecording::start(const RunOptions& options, SdlWindow& window,
     window.windowSize(run.screenWidth, run.screenHeight);
     width_ = run.options.windowWidth;
     height_ = run.options.windowHeight;
-    fps_ = options.fps;
-    recorder_ = std::make_unique<SessionRecorder>(file_, recordingHeader(run));
-    engine().dispatcher().setQueueObserver(
-        [this](const EventDispatcher::QueuedEvent& e) { recorder_->event(engine().frame(), e); });
+    recorder_ = std::make_unique<LiveRecorder>(file_, run);
 }
 
 void DesktopRecording::frameRan() {
-    recorder_->frameRan(engine().frame(), static_cast<uint64_t>(fps_));
+    recorder_->frameRan();
 }
 
 void DesktopRecording::background() {
-    recorder_->background(engine().frame());
+    recorder_->background();
 }
 
 void DesktopRecording::foreground() {
-    recorder_->foreground(engine().frame());
+    recorder_->foreground();
 }
 
 void DesktopRecording::resized(int pixelWidth, int pixelHeight) {
     if (pixelWidth == width_ && pixelHeight == height_) return;
     std::string size = std::to_string(pixelWidth) + "x" + std::to_string(pixelHeight);
-    recorder_->comment(engine().frame(), "the window became " + size +
-                                             " pixels here; the replay keeps its first size");
+    recorder_->comment("the window became " + size +
+                       " pixels here; the replay keeps its first size");
     if (!resizeWarned_) warn("record: the window was resized; the replay keeps its first size");
     resizeWarned_ = true;
 }
 
 void DesktopRecording::windowClosed(std::ostream& out) {
-    recorder_->finish(engine().frame());
-    out << dumpState() << '\n';
-    out.flush();
+    recorder_->finish(out);
 }
 
 void DesktopRecording::gameEnded() {
-    recorder_->endedByGame(engine().frame());
+    recorder_->gameEnded();
 }
 
 }  // namespace engine

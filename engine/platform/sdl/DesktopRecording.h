@@ -23,7 +23,6 @@ class DesktopRecording {
     // Null, with `error` saying why, when the file cannot be written.
     static std::unique_ptr<DesktopRecording> open(const std::filesystem::path& file,
                                                   std::string& error);
-    ~DesktopRecording();
     DesktopRecording(const DesktopRecording&) = delete;
     DesktopRecording& operator=(const DesktopRecording&) = delete;
 
@@ -46,9 +45,8 @@ class DesktopRecording {
 
     std::string name_;
     std::ofstream file_;
-    std::unique_ptr<SessionRecorder> recorder_;
+    std::unique_ptr<LiveRecorder> recorder_;
     int width_ = 0, height_ = 0;
-    int fps_ = 60;
     bool resizeWarned_ = false;
 };
 

@@ -22,7 +22,12 @@ class WebCanvas {
 
     // Reads the layout; true when the drawing buffer changed size since the last call.
     bool followLayout();
+    // From now on the drawing buffer keeps the size it has, whatever the layout (a recorded
+    // session, whose replay keeps its first size).
+    void keepPixels() { fixed_ = pixels_; }
     Size pixels() const { return pixels_; }
+    // The canvas's box in the page's CSS pixels, as the last followLayout read it.
+    Size layoutSize() const { return box_.size; }
     // A point in the page's CSS pixels (clientX, clientY) as canvas pixels, origin top left.
     Vec2 fromPage(double clientX, double clientY) const;
 

@@ -6,16 +6,19 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "engine/audio/RecordingAudio.h"
 #include "engine/automation/CommandLine.h"
 #include "engine/host/SimulatedHost.h"
 #include "engine/platform/PlatformRun.h"
+#include "engine/platform/RecordModeAudio.h"
 #include "engine/platform/VirtualClockRun.h"
 #include "engine/platform/web/WebAudio.h"
 #include "engine/platform/web/WebCanvas.h"
 #include "engine/platform/web/WebInput.h"
 #include "engine/platform/web/WebPage.h"
+#include "engine/platform/web/WebRecording.h"
 #include "engine/platform/web/WebStorage.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/settings/SettingsStore.h"
@@ -35,6 +38,15 @@ void printLine(const std::string& line) {
 // The host's lines tell a test what the host was asked; a player's console has no use for them.
 void printLineButHost(const std::string& line) {
     if (line.find("] host: ") == std::string::npos) printLine(line);
+}
+
+// The recording of the live session, when the page records one.
+WebRecording* liveRecording = nullptr;
+
+// A recorded session starts from the defaults in memory, as its replay does.
+SettingsStore liveSettings(const RunOptions& options) {
+    if (!options.settingsFile && options.record) return SettingsStore();
+    return SettingsStore(options.settingsFile.value_or(kLiveSettings));
 }
 
 int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
@@ -78,11 +90,20 @@ class LiveGame {
         : app_(std::move(app)),
           canvas_(std::move(canvas)),
           renderer_(std::move(renderer)),
-          settings_(options.settingsFile.value_or(kLiveSettings)),
+          settings_(liveSettings(options)),
           host_(options.host) {
         settings_.setSavedHandler([this] { storage_.persist(); });
-        session_.emplace(PlatformServices{renderer_.get(), &audio_, &settings_, &host_},
-                         canvas_->pixels(), [](int status) {
+        AudioEngine* audio = &audio_;
+        if (options.record) {
+            canvas_->keepPixels();
+            recording_ =
+                std::make_unique<WebRecording>(options, canvas_->pixels(), canvas_->layoutSize());
+            liveRecording = recording_.get();
+            audio = &recordedAudio_.emplace(audio_);
+        }
+        session_.emplace(PlatformServices{renderer_.get(), audio, &settings_, &host_},
+                         canvas_->pixels(), [this](int status) {
+                             if (recording_) recording_->gameEnded();
                              emscripten_cancel_main_loop();
                              std::cout.flush();
                              pageEnded(status);
@@ -103,6 +124,7 @@ class LiveGame {
 
   private:
     void frame() {
+        if (recording_) return recordedFrames();
         double now = emscripten_get_now();
         // A display faster than the game's animation interval (a 120 Hz tablet) skips the
         // refreshes that come too early; 0.6 of the interval leaves room for the callback's
@@ -118,12 +140,27 @@ class LiveGame {
         shown_ = true;
     }
 
+    // While recording, each frame is 1/fps of the clock, as in the replay; the canvas keeps its
+    // buffer, and its box is still read, so that touches land where the child sees them.
+    void recordedFrames() {
+        if (input_->inBackground()) return;
+        canvas_->followLayout();
+        for (int n = recording_->framesDue(emscripten_get_now()); n > 0; --n) {
+            runFrame(recording_->frameSeconds(), true);
+            recording_->frameRan();
+        }
+        if (!shown_) pageStarted();
+        shown_ = true;
+    }
+
     void toBackground() {
+        if (recording_) recording_->background();
         audio_.pauseAll();
         enterBackground(*app_);
     }
 
     void toForeground() {
+        if (recording_) recording_->foreground();
         enterForeground(*app_);
         audio_.resumeAll();
         previous_ = emscripten_get_now();
@@ -136,6 +173,8 @@ class LiveGame {
     WebStorage storage_;
     SettingsStore settings_;
     SimulatedHost host_;
+    std::optional<RecordModeAudio> recordedAudio_;
+    std::unique_ptr<WebRecording> recording_;
     std::optional<PlatformSession> session_;  // after the services: it ends before them
     std::optional<WebInput> input_;
     double previous_ = 0;
@@ -143,7 +182,8 @@ class LiveGame {
 };
 
 int startLive(const RunOptions& options, const ApplicationFactory& makeApp) {
-    prepareRun(options, printLineButHost);
+    // A recorded page prints every line its replay prints.
+    prepareRun(options, options.record ? printLine : printLineButHost);
     std::unique_ptr<Application> app = makeApp();
     std::unique_ptr<WebCanvas> canvas = WebCanvas::create({});
     std::unique_ptr<GlRenderer> renderer = canvas ? GlRenderer::create() : nullptr;
@@ -167,8 +207,12 @@ int startLive(const RunOptions& options, const ApplicationFactory& makeApp) {
 int runWeb(int argc, char** argv, ApplicationFactory makeApp) {
     RunOptions options;
     std::string error;
-    // The page passes the headless options; --script selects the test mode.
-    if (!parseRunOptions(argc, argv, RunMode::Headless, options, error)) {
+    // --script selects the test mode, which takes the headless runner's options; the live game
+    // takes a window's (--record among them).
+    bool testMode = std::any_of(argv + 1, argv + argc,
+                                [](const char* a) { return std::string_view(a) == "--script"; });
+    if (!parseRunOptions(argc, argv, testMode ? RunMode::Headless : RunMode::Desktop, options,
+                         error)) {
         std::cerr << kProgram << ": " << error << std::endl;
         pageFailed("crash");
         return 2;
@@ -178,3 +222,12 @@ int runWeb(int argc, char** argv, ApplicationFactory makeApp) {
 }
 
 }  // namespace engine::web
+
+// For the page's booboo.recording(): what its text of the session needs after it to replay to
+// this frame, whose dump is printed at once; empty when the page does not record.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* booboo_web_recording_ending() {
+    static std::string ending;
+    auto* recording = engine::web::liveRecording;
+    ending = recording ? recording->endingNow(std::cout) : std::string();
+    return ending.c_str();
+}

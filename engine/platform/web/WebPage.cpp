@@ -31,4 +31,8 @@ void pageScriptFinished(int status) {
     callPage("scriptFinished", nullptr, status);
 }
 
+void pageRecorded(const char* lines) {
+    callPage("recorded", lines, 0);
+}
+
 }  // namespace engine::web

@@ -1,7 +1,7 @@
-// Sound in a recorded window session: played on the device, yet numbered and reported exactly
-// as the headless runner's sound is (the same ids, the same "sound:" event lines), so that the
-// window and the headless replay of its recording print the same lines and keep the same ids
-// in the game's members.
+// Sound in a recorded session, in a window or in the page: played on the device, yet numbered
+// and reported exactly as the headless runner's sound is (the same ids, the same "sound:" event
+// lines), so that the session and the headless replay of its recording print the same lines and
+// keep the same ids in the game's members.
 // Depends on the headless sound backend for the numbering and the lines.
 #pragma once
 

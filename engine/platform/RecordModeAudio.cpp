@@ -1,4 +1,4 @@
-#include "engine/platform/sdl/RecordModeAudio.h"
+#include "engine/platform/RecordModeAudio.h"
 
 namespace engine {
 
