@@ -130,12 +130,13 @@ export function runNative(binary, args, script, { timeoutMs = 120000 } = {}) {
 // ---------- the page ----------
 
 // Opens the site in test mode: the game plays `script` on the virtual clock. Resolves when the
-// script has finished; the page stays open for a look at its canvas or file system.
-export async function openTestMode(context, url, script, args, { timeoutMs = 90000 } = {}) {
+// script has finished; the page stays open for a look at its canvas or file system. With `keep`
+// the game stays too, and booboo.context.more(lines) in the page plays more of it.
+export async function openTestMode(context, url, script, args, { timeoutMs = 90000, keep = false } = {}) {
   const page = await context.newPage();
-  await page.addInitScript(([s, a]) => {
-    window.BOOBOO_TEST = { script: s, args: a };
-  }, [script, args]);
+  await page.addInitScript(([s, a, k]) => {
+    window.BOOBOO_TEST = { script: s, args: a, keep: k };
+  }, [script, args, keep]);
   await page.goto(url);
   try {
     await page.waitForFunction(() => window.booboo && window.booboo.done, null, { timeout: timeoutMs, polling: 50 });
