@@ -165,6 +165,9 @@
       booboo.context.state = 'lost';
       waitForContext();
     } else if (state === 'restored') {
+      // extensions taken before a loss are not to be trusted after it
+      const gl = canvas.getContext('webgl');
+      if (gl) loseContext = gl.getExtension('WEBGL_lose_context');
       booboo.context.restores += 1;
       booboo.context.state = 'ok';
       clearTimeout(contextTimer);
