@@ -236,6 +236,28 @@ INSTANTIATE_TEST_SUITE_P(Paintings, ContextLoss,
                              return info.param.name;
                          });
 
+// A scene built while the context is away: its page is decoded then, drawn once the context is
+// back, and its pixels go as they do for a page uploaded at once.
+TEST_F(ContextLoss, APageDecodedWhileLostIsDrawnAndLetGoOnceBack) {
+    renderer_->contextLost();
+    context_.reset();
+    picture_ = textures().get("a.png");
+    ASSERT_NE(picture_->region(), nullptr);
+    EXPECT_FALSE(page()->pixels().empty()) << "nothing could take the page while lost";
+    context_ = EglContext::create(kWindow, kWindow);
+    ASSERT_NE(context_, nullptr);
+    renderer_->setDefaultFramebuffer(context_->framebuffer());
+    ASSERT_TRUE(renderer_->contextRestored());
+    loose_ = std::make_shared<Texture>("loose", 8, 8, gradient(8, 8, 255));
+    drawFrame();
+    EXPECT_TRUE(page()->pixels().empty()) << "the page kept its pixels after its upload";
+    const Pixels window = read(nullptr);
+    // Drawn from the page's file again, it looks the same.
+    loseAndRestore();
+    drawFrame();
+    EXPECT_TRUE(read(nullptr) == window);
+}
+
 // What the copy of a painting costs: the draws while they are few, then one read-back of the part
 // painted, never both piling up.
 TEST_F(ContextLoss, APaintingsCopyIsItsDrawsUntilTheyPileUpThenItsPaintedPart) {

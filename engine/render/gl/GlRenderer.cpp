@@ -357,6 +357,8 @@ std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::upload(const Texture& textur
     gpu->width = texture.width();
     gpu->height = texture.height();
     gpu->texture = makeTextureObject(texture.width(), texture.height(), pixels->data());
+    // A page first uploaded here (decoded while the context was lost) gives its pixels back too.
+    if (texture.releasesPixelsOnceUploaded()) texture.releasePixels();
     return gpu;
 }
 
