@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  Failure, REPO, SCRIPTS, check, decodePng, openLive, openTestMode, psnr, sleep,
+  Failure, REPO, SCRIPTS, check, decodePng, openLive, openTestMode, psnr, setHidden, sleep,
 } from './lib.mjs';
 
 const SHOTS = process.env.BOOBOO_SHOTS || path.join(REPO, '..', 'shots');
@@ -108,6 +108,14 @@ async function liveMainScreen(t) {
   const shown = await screenShown(page);
   check(shown.screen && !shown.card, `while waiting the page should show its calm screen only: ${JSON.stringify(shown)}`);
   save(t, 'main-during', await page.screenshot());
+  // the tab goes to the background and comes back, the context still lost: still nothing plays
+  await page.evaluate(setHidden, true);
+  await page.evaluate(setHidden, false);
+  await countTicks(page);
+  await waitTicks(page, TICKS_WHILE_LOST);
+  check(await frameOf(page) === lostFrame, 'the clock ran when the page came back with its context still lost');
+  check(await page.evaluate(() => Module.booAudio.ctx.state) === 'suspended',
+    'the sound came back with the page while the context was still lost');
 
   await restore(page);
   const after = await page.screenshot();

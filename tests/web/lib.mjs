@@ -199,6 +199,15 @@ export function centre(box) {
   return [box[0] + box[2] / 2, box[1] + box[3] / 2];
 }
 
+// The page's view of being hidden, as a browser gives it when the tab goes to the background
+// (run in the page: page.evaluate(setHidden, true)).
+export function setHidden(hidden) {
+  for (const [key, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
+    Object.defineProperty(document, key, { configurable: true, get: () => value });
+  }
+  document.dispatchEvent(new Event('visibilitychange'));
+}
+
 export async function canvasPixels(page) {
   return page.evaluate(() => {
     const c = document.getElementById('canvas');
