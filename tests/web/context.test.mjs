@@ -236,6 +236,27 @@ async function canvasRow(page, png, windowY) {
   return row;
 }
 
+// The patch being painted, in window pixels (the picture the paint shows through).
+const PATCH = [250, 540, 520, 720];
+
+// A window rectangle of the canvas, cut from a screenshot of the page, as decodePng gives it.
+async function canvasCrop(page, png, [x0, y0, x1, y1]) {
+  const box = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, sx: r.width / c.width, sy: r.height / c.height };
+  });
+  const picture = decodePng(png);
+  const left = Math.round(box.left + x0 * box.sx), top = Math.round(box.top + y0 * box.sy);
+  const width = Math.round((x1 - x0) * box.sx), height = Math.round((y1 - y0) * box.sy);
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    const from = ((top + y) * picture.width + left) * 4;
+    picture.rgba.copy(rgba, y * width * 4, from, from + width * 4);
+  }
+  return { width, height, rgba };
+}
+
 function differing(a, b) {
   let n = 0;
   for (let i = 0; i < a.length; ++i) {
@@ -253,6 +274,8 @@ async function midPainting(t) {
     'drag 214,590 554,590 0.5\ntap @pencils[7]\ndown 214,626\nframes 1\nmove 300,626\nframes 1\nmove 380,626\nframes 1\n'));
   check(status === 0, `painting failed: ${status}`);
   const { before, after } = await loseAndRestoreKept(t, page, 'painting');
+  const patchDb = psnr(await canvasCrop(page, before, PATCH), await canvasCrop(page, after, PATCH));
+  check(patchDb >= SAME_FRAME_DB, `after the restore the painted patch looks different: ${patchDb.toFixed(1)} dB`);
   const painted = [];
   for (const y of [590, 626]) {
     const unpainted = await canvasRow(page, blank, y);
@@ -274,6 +297,36 @@ async function midPainting(t) {
   t.note(`painted pixels on the two rows: ${painted.join(', ')}, then ${grown}`);
 }
 
+// Strokes painted in the moment between the context going and the page hearing of it (the
+// browser tells the page later): enough of them to need a read-back, which a lost context answers
+// with nothing. After the restore the painting is the one a page that lost nothing shows.
+async function strokesAsTheContextGoes(t) {
+  const open = visitUntil(/^tap @pencils\[2\]$/);
+  const sweeps = Array.from({ length: 14 }, (_, i) => (i % 2
+    ? 'drag 554,600 214,610 0.5\n' : 'drag 214,580 554,590 0.5\n')).join('') + 'frames 1\n';
+  const untouched = await openKept(t, open);
+  check(await untouched.evaluate((lines) => booboo.context.more(lines), sweeps) === 0, 'painting failed');
+  const expected = await untouched.screenshot();
+
+  const page = await openKept(t, open);
+  const status = await page.evaluate((lines) => {
+    const gl = document.getElementById('canvas').getContext('webgl');
+    window.testLoseContext = gl.getExtension('WEBGL_lose_context');
+    window.testLoseContext.loseContext();
+    // the page has not heard of it yet where the browser tells it later
+    return booboo.context.more(lines);
+  }, sweeps);
+  await waitLost(page);
+  await restore(page);
+  const after = await page.screenshot();
+  save(t, 'late-strokes-after', after);
+  const db = psnr(await canvasCrop(page, expected, PATCH), await canvasCrop(page, after, PATCH));
+  check(db >= SAME_FRAME_DB, `the strokes painted as the context went are not all there: ${db.toFixed(1)} dB`);
+  check(psnr(decodePng(expected), decodePng(after)) >= SAME_FRAME_DB, 'the page looks different after the restore');
+  t.note(status === 0 ? `painted into the lost context, then ${Number.isFinite(db) ? db.toFixed(1) + ' dB' : 'identical'}`
+    : 'the page heard of the loss at once: nothing was painted into it');
+}
+
 export function tests() {
   return [
     { name: 'context lost and restored: live main screen', run: liveMainScreen, timeoutMs: 90000 },
@@ -281,5 +334,6 @@ export function tests() {
     { name: 'context lost and restored: a treatment phase', run: treatmentPhase, parallel: true, timeoutMs: 150000 },
     { name: 'context lost and restored: the bandage chooser', run: bandageChooser, parallel: true, timeoutMs: 150000 },
     { name: 'context lost and restored: mid-painting', run: midPainting, parallel: true, timeoutMs: 150000 },
+    { name: 'context lost and restored: strokes painted as it goes', run: strokesAsTheContextGoes, parallel: true, timeoutMs: 150000 },
   ];
 }

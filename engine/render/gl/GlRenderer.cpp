@@ -134,18 +134,6 @@ bool isSoftwareRasterizer() {
 constexpr GLenum kContextLostWebGl = 0x9242;
 constexpr GLenum kContextLost = 0x0507;
 
-// Whether GL reported no error since the last look (a lost context's read-back gives zeros,
-// which must never replace a target's copy).
-bool glStillFine() {
-    bool fine = true;
-    for (int i = 0; i < 8; ++i) {
-        GLenum error = glGetError();
-        if (error == GL_NO_ERROR) break;
-        fine = fine && error != kContextLostWebGl && error != kContextLost;
-    }
-    return fine;
-}
-
 bool isEmpty(const Texture::Drawn& part) {
     return part.x1 <= part.x0 || part.y1 <= part.y0;
 }
@@ -419,6 +407,18 @@ void GlRenderer::restoreTarget(const std::shared_ptr<GpuTexture>& target) {
     bindSurface(currentSurface());
 }
 
+// GL says a context is gone once only, and the backend may hear of it later: a loss seen here is
+// remembered until the restore, so that no later read-back (zeros from a lost context) replaces
+// a target's copy.
+bool GlRenderer::noLossReported() {
+    for (int i = 0; i < 8 && !lossReported_; ++i) {
+        GLenum error = glGetError();
+        if (error == GL_NO_ERROR) break;
+        lossReported_ = error == kContextLostWebGl || error == kContextLost;
+    }
+    return !lossReported_;
+}
+
 void GlRenderer::contextLost() {
     if (lost_) return;
     lost_ = true;
@@ -439,7 +439,8 @@ void GlRenderer::contextLost() {
 bool GlRenderer::contextRestored() {
     if (!lost_) return true;
     // A context lost again at once fails here; the objects made so far are dead with it.
-    if (!makeContextObjects() || !glStillFine()) return false;
+    lossReported_ = false;
+    if (!makeContextObjects() || !noLossReported()) return false;
     lost_ = false;
     inUse_ = nullptr;
     blendKnown_ = false;
@@ -683,12 +684,12 @@ void GlRenderer::keepTargetCopy(const Surface& surface) {
     std::vector<uint8_t> pixels;
     if (!isEmpty(part)) {
         pixels.resize(static_cast<size_t>(part.x1 - part.x0) * (part.y1 - part.y0) * 4);
-        bool fine = glStillFine();
+        if (!noLossReported()) return;
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, GL_RGBA,
                      GL_UNSIGNED_BYTE, pixels.data());
         // A context lost under the read gives nothing: the draws stay the copy.
-        if (!glStillFine() || !fine) return;
+        if (!noLossReported()) return;
     }
     copy.readBack = part;
     copy.pixels = std::move(pixels);

@@ -111,6 +111,7 @@ class GlRenderer final : public Renderer {
     // Keeps what the surface's target was sent, or reads it back once there is enough.
     void noteTargetDraw(const Texture* texture, BlendFunc blend, const Quad* quads, size_t count);
     void keepTargetCopy(const Surface& surface);
+    bool noLossReported();
     Surface surfaceOf(const std::shared_ptr<GpuTexture>& target) const;
     void bindSurface(const Surface& surface);
     const Surface& currentSurface() const;
@@ -125,6 +126,7 @@ class GlRenderer final : public Renderer {
     // reference, so a dead one is never deleted through a later context that reuses its id.
     std::shared_ptr<uint64_t> generation_;
     bool lost_ = false;
+    bool lossReported_ = false;  // GL said the context is gone; the backend may not know yet
     std::vector<std::weak_ptr<GpuTexture>> liveTargets_;
     // Vertex colour times the picture, and the picture alone for untinted runs.
     Program tinted_;
