@@ -258,6 +258,41 @@ TEST_F(ContextLoss, APageDecodedWhileLostIsDrawnAndLetGoOnceBack) {
     EXPECT_TRUE(read(nullptr) == window);
 }
 
+// A browser may say the context is gone from inside any GL call, in the middle of a stroke; what is
+// drawn into targets from then on (and into a target made and cleared while lost) is kept and
+// there after the restore, as if nothing had happened.
+TEST_F(ContextLoss, DrawsIntoTargetsWhileLostComeBackWithTheContext) {
+    picture_ = textures().get("a.png");
+    auto stroke = [&](const Texture& target, int from, int to) {
+        renderer_->pushTarget(target);
+        for (int i = from; i < to; ++i) {
+            stamp(static_cast<float>(i * 5 % 50), static_cast<float>(i * 7 % 50),
+                  {static_cast<uint8_t>(i * 20), 120, 60, 255});
+            if (&target == paint_.get() && i == 3) renderer_->contextLost();
+        }
+        renderer_->popTarget();
+    };
+    // The same painting without a loss, for comparison.
+    renderer_->clearTarget(*mask_, {0.1f, 0.2f, 0.3f, 1});
+    stroke(*mask_, 0, 10);
+    stroke(*mask_, 10, 14);
+    const Pixels expected = read(mask_.get());
+
+    renderer_->clearTarget(*paint_, {0.1f, 0.2f, 0.3f, 1});
+    stroke(*paint_, 0, 10);  // lost after its fourth stamp
+    stroke(*paint_, 10, 14);
+    auto madeWhileLost = Texture::makeTarget(kTarget, kTarget);
+    renderer_->clearTarget(*madeWhileLost, {0.1f, 0.2f, 0.3f, 1});
+    stroke(*madeWhileLost, 0, 14);
+    context_.reset();
+    context_ = EglContext::create(kWindow, kWindow);
+    ASSERT_NE(context_, nullptr);
+    renderer_->setDefaultFramebuffer(context_->framebuffer());
+    ASSERT_TRUE(renderer_->contextRestored());
+    EXPECT_TRUE(read(paint_.get()) == expected) << "strokes drawn while lost are missing";
+    EXPECT_TRUE(read(madeWhileLost.get()) == expected) << "a target made while lost is wrong";
+}
+
 // What the copy of a painting costs: the draws while they are few, then one read-back of the part
 // painted, never both piling up.
 TEST_F(ContextLoss, APaintingsCopyIsItsDrawsUntilTheyPileUpThenItsPaintedPart) {

@@ -318,6 +318,12 @@ async function strokesAsTheContextGoes(t) {
   }, sweeps);
   await waitLost(page);
   await restore(page);
+  // A browser that tells the page at once leaves nothing painted into the lost context: the
+  // strokes come after the restore instead.
+  check(status === 0 || status === 3, `painting as the context went gave ${status}`);
+  if (status === 3) {
+    check(await page.evaluate((lines) => booboo.context.more(lines), sweeps) === 0, 'painting failed after the restore');
+  }
   const after = await page.screenshot();
   save(t, 'late-strokes-after', after);
   const db = psnr(await canvasCrop(page, expected, PATCH), await canvasCrop(page, after, PATCH));

@@ -357,7 +357,8 @@ std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::makeFramebuffer(const Textur
     gpu->height = texture.height();
     // A new target starts transparent, like an empty picture.
     gpu->copy = std::make_unique<TargetCopy>();
-    makeTargetObjects(*gpu);
+    // Made while lost, its GL objects come with the restore.
+    if (!lost_) makeTargetObjects(*gpu);
     std::erase_if(liveTargets_, [](const std::weak_ptr<GpuTexture>& t) { return t.expired(); });
     liveTargets_.push_back(gpu);
     return gpu;
@@ -419,14 +420,14 @@ bool GlRenderer::noLossReported() {
     return !lossReported_;
 }
 
+// A browser may say so from inside any GL call, in the middle of a frame: nothing held here is
+// cleared (a flush may be walking its batches), only marked dead. Drawing goes on without GL,
+// and what goes into targets is still kept in their copies.
 void GlRenderer::contextLost() {
     if (lost_) return;
     lost_ = true;
     // Every object made so far is dead; none of their ids may reach GL again.
     ++*generation_;
-    pending_.clear();
-    batches_.clear();
-    targets_.clear();
     tinted_ = {};
     plain_ = {};
     inUse_ = nullptr;
@@ -438,17 +439,24 @@ void GlRenderer::contextLost() {
 
 bool GlRenderer::contextRestored() {
     if (!lost_) return true;
-    // A context lost again at once fails here; the objects made so far are dead with it.
-    lossReported_ = false;
-    if (!makeContextObjects() || !noLossReported()) return false;
+    flush();
+    // Objects made while lost (targets' copies waiting for their GL objects) are old too.
+    ++*generation_;
     lost_ = false;
+    lossReported_ = false;
     inUse_ = nullptr;
     blendKnown_ = false;
+    // A context lost again at once (said from inside these calls, or by GL) fails here.
+    if (!makeContextObjects() || lost_ || !noLossReported()) {
+        contextLost();
+        return false;
+    }
     std::erase_if(liveTargets_, [](const std::weak_ptr<GpuTexture>& t) { return t.expired(); });
     for (const auto& weak : std::vector<std::weak_ptr<GpuTexture>>(liveTargets_)) {
+        if (lost_) return false;
         if (auto target = weak.lock()) restoreTarget(target);
     }
-    return true;
+    return !lost_;
 }
 
 size_t GlRenderer::targetCopyBytes() const {
@@ -460,18 +468,20 @@ size_t GlRenderer::targetCopyBytes() const {
 }
 
 std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::gpuFor(const Texture* texture) {
-    if (!texture || lost_) return white_;
+    if (!texture) return white_;
     if (texture->gpu) {
         auto gpu = std::static_pointer_cast<GpuTexture>(texture->gpu);
         if (gpu->owner == serial_) {
             if (gpu->generation == *generation_) return gpu;
-            // A target of an older context keeps its object, filled again from its copy.
+            // A target of an older context keeps its object, filled again from its copy (once
+            // there is a context; meanwhile its copy still takes what is drawn into it).
             if (gpu->copy) {
-                restoreTarget(gpu);
+                if (!lost_) restoreTarget(gpu);
                 return gpu;
             }
         }
     }
+    if (lost_ && !texture->isTarget()) return white_;
     auto gpu = texture->isTarget() ? makeFramebuffer(*texture) : upload(*texture);
     if (!gpu) return white_;
     if (gpu != white_) texture->gpu = gpu;
@@ -537,11 +547,11 @@ void GlRenderer::waitUntilDrawn() {
 
 void GlRenderer::endFrame() {
     flush();
-    if (!targets_.empty() && !lost_) {
+    if (!targets_.empty()) {
         warn("renderer: %zu render target(s) still pushed at the end of the frame",
              targets_.size());
         targets_.clear();
-        bindSurface(window_);
+        if (!lost_) bindSurface(window_);
     }
     inFrame_ = false;
     last_ = current_;
@@ -549,8 +559,9 @@ void GlRenderer::endFrame() {
 
 void GlRenderer::drawQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
                            size_t count) {
-    if (count == 0 || !quads || lost_) return;
+    if (count == 0 || !quads) return;
     noteTargetDraw(texture, blend, quads, count);
+    if (lost_) return;
     std::shared_ptr<GpuTexture> gpu = gpuFor(texture);
     while (count > 0) {
         if (pending_.size() == kMaxQuadsPerUpload) flush();
@@ -594,6 +605,8 @@ void GlRenderer::flush() {
                           reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
     glActiveTexture(GL_TEXTURE0);
     for (const Batch& batch : batches_) {
+        // Lost from inside a call here: the rest is left undrawn.
+        if (lost_) break;
         useProgram(batch.tinted ? tinted_ : plain_);
         glBindTexture(GL_TEXTURE_2D, batch.texture->texture);
         applyBlend(batch.blend);
@@ -629,11 +642,9 @@ GlRenderer::Surface GlRenderer::surfaceOf(const std::shared_ptr<GpuTexture>& tar
 void GlRenderer::pushTarget(const Texture& target) {
     flush();
     auto gpu = gpuFor(&target);
-    if (gpu == white_ || !gpu->framebuffer) {
-        // Drawn nowhere: into the surface below, as before (nothing at all while lost).
-        if (!lost_) {
-            warn("renderer: cannot draw into a %dx%d picture", target.width(), target.height());
-        }
+    if (!gpu->copy) {
+        // Drawn nowhere: into the surface below, as before.
+        warn("renderer: cannot draw into a %dx%d picture", target.width(), target.height());
         Surface surface = currentSurface();
         surface.target = nullptr;
         targets_.push_back(surface);
@@ -684,12 +695,12 @@ void GlRenderer::keepTargetCopy(const Surface& surface) {
     std::vector<uint8_t> pixels;
     if (!isEmpty(part)) {
         pixels.resize(static_cast<size_t>(part.x1 - part.x0) * (part.y1 - part.y0) * 4);
-        if (!noLossReported()) return;
+        if (lost_ || !noLossReported()) return;
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, GL_RGBA,
                      GL_UNSIGNED_BYTE, pixels.data());
         // A context lost under the read gives nothing: the draws stay the copy.
-        if (!noLossReported()) return;
+        if (lost_ || !noLossReported()) return;
     }
     copy.readBack = part;
     copy.pixels = std::move(pixels);
@@ -700,15 +711,11 @@ void GlRenderer::keepTargetCopy(const Surface& surface) {
 
 void GlRenderer::clearTarget(const Texture& target, Color4F color) {
     flush();
-    if (lost_) {
-        // Cleared while lost, it comes back cleared.
-        auto held = std::static_pointer_cast<GpuTexture>(target.gpu);
-        if (held && held->owner == serial_ && held->copy) held->copy->clear(color);
-        return;
-    }
     auto gpu = gpuFor(&target);
-    if (gpu == white_ || !gpu->framebuffer) return;
+    if (!gpu->copy) return;
+    // Cleared while lost, it comes back cleared.
     gpu->copy->clear(color);
+    if (lost_) return;
     glBindFramebuffer(GL_FRAMEBUFFER, gpu->framebuffer);
     glClearColor(color.r, color.g, color.b, color.a);
     glClear(GL_COLOR_BUFFER_BIT);
