@@ -31,6 +31,7 @@
     errors: [],
     console: [],
     restoredSettings: null,
+    keepsTestGame: !!(test && test.keep),
     firstFrameMs: null,
     done: false,
     status: null,
@@ -40,6 +41,7 @@
     ended: onEnded,
     failed: onFailed,
     scriptFinished: onScriptFinished,
+    contextChanged: onContextChanged,
   };
   window.booboo = booboo;
   keepConsole();
@@ -90,6 +92,7 @@
     const reload = () => location.reload();
     document.getElementById('try-again').addEventListener('click', reload);
     document.getElementById('play-again-button').addEventListener('click', reload);
+    document.getElementById('context-again').addEventListener('click', askForContextAgain);
   }
 
   function hideBrokenPictures() {
@@ -126,6 +129,72 @@
     booboo.done = true;
   }
 
+  // ---------- a lost drawing context ----------
+
+  // Phones take a background tab's WebGL context, or any when memory runs short. The page keeps
+  // it restorable (the module prevents the default too, once it runs), shows a calm screen at
+  // once while the canvas is empty, and, should the context not be back within CONTEXT_WAIT_MS,
+  // a message whose button asks for it again. Nothing reloads: the visit goes on where it was.
+  const CONTEXT_WAIT_MS = 5000;
+  let loseContext = null;   // the extension, taken while the context lives (a lost one gives none)
+  let contextTimer = 0;
+  booboo.context = {
+    state: 'ok',
+    losses: 0,
+    restores: 0,
+    retries: 0,
+    // the game's clock in frames (null before the module runs)
+    frame: () => (typeof Module === 'object' && Module._booboo_web_frame ? Module._booboo_web_frame() : null),
+    // more of a kept test-mode game: script lines, then its status (3 while the context is lost)
+    more: (lines) => Module.ccall('booboo_web_more', 'number', ['string'], [String(lines)]),
+  };
+
+  function keepContextRestorable(gl) {
+    loseContext = gl.getExtension('WEBGL_lose_context');
+    canvas.addEventListener('webglcontextlost', (event) => event.preventDefault());
+  }
+
+  function showContextScreen(card) {
+    document.getElementById('context-lost').hidden = false;
+    document.getElementById('context-card').hidden = !card;
+    document.getElementById('context-wait').hidden = card;
+    document.documentElement.dataset.context = card ? 'message' : 'waiting';
+  }
+
+  function waitForContext() {
+    clearTimeout(contextTimer);
+    showContextScreen(false);
+    contextTimer = setTimeout(() => showContextScreen(true), CONTEXT_WAIT_MS);
+  }
+
+  function onContextChanged(state) {
+    if (state === 'lost') {
+      booboo.context.losses += 1;
+      booboo.context.state = 'lost';
+      waitForContext();
+    } else if (state === 'restored') {
+      // extensions taken before a loss are not to be trusted after it
+      const gl = canvas.getContext('webgl');
+      if (gl) loseContext = gl.getExtension('WEBGL_lose_context');
+      booboo.context.restores += 1;
+      booboo.context.state = 'ok';
+      clearTimeout(contextTimer);
+      document.getElementById('context-lost').hidden = true;
+      delete document.documentElement.dataset.context;
+    }
+    // 'refused': it came back unusable and stays lost; the screen stays as it is
+  }
+
+  function askForContextAgain() {
+    booboo.context.retries += 1;
+    waitForContext();
+    try {
+      if (loseContext) loseContext.restoreContext();
+    } catch (e) {
+      console.warn('booboo: the drawing context cannot be asked for again: ' + oneLine(e));
+    }
+  }
+
   // ---------- browser check ----------
 
   function missingFeature() {
@@ -150,6 +219,7 @@
     }
     // the browser sets a context up on its first command; let it do that now
     if (gl) gl.flush();
+    if (gl) keepContextRestorable(gl);
     return !!gl;
   }
 
@@ -306,6 +376,8 @@
     return {
       script: typeof given.script === 'string' ? given.script : String(given.script || ''),
       args: Array.isArray(given.args) ? given.args.map(String) : [],
+      // the game stays after its script, to play more of it (booboo.context.more)
+      keep: given.keep === true,
     };
   }
 

@@ -99,6 +99,25 @@ std::shared_ptr<Texture> decodeWithin(const std::string& name, const uint8_t* da
     return texture;
 }
 
+// A page's pixels decoded from its file again, for a renderer whose copy went with a lost GPU
+// context; the page itself keeps none.
+Texture::PixelSource decodedAgain(const std::string& file) {
+    return [file] {
+        std::vector<uint8_t> none;
+        auto bytes = assets().read(file);
+        if (!bytes) return none;
+        std::string problem;
+        auto texture =
+            decodeWithin(file, bytes->data(), bytes->size(),
+                         size_t{TextureCache::kMaxSide} * TextureCache::kMaxSide * 4, problem);
+        if (!texture) {
+            assets().reportBroken(file, problem);
+            return none;
+        }
+        return texture->pixels();
+    };
+}
+
 }  // namespace
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
@@ -156,6 +175,7 @@ std::shared_ptr<Texture> TextureCache::page(const std::string& file) {
         return nullptr;
     }
     texture->setReleasesPixelsOnceUploaded(true);
+    texture->setPixelSource(decodedAgain(file));
     // Uploaded and let go one at a time: a scene's pages are never all held twice at once.
     if (prepare_) prepare_(*texture);
     if (texture->gpu) texture->releasePixels();

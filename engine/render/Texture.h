@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ struct PageRegion {
     std::vector<PagePiece> parts;  // empty: drawn whole
 };
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
   public:
     Texture(std::string name, int width, int height, std::vector<uint8_t> pixels,
             bool placeholder = false);
@@ -95,6 +96,14 @@ class Texture {
     void setReleasesPixelsOnceUploaded(bool releases) { releasesPixels_ = releases; }
     bool releasesPixelsOnceUploaded() const { return releasesPixels_; }
     void releasePixels() const { std::vector<uint8_t>().swap(pixels_); }
+    // Where pixels given back can be had again (a page decodes its file anew), for a renderer
+    // whose copy went with a lost GPU context. They are made on demand and not kept.
+    using PixelSource = std::function<std::vector<uint8_t>()>;
+    void setPixelSource(PixelSource source) { source_ = std::move(source); }
+    // The pixels again from the source; empty without one or when it fails.
+    std::vector<uint8_t> pixelsAgain() const {
+        return source_ ? source_() : std::vector<uint8_t>{};
+    }
     // For render targets: the part drawn into since the last clear, in target pixels (y up);
     // everything outside it is transparent black. The engine's renderer keeps it up to date
     // (a new target starts empty); null when anything may be anywhere.
@@ -125,6 +134,7 @@ class Texture {
     bool opaque_ = false;
     bool releasesPixels_ = false;
     std::shared_ptr<const PageRegion> region_;
+    PixelSource source_;
     mutable Drawn drawn_;
     mutable bool drawnKnown_ = false;
     uint64_t id_ = 0;

@@ -115,15 +115,16 @@ export function runNative(binary, args, script, { timeoutMs = 120000 } = {}) {
 
 // The address of the site's test mode playing `script` with `args`: the page reads them from
 // its address, which every driver can give it (no init script needed).
-export function testModeUrl(url, script, args = []) {
-  return `${url.split('#')[0]}#booboo-test=${encodeURIComponent(JSON.stringify({ script, args }))}`;
+export function testModeUrl(url, script, args = [], keep = false) {
+  return `${url.split('#')[0]}#booboo-test=${encodeURIComponent(JSON.stringify({ script, args, keep }))}`;
 }
 
 // Opens the site in test mode: the game plays `script` on the virtual clock. Resolves when the
-// script has finished; the page stays open for a look at its canvas or file system.
-export async function openTestMode(context, url, script, args, { timeoutMs = 90000 } = {}) {
+// script has finished; the page stays open for a look at its canvas or file system. With `keep`
+// the game stays too, and booboo.context.more(lines) in the page plays more of it.
+export async function openTestMode(context, url, script, args, { timeoutMs = 90000, keep = false } = {}) {
   const page = await context.newPage();
-  await page.goto(testModeUrl(url, script, args));
+  await page.goto(testModeUrl(url, script, args, keep));
   try {
     await page.waitForFunction(() => window.booboo && window.booboo.done, null, { timeout: timeoutMs, polling: 50 });
   } catch (e) {
@@ -183,6 +184,15 @@ export async function pagePoint(page, [x, y]) {
 
 export function centre(box) {
   return [box[0] + box[2] / 2, box[1] + box[3] / 2];
+}
+
+// The page's view of being hidden, as a browser gives it when the tab goes to the background
+// (run in the page: page.evaluate(setHidden, true)).
+export function setHidden(hidden) {
+  for (const [key, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
+    Object.defineProperty(document, key, { configurable: true, get: () => value });
+  }
+  document.dispatchEvent(new Event('visibilitychange'));
 }
 
 export async function canvasPixels(page) {

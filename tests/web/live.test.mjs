@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   ConsoleLog, Failure, REPO, actAndWaitForLoad, canvasPixels, centre, check, clickElement, framesLater, learn,
-  openLive, pagePoint, sleep, waitRunning,
+  openLive, pagePoint, setHidden, sleep, waitRunning,
 } from './lib.mjs';
 
 // Scripts whose last dump shows where things are at each step of the live walk below.
@@ -239,14 +239,6 @@ async function reloadKeepsSettings(t) {
   await waitRunning(page);
   const restored = await page.evaluate(() => booboo.restoredSettings);
   check(restored === file, `after the reload the page restored ${JSON.stringify(restored)}, not ${JSON.stringify(file)}`);
-}
-
-// The page's view of being hidden, as a browser gives it when the tab goes to the background.
-function setHidden(hidden) {
-  for (const [key, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
-    Object.defineProperty(document, key, { configurable: true, get: () => value });
-  }
-  document.dispatchEvent(new Event('visibilitychange'));
 }
 
 async function hiddenPagePauses(t) {

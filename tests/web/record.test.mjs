@@ -3,7 +3,8 @@
 // script's header names, prints exactly the page's event lines and the same final dump. The
 // "Save recording" link is there only on such a page, and saves that same text.
 import {
-  Failure, canvasPixels, centre, check, firstDifference, learn, openLive, pagePoint, runNative, sleep, splitLines,
+  Failure, canvasPixels, centre, check, firstDifference, learn, openLive, pagePoint, runNative, setHidden, sleep,
+  splitLines,
 } from './lib.mjs';
 
 // Scripts whose last dump shows where things are at each step of the session below.
@@ -21,13 +22,6 @@ const sleepUntil = (at) => sleep(Math.max(0, at - Date.now()));
 // (some, like "[1.000] sound-stop-all", have no text after their kind) and dumps.
 const GAME_LINE = /^(\[\d+\.\d{3}\] |\{)/;
 const gameLines = (lines) => lines.filter((line) => GAME_LINE.test(line));
-
-function setHidden(hidden) {
-  for (const [key, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
-    Object.defineProperty(document, key, { configurable: true, get: () => value });
-  }
-  document.dispatchEvent(new Event('visibilitychange'));
-}
 
 async function openRecording(t, query) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });

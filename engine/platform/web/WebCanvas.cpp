@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Engine.h"
+#include "engine/render/gl/GlRenderer.h"
+
 namespace engine::web {
 namespace {
 
@@ -19,7 +22,25 @@ EM_JS(void, readCanvasBox, (double* out), {
     var values = [box.left, box.top, box.width, box.height, window.devicePixelRatio || 1];
     for (var i = 0; i < 5; ++i) HEAPF64[(out >> 3) + i] = values[i];
 });
+
+// What the page shows: 'lost' (a calm screen, then a message), 'restored', or 'refused' (came
+// back but could not be used; it stays lost).
+EM_JS(void, tellPageContext, (const char* state), {
+    var page = window.booboo;
+    if (page && typeof page.contextChanged === 'function') page.contextChanged(UTF8ToString(state));
+});
 // clang-format on
+
+EM_BOOL contextLostEvent(int, const void*, void* canvas) {
+    static_cast<WebCanvas*>(canvas)->onContextLost();
+    // The default prevented keeps the context restorable.
+    return EM_TRUE;
+}
+
+EM_BOOL contextRestoredEvent(int, const void*, void* canvas) {
+    static_cast<WebCanvas*>(canvas)->onContextRestored();
+    return EM_TRUE;
+}
 
 }  // namespace
 
@@ -45,7 +66,38 @@ std::unique_ptr<WebCanvas> WebCanvas::create(Size fixedSize) {
 }
 
 WebCanvas::~WebCanvas() {
+    emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, nullptr);
+    emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, nullptr);
     emscripten_webgl_destroy_context(context_);
+}
+
+void WebCanvas::keepContext(GlRenderer& renderer, std::function<void(bool lost)> changed) {
+    renderer_ = &renderer;
+    changed_ = std::move(changed);
+    emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, contextLostEvent);
+    emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_FALSE, contextRestoredEvent);
+}
+
+void WebCanvas::onContextLost() {
+    if (lost_) return;
+    lost_ = true;
+    renderer_->contextLost();
+    if (changed_) changed_(true);
+    tellPageContext("lost");
+}
+
+void WebCanvas::onContextRestored() {
+    if (!lost_) return;
+    emscripten_webgl_make_context_current(context_);
+    if (!renderer_->contextRestored()) {
+        tellPageContext("refused");
+        return;
+    }
+    lost_ = false;
+    // The same frame again, before the clock goes on: the child sees what was there.
+    engine().drawFrame();
+    if (changed_) changed_(false);
+    tellPageContext("restored");
 }
 
 bool WebCanvas::followLayout() {

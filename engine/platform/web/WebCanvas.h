@@ -1,13 +1,19 @@
 // The page's canvas: a WebGL 1 context on it, and its drawing buffer kept at device pixels of
 // the size the page lays it out at (sharp on a 3x phone). The page decides the canvas's CSS box
 // (portrait, centred); the backend follows it once a frame, so resizing, turning the phone and
-// a new pixel ratio all arrive the same way. Also maps page coordinates to canvas pixels.
-// Depends on emscripten's html5 API.
+// a new pixel ratio all arrive the same way. Also maps page coordinates to canvas pixels, and
+// keeps the context through a loss (keepContext).
+// Depends on emscripten's html5 API and the GL renderer.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/math/Geometry.h"
+
+namespace engine {
+class GlRenderer;
+}
 
 namespace engine::web {
 
@@ -31,10 +37,23 @@ class WebCanvas {
     // A point in the page's CSS pixels (clientX, clientY) as canvas pixels, origin top left.
     Vec2 fromPage(double clientX, double clientY) const;
 
+    // A phone takes a background tab's context, or any when memory runs short. From now on a
+    // loss is kept restorable: the renderer forgets its GL objects and changed(true) stops the
+    // game's clock; when the context comes back the renderer makes them again, the scene is
+    // drawn as it was, and changed(false) lets the clock go on. The page hears of both.
+    void keepContext(GlRenderer& renderer, std::function<void(bool lost)> changed);
+    bool contextLost() const { return lost_; }
+    // The page's webglcontextlost and webglcontextrestored events.
+    void onContextLost();
+    void onContextRestored();
+
   private:
     explicit WebCanvas(int context) : context_(context) {}
 
     int context_;
+    GlRenderer* renderer_ = nullptr;
+    std::function<void(bool lost)> changed_;
+    bool lost_ = false;
     Size fixed_;
     Size pixels_;
     Rect box_;  // the canvas's CSS box in the page

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "engine/audio/RecordingAudio.h"
@@ -49,6 +50,45 @@ SettingsStore liveSettings(const RunOptions& options) {
     return SettingsStore(options.settingsFile.value_or(kLiveSettings));
 }
 
+// The test mode's game: the same services as a headless run's, on the page's canvas.
+struct TestGame {
+    TestGame(const RunOptions& options, std::unique_ptr<Application> application, Size window)
+        : app(std::move(application)),
+          canvas(WebCanvas::create(window)),
+          gl(canvas ? GlRenderer::create() : nullptr),
+          settings(options.settingsFile.value_or(kTestSettings)),
+          host(options.host),
+          fps(options.fps) {
+        session.emplace(PlatformServices{gl ? static_cast<Renderer*>(gl.get()) : &noDrawing, &audio,
+                                         &settings, &host},
+                        window, [](int status) {
+                            std::cout.flush();
+                            pageScriptFinished(status);
+                        });
+        // The test mode has no clock to stop: a script piece asked for while lost is refused.
+        if (gl) canvas->keepContext(*gl, [](bool) {});
+    }
+
+    std::unique_ptr<Application> app;
+    std::unique_ptr<WebCanvas> canvas;
+    std::unique_ptr<GlRenderer> gl;
+    NullRenderer noDrawing;
+    RecordingAudio audio;
+    SettingsStore settings;
+    SimulatedHost host;
+    int fps;
+    std::optional<PlatformSession> session;  // after the services: it ends before them
+};
+
+// A test that asked for it keeps the game once its script has ended, to play more of it.
+std::unique_ptr<TestGame> keptTestGame;
+
+// clang-format off
+EM_JS(int, pageKeepsTestGame, (), {
+    return window.booboo && window.booboo.keepsTestGame ? 1 : 0;
+});
+// clang-format on
+
 int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
     std::ifstream script(*options.script);
     if (!script) {
@@ -57,26 +97,19 @@ int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
         return 2;
     }
     prepareRun(options, printLine);
-    std::unique_ptr<Application> app = makeApp();
     Size window{static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)};
-    std::unique_ptr<WebCanvas> canvas = WebCanvas::create(window);
-    std::unique_ptr<GlRenderer> gl = canvas ? GlRenderer::create() : nullptr;
-    NullRenderer noDrawing;
-    RecordingAudio audio;
-    SettingsStore settings(options.settingsFile.value_or(kTestSettings));
-    SimulatedHost host(options.host);
-    PlatformSession session(
-        {gl ? static_cast<Renderer*>(gl.get()) : &noDrawing, &audio, &settings, &host}, window,
-        [](int status) {
-            std::cout.flush();
-            pageScriptFinished(status);
-        });
+    auto game = std::make_unique<TestGame>(options, makeApp(), window);
     int status = 1;
-    if (session.launch(*app, kProgram)) {
+    if (game->session->launch(*game->app, kProgram)) {
         pageStarted();
-        status = runScript(*app, gl.get(), options.fps, script, std::cout, std::cerr);
+        status = runScript(*game->app, game->gl.get(), options.fps, script, std::cout, std::cerr);
     }
     std::cout.flush();
+    if (status == 0 && pageKeepsTestGame()) {
+        // What the script left is on the canvas, as a window would show it.
+        if (game->gl) engine().drawFrame();
+        keptTestGame = std::move(game);
+    }
     pageScriptFinished(status);
     return status;
 }
@@ -110,6 +143,7 @@ class LiveGame {
                          });
         input_.emplace(*canvas_,
                        WebInputCallbacks{[this] { toBackground(); }, [this] { toForeground(); }});
+        canvas_->keepContext(*renderer_, [this](bool lost) { contextChanged(lost); });
     }
 
     bool launch() { return session_->launch(*app_, kProgram); }
@@ -133,7 +167,7 @@ class LiveGame {
         if (shown_ && now - previous_ < 0.6 * intervalMs) return;
         double dt = std::clamp((now - previous_) / 1000.0, 0.0, kMaxFrameSeconds);
         previous_ = now;
-        if (input_->inBackground()) return;
+        if (input_->inBackground() || canvas_->contextLost()) return;
         if (canvas_->followLayout()) resizeWindow(canvas_->pixels());
         runFrame(dt, true);
         if (!shown_) pageStarted();
@@ -162,8 +196,19 @@ class LiveGame {
     void toForeground() {
         if (recording_) recording_->foreground();
         enterForeground(*app_);
-        audio_.resumeAll();
+        if (!canvas_->contextLost()) audio_.resumeAll();
         previous_ = emscripten_get_now();
+    }
+
+    // Without its context the game stands still, silent as a hidden page, and goes on where it
+    // was once the context is back.
+    void contextChanged(bool lost) {
+        if (lost) {
+            audio_.pauseAll();
+        } else if (!input_->inBackground()) {
+            audio_.resumeAll();
+            previous_ = emscripten_get_now();
+        }
     }
 
     std::unique_ptr<Application> app_;
@@ -230,4 +275,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* booboo_web_recording_ending() {
     auto* recording = engine::web::liveRecording;
     ending = recording ? recording->endingNow(std::cout) : std::string();
     return ending.c_str();
+}
+
+// Plays more of the kept test-mode game: script lines as --script takes them, then the frame
+// drawn. 3, playing nothing, while the drawing context is lost; 2 without a kept game.
+extern "C" EMSCRIPTEN_KEEPALIVE int booboo_web_more(const char* lines) {
+    auto& game = engine::web::keptTestGame;
+    if (!game) return 2;
+    if (game->canvas && game->canvas->contextLost()) return 3;
+    std::istringstream script(lines ? lines : "");
+    int status =
+        engine::runScript(*game->app, game->gl.get(), game->fps, script, std::cout, std::cerr);
+    if (game->gl) engine::engine().drawFrame();
+    std::cout.flush();
+    return status;
+}
+
+// The game's clock in frames, for the page to tell whether it moves.
+extern "C" EMSCRIPTEN_KEEPALIVE double booboo_web_frame() {
+    return static_cast<double>(engine::engine().frame());
 }

@@ -4,16 +4,50 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "engine/log/Log.h"
 
 namespace engine {
 
+// What a render target holds, kept off the GPU: its colour at the last clear, a read-back of
+// the part drawn since (GL's rows, bottom first) and the draws sent after that read-back. A draw
+// that samples another target is not kept (that target changes under it): the part is read back
+// at the end of the drawing instead.
+struct GlRenderer::TargetCopy {
+    struct Draw {
+        std::shared_ptr<const Texture> source;  // null: solid colour
+        BlendFunc blend;
+        std::vector<Quad> quads;
+    };
+    Color4F cleared;
+    Texture::Drawn drawn;  // the part drawn into since the clear, in target pixels (y up)
+    Texture::Drawn readBack;
+    std::vector<uint8_t> pixels;
+    std::vector<Draw> draws;
+    size_t quads = 0;
+    bool needsReadBack = false;
+
+    void clear(Color4F color) {
+        cleared = color;
+        drawn = readBack = {};
+        std::vector<uint8_t>().swap(pixels);
+        draws.clear();
+        quads = 0;
+        needsReadBack = false;
+    }
+    size_t bytes() const { return pixels.capacity() + quads * sizeof(Quad); }
+};
+
 struct GlRenderer::GpuTexture {
     GLuint texture = 0;
     GLuint framebuffer = 0;
-    uint64_t owner = 0;
+    uint64_t owner = 0;       // the renderer's serial
+    uint64_t generation = 0;  // the context it was made in
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<TargetCopy> copy;  // render targets only
 };
 
 namespace {
@@ -94,6 +128,38 @@ constexpr size_t kQuadsPerSoftwareDraw = 170;
 bool isSoftwareRasterizer() {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
+}
+
+// What glGetError says once a context is gone: WebGL's own code, and GL's with robustness.
+constexpr GLenum kContextLostWebGl = 0x9242;
+constexpr GLenum kContextLost = 0x0507;
+
+bool isEmpty(const Texture::Drawn& part) {
+    return part.x1 <= part.x0 || part.y1 <= part.y0;
+}
+
+Texture::Drawn unite(const Texture::Drawn& a, const Texture::Drawn& b) {
+    if (isEmpty(a)) return b;
+    if (isEmpty(b)) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Whole pixels the quads may touch, one more for filtering, inside width x height.
+Texture::Drawn boundsOf(const Quad* quads, size_t count, int width, int height) {
+    Texture::Drawn bounds;
+    for (size_t i = 0; i < count; ++i) {
+        float x0 = quads[i].corners[0].x, x1 = x0, y0 = quads[i].corners[0].y, y1 = y0;
+        for (const QuadVertex& v : quads[i].corners) {
+            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+            y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        }
+        Texture::Drawn part{std::max(0, static_cast<int>(std::floor(x0)) - 1),
+                            std::max(0, static_cast<int>(std::floor(y0)) - 1),
+                            std::min(width, static_cast<int>(std::ceil(x1)) + 1),
+                            std::min(height, static_cast<int>(std::ceil(y1)) + 1)};
+        if (!isEmpty(part)) bounds = unite(bounds, part);
+    }
+    return bounds;
 }
 
 uint64_t nextRendererSerial() {
@@ -195,7 +261,12 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
 
 bool GlRenderer::init() {
     serial_ = nextRendererSerial();
-    alive_ = std::make_shared<bool>(true);
+    generation_ = std::make_shared<uint64_t>(1);
+    pending_.reserve(1024);
+    return makeContextObjects();
+}
+
+bool GlRenderer::makeContextObjects() {
     if (!makeProgram(tinted_, kTinted) || !makeProgram(plain_, "")) return false;
     quadsPerDraw_ = isSoftwareRasterizer() ? kQuadsPerSoftwareDraw : kMaxQuadsPerUpload;
 
@@ -210,7 +281,7 @@ bool GlRenderer::init() {
     white_ = std::make_shared<GpuTexture>();
     white_->texture = makeTextureObject(1, 1, kWhite);
     white_->owner = serial_;
-    pending_.reserve(1024);
+    white_->generation = *generation_;
     return true;
 }
 
@@ -232,7 +303,8 @@ void GlRenderer::useProgram(const Program& program) {
 
 GlRenderer::~GlRenderer() {
     // Textures that outlive the renderer keep their slot but no longer delete through it.
-    *alive_ = false;
+    *generation_ = 0;
+    if (lost_) return;  // nothing left to delete
     if (white_) glDeleteTextures(1, &white_->texture);
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteBuffers(1, &indexBuffer_);
@@ -241,54 +313,175 @@ GlRenderer::~GlRenderer() {
     }
 }
 
-// Its GL objects go with it while this renderer lives; once the renderer is gone, so is the
-// context they belonged to, and there is nothing left to delete.
+// Its GL objects go with it while their context lives; once the renderer or the context is
+// gone, there is nothing left to delete (and the ids may name another object by now).
 std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::newGpuTexture() {
-    std::weak_ptr<bool> alive = alive_;
-    std::shared_ptr<GpuTexture> gpu(new GpuTexture(), [alive](GpuTexture* g) {
-        if (auto flag = alive.lock(); flag && *flag) {
+    std::weak_ptr<uint64_t> current = generation_;
+    std::shared_ptr<GpuTexture> gpu(new GpuTexture(), [current](GpuTexture* g) {
+        if (auto generation = current.lock(); generation && *generation == g->generation) {
             if (g->framebuffer) glDeleteFramebuffers(1, &g->framebuffer);
             glDeleteTextures(1, &g->texture);
         }
         delete g;
     });
     gpu->owner = serial_;
+    gpu->generation = *generation_;
     return gpu;
 }
 
 std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::upload(const Texture& texture) {
     size_t expected = static_cast<size_t>(texture.width()) * texture.height() * 4;
-    if (texture.width() <= 0 || texture.height() <= 0 || texture.pixels().size() < expected) {
+    const std::vector<uint8_t>* pixels = &texture.pixels();
+    // A page gave its pixels back after its first upload; they are decoded again just for this.
+    std::vector<uint8_t> again;
+    if (pixels->size() < expected && texture.width() > 0 && texture.height() > 0) {
+        again = texture.pixelsAgain();
+        pixels = &again;
+    }
+    if (texture.width() <= 0 || texture.height() <= 0 || pixels->size() < expected) {
         return white_;
     }
     auto gpu = newGpuTexture();
-    gpu->texture = makeTextureObject(texture.width(), texture.height(), texture.pixels().data());
+    gpu->width = texture.width();
+    gpu->height = texture.height();
+    gpu->texture = makeTextureObject(texture.width(), texture.height(), pixels->data());
+    // A page first uploaded here (decoded while the context was lost) gives its pixels back too.
+    if (texture.releasesPixelsOnceUploaded()) texture.releasePixels();
     return gpu;
 }
 
 std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::makeFramebuffer(const Texture& texture) {
     if (texture.width() <= 0 || texture.height() <= 0) return nullptr;
     auto gpu = newGpuTexture();
-    gpu->texture = makeTextureObject(texture.width(), texture.height(), nullptr);
-    glGenFramebuffers(1, &gpu->framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, gpu->framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu->texture, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        warn("renderer: render target %dx%d is not usable", texture.width(), texture.height());
-    }
+    gpu->width = texture.width();
+    gpu->height = texture.height();
     // A new target starts transparent, like an empty picture.
-    glClearColor(0, 0, 0, 0);
+    gpu->copy = std::make_unique<TargetCopy>();
+    // Made while lost, its GL objects come with the restore.
+    if (!lost_) makeTargetObjects(*gpu);
+    std::erase_if(liveTargets_, [](const std::weak_ptr<GpuTexture>& t) { return t.expired(); });
+    liveTargets_.push_back(gpu);
+    return gpu;
+}
+
+void GlRenderer::makeTargetObjects(GpuTexture& gpu) {
+    gpu.generation = *generation_;
+    gpu.texture = makeTextureObject(gpu.width, gpu.height, nullptr);
+    glGenFramebuffers(1, &gpu.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, gpu.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.texture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        warn("renderer: render target %dx%d is not usable", gpu.width, gpu.height);
+    }
+    const Color4F& c = gpu.copy->cleared;
+    glClearColor(c.r, c.g, c.b, c.a);
     glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, currentSurface().framebuffer);
-    return gpu;
+}
+
+// The read-back goes in as it came out, then the draws sent after it are sent again (and so
+// kept again); their pictures come back at their first use here like anywhere.
+void GlRenderer::restoreTarget(const std::shared_ptr<GpuTexture>& target) {
+    GpuTexture& gpu = *target;
+    TargetCopy& copy = *gpu.copy;
+    makeTargetObjects(gpu);
+    const Texture::Drawn& part = copy.readBack;
+    if (!isEmpty(part) && !copy.pixels.empty()) {
+        glBindTexture(GL_TEXTURE_2D, gpu.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0,
+                        GL_RGBA, GL_UNSIGNED_BYTE, copy.pixels.data());
+    }
+    if (copy.draws.empty()) return;
+    std::vector<TargetCopy::Draw> draws = std::move(copy.draws);
+    copy.draws.clear();
+    copy.quads = 0;
+    flush();
+    // The target is drawn into as pushTarget would, without its read-back at the end.
+    targets_.push_back(surfaceOf(target));
+    bindSurface(targets_.back());
+    for (const TargetCopy::Draw& draw : draws) {
+        drawQuads(draw.source.get(), draw.blend, draw.quads.data(), draw.quads.size());
+    }
+    flush();
+    targets_.pop_back();
+    bindSurface(currentSurface());
+}
+
+// GL says a context is gone once only, and the backend may hear of it later: a loss seen here is
+// remembered until the restore, so that no later read-back (zeros from a lost context) replaces
+// a target's copy.
+bool GlRenderer::noLossReported() {
+    for (int i = 0; i < 8 && !lossReported_; ++i) {
+        GLenum error = glGetError();
+        if (error == GL_NO_ERROR) break;
+        lossReported_ = error == kContextLostWebGl || error == kContextLost;
+    }
+    return !lossReported_;
+}
+
+// A browser may say so from inside any GL call, in the middle of a frame: nothing held here is
+// cleared (a flush may be walking its batches), only marked dead. Drawing goes on without GL,
+// and what goes into targets is still kept in their copies.
+void GlRenderer::contextLost() {
+    if (lost_) return;
+    lost_ = true;
+    // Every object made so far is dead; none of their ids may reach GL again.
+    ++*generation_;
+    tinted_ = {};
+    plain_ = {};
+    inUse_ = nullptr;
+    vertexBuffer_ = 0;
+    indexBuffer_ = 0;
+    white_->texture = 0;
+    blendKnown_ = false;
+}
+
+bool GlRenderer::contextRestored() {
+    if (!lost_) return true;
+    flush();
+    // Objects made while lost (targets' copies waiting for their GL objects) are old too.
+    ++*generation_;
+    lost_ = false;
+    lossReported_ = false;
+    inUse_ = nullptr;
+    blendKnown_ = false;
+    // A context lost again at once (said from inside these calls, or by GL) fails here.
+    if (!makeContextObjects() || lost_ || !noLossReported()) {
+        contextLost();
+        return false;
+    }
+    std::erase_if(liveTargets_, [](const std::weak_ptr<GpuTexture>& t) { return t.expired(); });
+    for (const auto& weak : std::vector<std::weak_ptr<GpuTexture>>(liveTargets_)) {
+        if (lost_) return false;
+        if (auto target = weak.lock()) restoreTarget(target);
+    }
+    return !lost_;
+}
+
+size_t GlRenderer::targetCopyBytes() const {
+    size_t bytes = 0;
+    for (const auto& weak : liveTargets_) {
+        if (auto target = weak.lock()) bytes += target->copy->bytes();
+    }
+    return bytes;
 }
 
 std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::gpuFor(const Texture* texture) {
     if (!texture) return white_;
     if (texture->gpu) {
         auto gpu = std::static_pointer_cast<GpuTexture>(texture->gpu);
-        if (gpu->owner == serial_) return gpu;
+        if (gpu->owner == serial_) {
+            if (gpu->generation == *generation_) return gpu;
+            // A target of an older context keeps its object, filled again from its copy (once
+            // there is a context; meanwhile its copy still takes what is drawn into it).
+            if (gpu->copy) {
+                if (!lost_) restoreTarget(gpu);
+                return gpu;
+            }
+        }
     }
+    if (lost_ && !texture->isTarget()) return white_;
     auto gpu = texture->isTarget() ? makeFramebuffer(*texture) : upload(*texture);
     if (!gpu) return white_;
     if (gpu != white_) texture->gpu = gpu;
@@ -335,6 +528,7 @@ void GlRenderer::beginFrame(int pixelWidth, int pixelHeight, Size design, Color4
     bool hasDesign = design.width > 0 && design.height > 0;
     window_.worldWidth = hasDesign ? design.width : static_cast<float>(pixelWidth);
     window_.worldHeight = hasDesign ? design.height : static_cast<float>(pixelHeight);
+    if (lost_) return;
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -348,7 +542,7 @@ void GlRenderer::beginFrame(int pixelWidth, int pixelHeight, Size design, Color4
 }
 
 void GlRenderer::waitUntilDrawn() {
-    glFinish();
+    if (!lost_) glFinish();
 }
 
 void GlRenderer::endFrame() {
@@ -357,7 +551,7 @@ void GlRenderer::endFrame() {
         warn("renderer: %zu render target(s) still pushed at the end of the frame",
              targets_.size());
         targets_.clear();
-        bindSurface(window_);
+        if (!lost_) bindSurface(window_);
     }
     inFrame_ = false;
     last_ = current_;
@@ -366,6 +560,8 @@ void GlRenderer::endFrame() {
 void GlRenderer::drawQuads(const Texture* texture, BlendFunc blend, const Quad* quads,
                            size_t count) {
     if (count == 0 || !quads) return;
+    noteTargetDraw(texture, blend, quads, count);
+    if (lost_) return;
     std::shared_ptr<GpuTexture> gpu = gpuFor(texture);
     while (count > 0) {
         if (pending_.size() == kMaxQuadsPerUpload) flush();
@@ -385,6 +581,11 @@ void GlRenderer::drawQuads(const Texture* texture, BlendFunc blend, const Quad* 
 
 void GlRenderer::flush() {
     if (pending_.empty()) return;
+    if (lost_) {
+        pending_.clear();
+        batches_.clear();
+        return;
+    }
     // Drawing into a target may come before the first frame has set the state up, and an
     // opaque batch turns blending off: the first batch sets the blend afresh.
     blendKnown_ = false;
@@ -404,6 +605,8 @@ void GlRenderer::flush() {
                           reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
     glActiveTexture(GL_TEXTURE0);
     for (const Batch& batch : batches_) {
+        // Lost from inside a call here: the rest is left undrawn.
+        if (lost_) break;
         useProgram(batch.tinted ? tinted_ : plain_);
         glBindTexture(GL_TEXTURE_2D, batch.texture->texture);
         applyBlend(batch.blend);
@@ -425,36 +628,94 @@ void GlRenderer::drawRun(size_t firstQuad, size_t quadCount) const {
     }
 }
 
+GlRenderer::Surface GlRenderer::surfaceOf(const std::shared_ptr<GpuTexture>& target) const {
+    Surface surface;
+    surface.target = target;
+    surface.framebuffer = target->framebuffer;
+    surface.width = target->width;
+    surface.height = target->height;
+    surface.worldWidth = static_cast<float>(target->width);
+    surface.worldHeight = static_cast<float>(target->height);
+    return surface;
+}
+
 void GlRenderer::pushTarget(const Texture& target) {
     flush();
-    Surface surface;
-    surface.target = gpuFor(&target);
-    if (surface.target == white_) {
+    auto gpu = gpuFor(&target);
+    if (!gpu->copy) {
+        // Drawn nowhere: into the surface below, as before.
         warn("renderer: cannot draw into a %dx%d picture", target.width(), target.height());
+        Surface surface = currentSurface();
         surface.target = nullptr;
-        surface.framebuffer = currentSurface().framebuffer;
+        targets_.push_back(surface);
     } else {
-        surface.framebuffer = surface.target->framebuffer;
+        targets_.push_back(surfaceOf(gpu));
     }
-    surface.width = target.width();
-    surface.height = target.height();
-    surface.worldWidth = static_cast<float>(target.width());
-    surface.worldHeight = static_cast<float>(target.height());
-    targets_.push_back(surface);
-    bindSurface(targets_.back());
+    if (!lost_) bindSurface(targets_.back());
 }
 
 void GlRenderer::popTarget() {
     flush();
     if (targets_.empty()) return;
+    if (!lost_) keepTargetCopy(targets_.back());
     targets_.pop_back();
-    bindSurface(currentSurface());
+    if (!lost_) bindSurface(currentSurface());
+}
+
+// Quads drawn into a target are kept with their picture, unless the picture is a target itself
+// or held by nothing the copy could hold on to: then the target is read back instead.
+void GlRenderer::noteTargetDraw(const Texture* texture, BlendFunc blend, const Quad* quads,
+                                size_t count) {
+    if (targets_.empty() || !targets_.back().target) return;
+    GpuTexture& target = *targets_.back().target;
+    TargetCopy& copy = *target.copy;
+    copy.drawn = unite(copy.drawn, boundsOf(quads, count, target.width, target.height));
+    if (copy.needsReadBack) return;
+    std::shared_ptr<const Texture> source = texture ? texture->weak_from_this().lock() : nullptr;
+    if (texture && (!source || texture->isTarget())) {
+        copy.needsReadBack = true;
+        copy.draws.clear();
+        copy.quads = 0;
+        return;
+    }
+    if (copy.draws.empty() || copy.draws.back().source != source ||
+        !(copy.draws.back().blend == blend)) {
+        copy.draws.push_back({std::move(source), blend, {}});
+    }
+    copy.draws.back().quads.insert(copy.draws.back().quads.end(), quads, quads + count);
+    copy.quads += count;
+}
+
+// At the end of drawing into a target (its framebuffer is bound and everything flushed).
+void GlRenderer::keepTargetCopy(const Surface& surface) {
+    if (!surface.target || !surface.target->copy) return;
+    TargetCopy& copy = *surface.target->copy;
+    if (!copy.needsReadBack && copy.quads < kQuadsBeforeReadBack) return;
+    const Texture::Drawn part = copy.drawn;
+    std::vector<uint8_t> pixels;
+    if (!isEmpty(part)) {
+        pixels.resize(static_cast<size_t>(part.x1 - part.x0) * (part.y1 - part.y0) * 4);
+        if (lost_ || !noLossReported()) return;
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.data());
+        // A context lost under the read gives nothing: the draws stay the copy.
+        if (lost_ || !noLossReported()) return;
+    }
+    copy.readBack = part;
+    copy.pixels = std::move(pixels);
+    copy.draws.clear();
+    copy.quads = 0;
+    copy.needsReadBack = false;
 }
 
 void GlRenderer::clearTarget(const Texture& target, Color4F color) {
     flush();
     auto gpu = gpuFor(&target);
-    if (gpu == white_ || !gpu->framebuffer) return;
+    if (!gpu->copy) return;
+    // Cleared while lost, it comes back cleared.
+    gpu->copy->clear(color);
+    if (lost_) return;
     glBindFramebuffer(GL_FRAMEBUFFER, gpu->framebuffer);
     glClearColor(color.r, color.g, color.b, color.a);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -464,6 +725,7 @@ void GlRenderer::clearTarget(const Texture& target, Color4F color) {
 bool GlRenderer::readPixels(const Texture* target, std::vector<uint8_t>& rgba, int& width,
                             int& height) {
     flush();
+    if (lost_) return false;
     GLuint framebuffer = window_.framebuffer;
     width = window_.width;
     height = window_.height;

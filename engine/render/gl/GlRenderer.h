@@ -4,6 +4,15 @@
 // pieces on a software rasterizer, still counted once). Needs a current GL ES 2 context while it
 // lives. Render targets are framebuffers drawn like the window (their texture holds the bottom
 // row first, so sprites showing them flip in y); readPixels returns rows top first for both.
+//
+// A GL context can be taken away at any time (a browser does it to a background tab or when
+// memory runs short), and every GL object goes with it. The renderer then forgets every id it
+// holds, without a GL call, and draws nothing; once a fresh context is current it makes its
+// programs and buffers again, uploads each picture anew at its first draw (a page that gave its
+// pixels back decodes them again through the picture's source), and fills each render target
+// from a copy kept off the GPU: its colour at the last clear, a read-back of the part drawn
+// since, and the draws sent after that read-back, replayed. Each GPU object carries the
+// generation of the context it was made in; one of an older generation is dead.
 #pragma once
 
 #include <cstdint>
@@ -43,14 +52,31 @@ class GlRenderer final : public Renderer {
                     int& height) override;
     FrameStats stats() const override { return inFrame_ ? current_ : last_; }
 
+    // The context and every GL object in it are gone: forgets them all, makes no GL call, and
+    // draws nothing until restored. What is drawn into targets meanwhile is not kept.
+    void contextLost();
+    // A fresh context is current (give setDefaultFramebuffer its window first): makes every
+    // GL object again and refills the render targets. False, still lost, when the context
+    // cannot be used (lost again at once); it may be called again later.
+    bool contextRestored();
+    bool contextIsLost() const { return lost_; }
+    // Bytes held off the GPU so that render targets survive a lost context.
+    size_t targetCopyBytes() const;
+
     // Quads one vertex upload holds; longer runs are split.
     static constexpr size_t kMaxQuadsPerUpload = 16383;
+    // A target's draws are kept until this many quads (80 bytes each) have piled up; then the
+    // part drawn is read back at the end of the drawing instead, which stalls the GPU.
+    static constexpr size_t kQuadsBeforeReadBack = 4096;
 
     struct GpuTexture;
+    struct TargetCopy;
 
   private:
     GlRenderer() = default;
     bool init();
+    // The programs, buffers and white picture of the current context.
+    bool makeContextObjects();
 
     struct Batch {
         std::shared_ptr<GpuTexture> texture;
@@ -78,6 +104,15 @@ class GlRenderer final : public Renderer {
     std::shared_ptr<GpuTexture> newGpuTexture();
     std::shared_ptr<GpuTexture> upload(const Texture& texture);
     std::shared_ptr<GpuTexture> makeFramebuffer(const Texture& texture);
+    // The texture and framebuffer of a target in the current context, cleared as it was last.
+    void makeTargetObjects(GpuTexture& gpu);
+    // A target of an older context made again from its copy.
+    void restoreTarget(const std::shared_ptr<GpuTexture>& target);
+    // Keeps what the surface's target was sent, or reads it back once there is enough.
+    void noteTargetDraw(const Texture* texture, BlendFunc blend, const Quad* quads, size_t count);
+    void keepTargetCopy(const Surface& surface);
+    bool noLossReported();
+    Surface surfaceOf(const std::shared_ptr<GpuTexture>& target) const;
     void bindSurface(const Surface& surface);
     const Surface& currentSurface() const;
     void applyBlend(BlendFunc blend);
@@ -87,7 +122,12 @@ class GlRenderer final : public Renderer {
     void drawRun(size_t firstQuad, size_t quadCount) const;
 
     uint64_t serial_ = 0;
-    std::shared_ptr<bool> alive_;
+    // The current context's generation, 0 once the renderer is gone; GPU objects hold a weak
+    // reference, so a dead one is never deleted through a later context that reuses its id.
+    std::shared_ptr<uint64_t> generation_;
+    bool lost_ = false;
+    bool lossReported_ = false;  // GL said the context is gone; the backend may not know yet
+    std::vector<std::weak_ptr<GpuTexture>> liveTargets_;
     // Vertex colour times the picture, and the picture alone for untinted runs.
     Program tinted_;
     Program plain_;
