@@ -62,7 +62,8 @@ int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
     int status = 1;
     if (session.launch(*app, kProgram)) {
         pageStarted();
-        status = runScript(*app, gl.get(), options.fps, script, std::cout, std::cerr);
+        status = runScript(*app, gl.get(), options.fps, script, std::cout, std::cerr,
+                           options.drawEveryFrame);
     }
     std::cout.flush();
     pageScriptFinished(status);
