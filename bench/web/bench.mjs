@@ -7,12 +7,14 @@
 // frame at the treatment scene's busiest moment, drawing included, in the page and natively.
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  DEFAULT_NATIVE, DEFAULT_SITE, REPO, centre, dumpsOf, findNode, launchBrowser, openTestMode, runNative, sleep,
-  waitRunning,
-} from '../../tests/web/lib.mjs';
+import * as lib from '../../tests/web/lib.mjs';
 import { SiteServer } from '../../tests/web/server.mjs';
 import { BUDGET, kB, siteSizes } from '../../tests/web/sizes.mjs';
+
+const {
+  DEFAULT_NATIVE, DEFAULT_SITE, REPO, centre, dumpsOf, findNode, launchBrowser, openTestMode, runNative, sleep,
+  waitRunning,
+} = lib;
 
 const USAGE = 'usage: node bench/web/bench.mjs [--site DIR] [--baseline DIR] [--native BIN] [--runs N] ' +
   '[--engines chromium,firefox,webkit] [--only first,sizes,live,frame]';
@@ -59,14 +61,35 @@ class Missing extends Error {}
 
 // Every engine gives a browser with newContext({viewport}) -> context.newPage() / close(), and
 // pages with goto, reload, evaluate and waitForFunction (tests/web's engine-neutral subset).
-// Chromium comes from playwright-core; the other two from the suite's drivers, when present.
+// Chromium is Playwright's own (the live frame needs its mouse, console and init scripts); the
+// other two come from the suite's common layer (lib.launchEngine and the drivers under
+// tests/web/drivers/), headful on a virtual display with a sound server of their own.
 async function launchEngine(name) {
   if (name === 'chromium') return launchBrowser();
-  const file = path.join(REPO, 'tests/web/drivers', `${name}.mjs`);
-  if (!fs.existsSync(file)) throw new Missing(`no driver for ${name}: tests/web/drivers/${name}.mjs is missing`);
-  const driver = await import(file);
-  if (typeof driver.launch !== 'function') throw new Missing(`tests/web/drivers/${name}.mjs exports no launch()`);
-  return driver.launch();
+  const drivers = path.join(REPO, 'tests/web/drivers');
+  if (typeof lib.launchEngine !== 'function' || !fs.existsSync(path.join(drivers, `${name}.mjs`))) {
+    throw new Missing(`tests/web has no driver for ${name} (lib.launchEngine, drivers/${name}.mjs)`);
+  }
+  const { startPulse, startXvfb } = await import(path.join(drivers, 'display.mjs'));
+  const screen = await startXvfb();
+  const pulse = await startPulse().catch(() => null);
+  const env = { ...process.env, DISPLAY: screen.display };
+  if (pulse) env.PULSE_SERVER = pulse.server;
+  try {
+    const browser = await lib.launchEngine(name, { env });
+    return {
+      newContext: (o) => browser.newContext(o),
+      async close() {
+        await browser.close();
+        if (pulse) await pulse.stop();
+        await screen.stop();
+      },
+    };
+  } catch (e) {
+    if (pulse) await pulse.stop();
+    await screen.stop();
+    throw e;
+  }
 }
 
 // ---------- first frame ----------
@@ -215,7 +238,8 @@ async function busyLive(browser, url, target, showerBox) {
     const q = await toPage(p);
     await page.mouse.click(q.x, q.y, { delay: 60 });
   };
-  await page.goto(url);
+  // with ?debug a page that keeps the console quiet shows the game's lines there, where this reads them
+  await page.goto(`${url}?debug`);
   await waitRunning(page);
   const places = await dumpBoxes(browser, url, 'wait 4.2\ndump\n');
   const levelPlaces = await dumpBoxes(browser, url, 'wait 4.2\ntap @playButton\nwait 3.2\ndump\n');
