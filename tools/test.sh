@@ -31,5 +31,6 @@ bash tools/fuzz.sh 45
 
 # The browser version in Debian's Chromium, Firefox ESR and WebKitGTK: every script against the
 # native runner, live play, the offline start and the bad-input pages.
+bash tools/setup-web.sh
 bash tools/build-web.sh
 node tests/web/run.mjs --site build/web/site --native build/release/booboo --engines chromium,firefox,webkit

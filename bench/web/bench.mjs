@@ -1,23 +1,41 @@
-// The browser build's figures: `node bench/web/bench.mjs [--site DIR] [--native BIN] [--runs N]`.
-// First frame in headless Chromium over loopback (cold and with the service worker warm), the
-// download sizes, and the cost of a frame at the treatment scene's busiest moment in the page and
-// natively.
+// The browser build's figures:
+//   node bench/web/bench.mjs [--site DIR] [--baseline DIR] [--native BIN] [--runs N]
+//                            [--engines chromium,firefox,webkit] [--only first,sizes,live,frame]
+// First frame over loopback (cold and with the service worker warm), in rounds that alternate
+// with a baseline site (an older build) when one is given, so that the ratio shows beside the
+// absolute figure on a noisy machine; the download sizes against their budget; and the cost of a
+// frame at the treatment scene's busiest moment, drawing included, in the page and natively.
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
-import {
-  DEFAULT_NATIVE, DEFAULT_SITE, centre, dumpsOf, findNode, launchBrowser, openTestMode, runNative, sleep, waitRunning,
-} from '../../tests/web/lib.mjs';
+import * as lib from '../../tests/web/lib.mjs';
 import { SiteServer } from '../../tests/web/server.mjs';
+import { BUDGET, kB, siteSizes } from '../../tests/web/sizes.mjs';
 
-const options = { site: DEFAULT_SITE, native: DEFAULT_NATIVE, runs: 5 };
+const {
+  DEFAULT_NATIVE, DEFAULT_SITE, REPO, centre, dumpsOf, findNode, launchBrowser, openTestMode, runNative, sleep,
+  waitRunning,
+} = lib;
+
+const USAGE = 'usage: node bench/web/bench.mjs [--site DIR] [--baseline DIR] [--native BIN] [--runs N] ' +
+  '[--engines chromium,firefox,webkit] [--only first,sizes,live,frame]';
+const options = {
+  site: DEFAULT_SITE, baseline: null, native: DEFAULT_NATIVE, runs: 9,
+  engines: ['chromium', 'firefox', 'webkit'], only: new Set(['first', 'sizes', 'live', 'frame']),
+};
 for (let i = 2; i < process.argv.length; ++i) {
   const arg = process.argv[i];
-  if (arg === '--site') options.site = path.resolve(process.argv[++i]);
-  else if (arg === '--native') options.native = path.resolve(process.argv[++i]);
-  else if (arg === '--runs') options.runs = Math.max(1, Number(process.argv[++i]));
+  const value = () => {
+    if (i + 1 >= process.argv.length) throw new Error(`${arg} needs a value\n${USAGE}`);
+    return process.argv[++i];
+  };
+  if (arg === '--site') options.site = path.resolve(value());
+  else if (arg === '--baseline') options.baseline = path.resolve(value());
+  else if (arg === '--native') options.native = path.resolve(value());
+  else if (arg === '--runs') options.runs = Math.max(1, Number(value()));
+  else if (arg === '--engines') options.engines = value().split(',');
+  else if (arg === '--only') options.only = new Set(value().split(','));
   else {
-    console.error('usage: node bench/web/bench.mjs [--site DIR] [--native BIN] [--runs N]');
+    console.error(USAGE);
     process.exit(2);
   }
 }
@@ -29,12 +47,49 @@ const median = (xs) => {
 const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
 const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(q * xs.length))];
 const ms = (x) => (Math.abs(x) < 1 ? `${(x * 1000).toFixed(0)} µs` : `${x.toFixed(x < 10 ? 2 : 0)} ms`);
-const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
+const ratio = (a, b) => (b ? `${(a / b).toFixed(2)}×` : '');
 
 function table(title, rows) {
   const widths = rows[0].map((_, i) => Math.max(...rows.map((r) => String(r[i] ?? '').length)));
   console.log(`\n${title}`);
   for (const row of rows) console.log('  ' + row.map((c, i) => String(c ?? '').padEnd(widths[i])).join('  ').trimEnd());
+}
+
+// ---------- engines ----------
+
+class Missing extends Error {}
+
+// Every engine gives a browser with newContext({viewport}) -> context.newPage() / close(), and
+// pages with goto, reload, evaluate and waitForFunction (tests/web's engine-neutral subset).
+// Chromium is Playwright's own (the live frame needs its mouse, console and init scripts); the
+// other two come from the suite's common layer (lib.launchEngine and the drivers under
+// tests/web/drivers/), headful on a virtual display with a sound server of their own.
+async function launchEngine(name) {
+  if (name === 'chromium') return launchBrowser();
+  const drivers = path.join(REPO, 'tests/web/drivers');
+  if (typeof lib.launchEngine !== 'function' || !fs.existsSync(path.join(drivers, `${name}.mjs`))) {
+    throw new Missing(`tests/web has no driver for ${name} (lib.launchEngine, drivers/${name}.mjs)`);
+  }
+  const { startPulse, startXvfb } = await import(path.join(drivers, 'display.mjs'));
+  const screen = await startXvfb();
+  const pulse = await startPulse().catch(() => null);
+  const env = { ...process.env, DISPLAY: screen.display };
+  if (pulse) env.PULSE_SERVER = pulse.server;
+  try {
+    const browser = await lib.launchEngine(name, { env });
+    return {
+      newContext: (o) => browser.newContext(o),
+      async close() {
+        await browser.close();
+        if (pulse) await pulse.stop();
+        await screen.stop();
+      },
+    };
+  } catch (e) {
+    if (pulse) await pulse.stop();
+    await screen.stop();
+    throw e;
+  }
 }
 
 // ---------- first frame ----------
@@ -44,19 +99,19 @@ async function firstFrame(page) {
   return page.evaluate(() => booboo.firstFrameMs);   // performance.now() counts from navigation start
 }
 
-async function coldStarts(browser, url) {
-  const times = [];
-  for (let i = 0; i < options.runs; ++i) {
-    const context = await browser.newContext();
+async function coldStart(browser, url) {
+  const context = await browser.newContext();
+  try {
     const page = await context.newPage();
     await page.goto(url);
-    times.push(await firstFrame(page));
+    return await firstFrame(page);
+  } finally {
     await context.close();
   }
-  return times;
 }
 
-async function warmStarts(browser, url) {
+// A context whose service worker has cached the build and answers the page.
+async function warmContext(browser, url) {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(url);
@@ -66,40 +121,58 @@ async function warmStarts(browser, url) {
     const names = await caches.keys();
     return names.some((n) => n.startsWith('booboo-'));
   }, null, { timeout: 30000, polling: 200 });
-  const times = [];
-  for (let i = 0; i < options.runs; ++i) {
-    await page.reload();
-    times.push(await firstFrame(page));
+  return {
+    context,
+    async start() {
+      await page.reload();
+      return firstFrame(page);
+    },
+  };
+}
+
+// Rounds alternate the order of the builds (ABBA), so a drift of the machine's load falls on both.
+async function alternate(builds, runs, measure) {
+  const times = builds.map(() => []);
+  for (let i = 0; i < runs; ++i) {
+    const order = builds.map((_, k) => k);
+    if (i % 2) order.reverse();
+    for (const k of order) times[k].push(await measure(builds[k]));
   }
-  await context.close();
   return times;
+}
+
+async function firstFrames(engine, browser, builds) {
+  const cold = await alternate(builds, options.runs, (b) => coldStart(browser, b.server.url));
+  const warmers = [];
+  for (const b of builds) warmers.push(await warmContext(browser, b.server.url));
+  let warm;
+  try {
+    warm = await alternate(builds.map((b, k) => ({ ...b, warmer: warmers[k] })), options.runs, (b) => b.warmer.start());
+  } finally {
+    for (const w of warmers) await w.context.close();
+  }
+  const rows = [['', 'build', 'median', 'vs baseline', 'runs']];
+  for (const [label, times] of [['cold cache, fresh profile', cold], ['service worker warm', warm]]) {
+    builds.forEach((b, k) => rows.push([
+      k ? '' : label, b.name, ms(median(times[k])), k ? '' : ratio(median(times[0]), median(times[1] || [])),
+      times[k].map((x) => x.toFixed(0)).join(' '),
+    ]));
+  }
+  table(`First frame, ${engine} (navigation start to the first drawn frame, loopback, median of ${options.runs})`, rows);
 }
 
 // ---------- sizes ----------
 
-function sizes(site) {
-  const files = [];
-  const walk = (dir) => {
-    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
-      const full = path.join(dir, entry.name);
-      if (entry.isDirectory()) walk(full);
-      else files.push(full);
-    }
-  };
-  walk(site);
-  const of = (full) => {
-    const data = fs.readFileSync(full);
-    return { raw: data.length, gzip: zlib.gzipSync(data, { level: 9 }).length };
-  };
-  const one = (name) => of(path.join(site, name));
-  const sum = (list) => list.reduce((a, b) => ({ raw: a.raw + b.raw, gzip: a.gzip + b.gzip }), { raw: 0, gzip: 0 });
-  return {
-    wasm: one('booboo.wasm'),
-    js: one('booboo.js'),
-    data: one('booboo.data'),
-    all: sum(files.map(of)),
-    count: files.length,
-  };
+function sizes(builds) {
+  const rows = [['', ...builds.flatMap((b) => [`${b.name} raw`, `${b.name} gzip -9`])]];
+  const all = builds.map((b) => siteSizes(b.root));
+  const names = [...new Set(all.flatMap((s) => s.codeFiles))].sort();
+  const cell = (x) => (x ? [kB(x.raw), kB(x.gzip)] : ['', '']);
+  for (const name of [...names, 'booboo.data']) rows.push([name, ...all.flatMap((s) => cell(s.files[name]))]);
+  rows.push([`.wasm + .js (budget ${kB(BUDGET.module)})`, ...all.flatMap((s) => cell(s.module))]);
+  rows.push([`all code (budget ${kB(BUDGET.code)})`, ...all.flatMap((s) => cell(s.code))]);
+  rows.push(['everything', ...all.flatMap((s) => cell(s.all))]);
+  table('Download sizes (1 KB = 1000 bytes)', rows);
 }
 
 // ---------- the busiest moment ----------
@@ -107,25 +180,38 @@ function sizes(site) {
 // The washing phase with the shower head carried across the finger: the stream, the drops and
 // the dirt all at work.
 const WINDOW = { width: 612, height: 1020 };   // the canvas of a 768x1024 viewport
+const WINDOW_ARGS = ['--window', `${WINDOW.width}x${WINDOW.height}`];
 const TO_WASHING = 'wait 4.2\ntap @playButton\nwait 3.2\ntap @legs[1]\nwait 2.2\n';
 const CARRY_SECONDS = 6;      // live, real time
-const STEP_SECONDS = 60;      // on the virtual clock, long enough to outweigh start-up noise
+const STEP_SECONDS = 30;      // on the virtual clock, long enough to outweigh start-up noise
 
 function carryScript(target, seconds) {
   return `${TO_WASHING}drag @shower ${target.map(Math.round).join(',')} ${seconds}\n`;
 }
 
-// Every requestAnimationFrame callback's own duration, recorded by the page.
+// Every requestAnimationFrame callback that drew a frame: its own duration, and the same with a
+// gl.finish() after it, which waits for the browser to have drawn what the frame asked for (in
+// Chromium, in its GPU process) and which the callback alone leaves out. A display faster than
+// the game's 60 Hz (headless Chromium calls back at hundreds of Hz) gets callbacks that skip the
+// frame: those draw nothing and are left out.
 function recordFrames() {
   const raf = window.requestAnimationFrame.bind(window);
-  window.__frameMs = [];
-  window.__recording = false;
+  window.__frames = { js: [], drawn: [], skipped: 0, recording: false, draws: 0 };
   window.requestAnimationFrame = (callback) => raf((time) => {
+    const f = window.__frames;
+    f.draws = 0;
     const start = performance.now();
     try {
       callback(time);
     } finally {
-      if (window.__recording) window.__frameMs.push(performance.now() - start);
+      if (f.recording && f.draws === 0) {
+        ++f.skipped;
+      } else if (f.recording) {
+        const js = performance.now();
+        f.gl.finish();
+        f.js.push(js - start);
+        f.drawn.push(performance.now() - start);
+      }
     }
   });
 }
@@ -152,7 +238,7 @@ async function busyLive(browser, url, target, showerBox) {
     const q = await toPage(p);
     await page.mouse.click(q.x, q.y, { delay: 60 });
   };
-  // with ?debug the page shows the game's lines in the console, where this reads them
+  // with ?debug a page that keeps the console quiet shows the game's lines there, where this reads them
   await page.goto(`${url}?debug`);
   await waitRunning(page);
   const places = await dumpBoxes(browser, url, 'wait 4.2\ndump\n');
@@ -171,21 +257,37 @@ async function busyLive(browser, url, target, showerBox) {
   const to = await toPage(target);
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
-  await page.evaluate(() => { window.__recording = true; });
+  // the game's own context: asked for again, a canvas hands back the one it has; its draw calls
+  // are counted to tell a drawn frame from a skipped one
+  await page.evaluate(() => {
+    const f = window.__frames;
+    f.gl = document.getElementById('canvas').getContext('webgl');
+    for (const name of ['drawElements', 'drawArrays']) {
+      const draw = f.gl[name].bind(f.gl);
+      f.gl[name] = (...a) => {
+        ++f.draws;
+        return draw(...a);
+      };
+    }
+    f.recording = true;
+  });
   const steps = CARRY_SECONDS * 60;
   for (let i = 1; i <= steps; ++i) {
     await page.mouse.move(from.x + ((to.x - from.x) * i) / steps, from.y + ((to.y - from.y) * i) / steps);
     await sleep(1000 / 60);
   }
-  const frames = await page.evaluate(() => { window.__recording = false; return window.__frameMs; });
+  const frames = await page.evaluate(() => {
+    window.__frames.recording = false;
+    return { js: window.__frames.js, drawn: window.__frames.drawn, skipped: window.__frames.skipped };
+  });
   const carried = await page.evaluate(() => {
     const a = Module.booAudio;
     const shower = a.sounds['shower.mp3'];
     return !!shower && Object.values(a.playing).some((src) => src.loop && src.buffer === shower.buffer);
   });
   await page.mouse.up();
-  if (!carried) throw new Error('the shower head was not carried: the frames measured are not the busy ones');
   await context.close();
+  if (!carried) throw new Error('the shower head was not carried: the frames measured are not the busy ones');
   return frames;
 }
 
@@ -195,108 +297,126 @@ async function dumpBoxes(browser, url, script) {
   return (name) => centre(findNode(dump.root, name).screen);
 }
 
-async function lastDump(browser, url, script) {
+async function lastDump(browser, url, script, args = []) {
   const context = await browser.newContext();
-  const { output } = await openTestMode(context, url, script, ['--window', `${WINDOW.width}x${WINDOW.height}`]);
-  await context.close();
-  return dumpsOf(output).at(-1);
-}
-
-// Milliseconds one frame of the carry costs on the virtual clock (stepping; the headless runner
-// draws only for screenshots): the script with the carry less the script without it, over the
-// carry's frames, each the fastest of five so that start-up noise drops out.
-async function stepCost(run, target) {
-  const frames = STEP_SECONDS * 60;
-  const withCarry = [];
-  const without = [];
-  for (let i = 0; i < 5; ++i) {
-    without.push(await run(`${TO_WASHING}frames 1\n`));
-    withCarry.push(await run(carryScript(target, STEP_SECONDS)));
+  try {
+    const { output } = await openTestMode(context, url, script, [...WINDOW_ARGS, ...args]);
+    return dumpsOf(output).at(-1);
+  } finally {
+    await context.close();
   }
-  return (Math.min(...withCarry) - Math.min(...without)) / frames;
 }
 
-async function nativeRunMs(script) {
+// Milliseconds one frame of the carry costs on the virtual clock, for each runner: the script with
+// the carry less the script without it, over the carry's frames, each the fastest of five so that
+// start-up noise drops out; the runners take turns. With --draw-frames every frame is drawn and
+// waited for (glFinish), as a window draws them.
+async function frameCosts(runners, target, args) {
+  const frames = STEP_SECONDS * 60;
+  const withCarry = runners.map(() => []);
+  const without = runners.map(() => []);
+  for (let i = 0; i < 5; ++i) {
+    const order = runners.map((_, k) => k);
+    if (i % 2) order.reverse();
+    for (const k of order) {
+      without[k].push(await runners[k](`${TO_WASHING}frames 1\n`, args));
+      withCarry[k].push(await runners[k](carryScript(target, STEP_SECONDS), args));
+    }
+  }
+  return runners.map((_, k) => (Math.min(...withCarry[k]) - Math.min(...without[k])) / frames);
+}
+
+async function nativeRunMs(script, args) {
   const start = process.hrtime.bigint();
-  const r = await runNative(options.native, ['--window', `${WINDOW.width}x${WINDOW.height}`], script);
+  const r = await runNative(options.native, [...WINDOW_ARGS, ...args], script);
   if (r.status !== 0) throw new Error(`native run failed: ${r.stderr}`);
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
-async function main() {
-  const server = new SiteServer(options.site);
-  await server.start();
-  const browser = await launchBrowser();
+// Milliseconds the page's test mode takes from the game's start (its main() begins the script)
+// to the script's end, as the page reports them (polled, so a few ms late on either side alike).
+async function pageScriptMs(browser, url, script, args) {
+  const context = await browser.newContext();
   try {
-    const cold = await coldStarts(browser, server.url);
-    const warm = await warmStarts(browser, server.url);
-    table('First frame (navigation start to the first drawn frame, headless Chromium, loopback)', [
-      ['', 'median', 'runs'],
-      ['cold cache, fresh context', ms(median(cold)), cold.map((x) => x.toFixed(0)).join(' ')],
-      ['service worker warm', ms(median(warm)), warm.map((x) => x.toFixed(0)).join(' ')],
-    ]);
-
-    const s = sizes(options.site);
-    table('Download sizes (gzip -9)', [
-      ['', 'raw', 'gzip'],
-      ['booboo.wasm', kb(s.wasm.raw), kb(s.wasm.gzip)],
-      ['booboo.js', kb(s.js.raw), kb(s.js.gzip)],
-      ['.wasm + .js', kb(s.wasm.raw + s.js.raw), kb(s.wasm.gzip + s.js.gzip)],
-      ['booboo.data', kb(s.data.raw), kb(s.data.gzip)],
-      [`everything (${s.count} files)`, kb(s.all.raw), kb(s.all.gzip)],
-    ]);
-
-    const washing = await lastDump(browser, server.url, `${TO_WASHING}dump\n`);
-    const finger = findNode(washing.root, 'finger').screen;
-    const target = [finger[0] + finger[2] * 0.3, finger[1] + finger[3] * 0.35];
-    const shower = findNode(washing.root, 'shower').screen;
-    const live = await busyLive(browser, server.url, target, shower);
-    const nativeStep = await stepCost(nativeRunMs, target);
-    const pageStep = await stepCost((script) => pageScriptMs(browser, server.url, script), target);
-    // the page's clock is coarsened to 0.1 ms, so the mean over many frames says more than the median
-    table(`A frame of the washing phase with the shower carried across the finger (${WINDOW.width}x${WINDOW.height})`, [
-      ['', 'median', 'mean', 'p95', 'frames'],
-      ['page, live: JS + wasm per rAF callback (step + draw)', ms(median(live)), ms(mean(live)), ms(quantile(live, 0.95)), String(live.length)],
-      ['page, test mode: step only', '', ms(pageStep), '', String(STEP_SECONDS * 60)],
-      ['native headless: step only', '', ms(nativeStep), '', String(STEP_SECONDS * 60)],
-    ]);
+    const { page } = await openTestMode(context, url, script, [...WINDOW_ARGS, ...args], { timeoutMs: 180000 });
+    return await page.evaluate(() => performance.now() - booboo.firstFrameMs);
   } finally {
-    await browser.close();
-    await server.stop();
+    await context.close();
   }
 }
 
-// Milliseconds the page's test mode spends in the game's main(), which runs the whole script:
-// from the runtime being ready to the script's end.
-async function pageScriptMs(browser, url, script) {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.addInitScript(([s, args]) => {
-    window.BOOBOO_TEST = { script: s, args };
-    const trap = (name, wrap) => Object.defineProperty(window, name, {
-      configurable: true,
-      set(value) {
-        wrap(value);
-        Object.defineProperty(window, name, { configurable: true, writable: true, value });
-      },
-    });
-    trap('Module', (m) => {
-      m.onRuntimeInitialized = () => { window.__mainStart = performance.now(); };
-    });
-    trap('booboo', (b) => {
-      const finished = b.scriptFinished;
-      b.scriptFinished = function (...a) {
-        if (window.__scriptEnd === undefined) window.__scriptEnd = performance.now();
-        return finished.apply(this, a);
-      };
-    });
-  }, [script, ['--window', `${WINDOW.width}x${WINDOW.height}`]]);
-  await page.goto(url);
-  await page.waitForFunction(() => window.booboo && window.booboo.done, null, { timeout: 120000 });
-  const [start, end] = await page.evaluate(() => [window.__mainStart, window.__scriptEnd]);
-  await context.close();
-  if (!(end > start)) throw new Error('the page did not report the script\'s start and end');
-  return end - start;
+async function busy(engine, browser, builds) {
+  const site = builds[0];
+  const washing = await lastDump(browser, site.server.url, `${TO_WASHING}dump\n`);
+  const finger = findNode(washing.root, 'finger').screen;
+  const target = [finger[0] + finger[2] * 0.3, finger[1] + finger[3] * 0.35];
+  const shower = findNode(washing.root, 'shower').screen;
+  const title = `A frame of the washing phase with the shower carried across the finger, ${engine} ` +
+    `(${WINDOW.width}x${WINDOW.height}; the page's clock is coarse, so the mean says more than the median)`;
+  const rows = [['', 'build', 'median', 'mean', 'p95', 'frames']];
+  if (engine === 'chromium' && options.only.has('live')) {
+    // mouse, console and init scripts: Chromium's driver has them all
+    const live = await alternate(builds, Math.max(2, Math.ceil(options.runs / 3)),
+      (b) => busyLive(browser, b.server.url, target, shower));
+    for (const [label, key] of [['page, live: rAF callback (JS + wasm, step + draw calls)', 'js'],
+      ['page, live: callback + gl.finish() (the browser\'s drawing too)', 'drawn']]) {
+      builds.forEach((b, k) => {
+        const all = live[k].flatMap((f) => f[key]);
+        const skipped = live[k].reduce((n, f) => n + f.skipped, 0);
+        rows.push([k ? '' : label, b.name, ms(median(all)), ms(mean(all)), ms(quantile(all, 0.95)),
+          `${all.length} (${skipped} callbacks skipped)`]);
+      });
+    }
+  }
+  if (!options.only.has('frame')) return table(title, rows);
+  // A build from before the test mode honoured --draw-frames draws nothing there.
+  for (const b of builds) {
+    const dump = await lastDump(browser, b.server.url, 'wait 4.2\ndump\n', ['--draw-frames']);
+    b.draws = dump.renderer.drawCalls > 0;
+  }
+  const runners = [...builds.map((b) => (s, a) => pageScriptMs(browser, b.server.url, s, a)), nativeRunMs];
+  const frames = String(STEP_SECONDS * 60);
+  for (const [what, args] of [['step + draw + glFinish', ['--draw-frames']], ['step only', []]]) {
+    const costs = await frameCosts(runners, target, args);
+    builds.forEach((b, k) => rows.push([`page, test mode ${args.join(' ')}: ${args.length && !b.draws ? 'step only (this build draws no frames here)' : what}`,
+      b.name, '', ms(costs[k]), '', frames]));
+    rows.push([`native headless ${args.join(' ')}: ${what}`, '', '', ms(costs.at(-1)), '', frames]);
+  }
+  table(title, rows);
+}
+
+// ---------- main ----------
+
+async function main() {
+  const builds = [{ name: 'this', root: options.site }];
+  if (options.baseline) builds.push({ name: 'baseline', root: options.baseline });
+  if (options.only.has('sizes')) sizes(builds);
+  for (const b of builds) {
+    b.server = new SiteServer(b.root);
+    await b.server.start();
+  }
+  const missing = [];
+  try {
+    for (const engine of options.engines) {
+      let browser;
+      try {
+        browser = await launchEngine(engine);
+      } catch (e) {
+        if (!(e instanceof Missing)) throw e;
+        missing.push(`${engine}: ${e.message}`);
+        continue;
+      }
+      try {
+        if (options.only.has('first')) await firstFrames(engine, browser, builds);
+        if (options.only.has('live') || options.only.has('frame')) await busy(engine, browser, builds);
+      } finally {
+        await browser.close();
+      }
+    }
+  } finally {
+    for (const b of builds) await b.server.stop();
+  }
+  if (missing.length) console.log(`\nNot measured:\n${missing.map((m) => `  ${m}`).join('\n')}`);
 }
 
 main().catch((e) => {

@@ -26,6 +26,8 @@ const PHASES_OF_CASE = {
 // Runs the game's tests make with options besides the window.
 const EXTRA_RUNS = [
   { script: 'menus/leg_tap.script', args: ['--host-view-scale', '--host-missing', 'ViewScaleCheck,ShowFullScreenAd,ShowRewardAd'] },
+  // A treatment phase drawn every frame: its dumps hold the draw calls, quads and pixels shaded.
+  { script: 'visit/finger1.script', args: ['--draw-frames'] },
 ];
 
 // The test mode's own edges, each against the native runner: failures, options, the clock in the
@@ -37,6 +39,9 @@ const CONTRACT = [
   { name: 'seed, frame rate, window and host options', text: 'wait 4.2\ntap @playButton\nwait 3.2\ndump\n',
     args: ['--window', '1242x2208', '--seed', '7', '--fps', '30', '--host-view-scale'] },
   { name: 'the clock in the background', text: 'wait 1\nbackground\nwait 3\nforeground\nwait 1.5\ndump\n' },
+  // Every frame drawn, as a window draws them: the dumps' renderer figures are the page's own.
+  { name: 'every frame drawn (renderer figures)', text: 'wait 4.2\ntap @playButton\nwait 3.2\ndump\n',
+    args: ['--window', '768x1024', '--draw-frames'] },
   { name: 'dumps into a file', text: 'wait 2.5\ndump @DIR@/a.json\nwait 2\ndump @DIR@/b.json\ndump\n', files: ['a.json', 'b.json'] },
 ];
 

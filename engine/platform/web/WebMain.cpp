@@ -102,7 +102,8 @@ int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
     int status = 1;
     if (game->session->launch(*game->app, kProgram)) {
         pageStarted();
-        status = runScript(*game->app, game->gl.get(), options.fps, script, std::cout, std::cerr);
+        status = runScript(*game->app, game->gl.get(), options.fps, script, std::cout, std::cerr,
+                           options.drawEveryFrame);
     }
     std::cout.flush();
     if (status == 0 && pageKeepsTestGame()) {
