@@ -468,7 +468,7 @@
     if (isFile) entry.contents = value.contents;
     const mended = [];
     if (!modeOk) mended.push(Number.isInteger(mode) ? 'mode 0o' + mode.toString(8) : 'no mode');
-    if (!timeOk) mended.push('no time');
+    if (!timeOk) mended.push('no usable time');
     return mended.length ? { entry, why: mended.join(', ') } : { entry };
   }
 
