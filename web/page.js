@@ -403,17 +403,17 @@
     console.warn('booboo: settings are kept in memory only: ' + why);
   }
 
-  // Damage found and mended: the page says it, and so does the game, at once when it runs and
-  // else as it starts.
+  // The game's own warning line: at once while it runs, else as it starts (WebStorage).
+  function tellGame(exported, why) {
+    if (Module.storageHeard) runtime('ccall')(exported, null, ['string'], [why]);
+    else (Module.storageNotes = Module.storageNotes || []).push([exported, why]);
+  }
+
+  // Damage found and mended: the page says it, and so does the game.
   function noteStorageDamage(why) {
     booboo.storageWarnings.push(why);
     console.warn('booboo: saved settings: ' + why);
-    if (Module.storageHeard) tellGameOfDamage(why);
-    else (Module.storageNotes = Module.storageNotes || []).push(why);
-  }
-
-  function tellGameOfDamage(why) {
-    runtime('ccall')('booboo_web_storage_damaged', null, ['string'], [why]);
+    tellGame('booboo_web_storage_damaged', why);
   }
 
   function usableIndexedDB() {
@@ -514,7 +514,11 @@
           : db.createObjectStore(STORE_NAME);
         if (!store.indexNames.contains(TIME_INDEX)) store.createIndex(TIME_INDEX, TIME_INDEX, { unique: false });
       };
-      request.onsuccess = () => resolve({ db: request.result, fresh });
+      request.onsuccess = () => {
+        // until it is adopted, another page asking for the store gets it at once
+        request.result.onversionchange = () => request.result.close();
+        resolve({ db: request.result, fresh });
+      };
       request.onerror = failed(request, reject);
     });
   }
@@ -647,10 +651,9 @@
     return null;
   }
 
-  // The records into the folder, as IDBFS's own fill would write them; false if one failed.
+  // The records into the folder, as IDBFS's own fill would write them.
   function fillFolder(kept) {
     const FS = runtime('FS');
-    let ok = true;
     for (const [path, entry] of kept) {
       try {
         if ((entry.mode & S_IFMT) === S_IFDIR) FS.mkdirTree(path, entry.mode);
@@ -660,10 +663,8 @@
       } catch (e) {
         // left out here, so the next save drops it from IndexedDB too
         console.warn('booboo: could not restore ' + path + ': ' + oneLine(e));
-        ok = false;
       }
     }
-    return ok;
   }
 
   // ---- the store in use ----
@@ -725,8 +726,9 @@
         if (settingsSaved()) storedMark(true);
       }, (err) => {
         const why = String((err && (err.message ? (err.name ? err.name + ': ' : '') + err.message : err.name)) || err);
-        runtime('ccall')('booboo_web_storage_failed', null, ['string'], [why]);
+        tellGame('booboo_web_storage_failed', why);
       })
+      .catch((e) => console.warn('booboo: ' + oneLine(e)))
       .then(() => {
         storage.busy = false;
         if (storage.again) {
@@ -785,7 +787,7 @@
         healed.db.close();  // too late: this visit keeps its settings in memory
         return;
       }
-      const filled = fillFolder(healed.check.kept);
+      fillFolder(healed.check.kept);
       const hasSettings = settingsSaved();
       const damage = damageAtStart(healed, hasSettings);
       if (damage) noteStorageDamage(damage);
@@ -798,8 +800,6 @@
       adopt(healed.db);
       if (hasSettings) storedMark(true);
       settle(null);
-      // something the folder could not take goes from IndexedDB now, not at the first save
-      if (!filled) persist();
     }, (err) => settle('IndexedDB refused: ' + oneLine(err)));
   }
 

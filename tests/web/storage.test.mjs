@@ -188,8 +188,8 @@ async function launch(t, context, saved) {
   const view = await page.evaluate(pageView);
   check(!view.problem, `the page shows the "${view.problem}" message`);
   const store = await storedSettings(page, saved, 'the launch\'s save');
-  check(view.file === null || (await page.evaluate(pageView)).file === store.records[SETTINGS].text,
-    'IndexedDB and the settings file differ');
+  const { file } = await page.evaluate(pageView);
+  check(file === saved, `the settings file is ${JSON.stringify(file)}, IndexedDB's ${JSON.stringify(saved)}`);
   return { page, log, view, store };
 }
 

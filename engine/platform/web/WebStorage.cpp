@@ -19,16 +19,16 @@ void reportFailure(const std::string& why) {
 }
 
 // clang-format off
-// The page says why when it could not open lasting storage, and what damage it mended before
-// the game started; what it finds from now on it reports at once.
+// The page says why when it could not open lasting storage, and what else it noted before the
+// game started ([exported function, why]); what it finds from now on it reports at once.
 EM_JS(void, reportStorageNotes, (), {
     var problem = Module.storageProblem;
     if (problem) Module.ccall('booboo_web_storage_failed', null, ['string'], [String(problem)]);
     var notes = Module.storageNotes || [];
     Module.storageNotes = [];
     Module.storageHeard = true;
-    notes.forEach(function(why) {
-        Module.ccall('booboo_web_storage_damaged', null, ['string'], [String(why)]);
+    notes.forEach(function(note) {
+        Module.ccall(note[0], null, ['string'], [String(note[1])]);
     });
 });
 
