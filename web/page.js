@@ -534,17 +534,25 @@
     return null;
   }
 
+  // {records, error}: a record the browser cannot read back ends the reading, and what came
+  // before it is still there.
   function readRecords(db) {
-    return new Promise((resolve, reject) => {
+    return new Promise((resolve) => {
       const records = [];
-      const request = db.transaction([STORE_NAME], 'readonly').objectStore(STORE_NAME).openCursor();
+      const stop = (error) => resolve({ records, error });
+      let request;
+      try {
+        request = db.transaction([STORE_NAME], 'readonly').objectStore(STORE_NAME).openCursor();
+      } catch (e) {
+        return stop(e);
+      }
       request.onsuccess = () => {
         const cursor = request.result;
-        if (!cursor) return resolve(records);
+        if (!cursor) return stop(null);
         records.push([cursor.primaryKey, cursor.value]);
         cursor.continue();
       };
-      request.onerror = failed(request, reject);
+      request.onerror = failed(request, stop);
     });
   }
 
@@ -581,11 +589,7 @@
           resolve(records);
         };
         if (!db.objectStoreNames.contains(STORE_NAME)) return done([]);
-        try {
-          readRecords(db).then(done, () => done([]));
-        } catch (e) {
-          done([]);
-        }
+        readRecords(db).then((read) => done(read.records));
       };
     });
   }
@@ -604,6 +608,7 @@
   async function openHealed(idb) {
     let opened = null;
     let fault;
+    let read = null;
     try {
       opened = await openStore(idb);
       fault = storeFault(opened.db);
@@ -612,21 +617,24 @@
       fault = oneLine(e);
     }
     if (!fault) {
-      const check = checkRecords(await readRecords(opened.db));
-      let problem = null;
-      if (check.mended.length || check.dropped.length) {
-        // what is kept still goes into the folder for this visit
-        await writeRecords(opened.db, check.mended, check.dropped)
-          .catch((e) => { problem = 'IndexedDB refused: ' + oneLine(e); });
-      }
+      read = await readRecords(opened.db);
+      if (read.error) fault = 'a record could not be read: ' + oneLine(read.error);
+    }
+    // what is kept goes into the folder for this visit even when the mending cannot be written
+    const written = (db, puts, deletes) => (puts.length || deletes.length
+      ? writeRecords(db, puts, deletes).then(() => null, (e) => 'IndexedDB refused: ' + oneLine(e))
+      : null);
+    if (!fault) {
+      const check = checkRecords(read.records);
+      const problem = await written(opened.db, check.mended, check.dropped);
       return { db: opened.db, check, fresh: opened.fresh, remade: null, problem };
     }
     if (opened) opened.db.close();
-    const check = checkRecords(await salvage(idb));
+    const check = checkRecords(read ? read.records : await salvage(idb));
     await deleteStore(idb);
     const { db } = await openStore(idb);
-    if (check.kept.length) await writeRecords(db, check.kept, []);
-    return { db, check, fresh: false, remade: fault, problem: null };
+    const problem = await written(db, check.kept, []);
+    return { db, check, fresh: false, remade: fault, problem };
   }
 
   function entries(n) {
@@ -724,10 +732,7 @@
       })
       .then(() => {
         if (settingsSaved()) storedMark(true);
-      }, (err) => {
-        const why = String((err && (err.message ? (err.name ? err.name + ': ' : '') + err.message : err.name)) || err);
-        tellGame('booboo_web_storage_failed', why);
-      })
+      }, (err) => tellGame('booboo_web_storage_failed', oneLine(err)))
       .catch((e) => console.warn('booboo: ' + oneLine(e)))
       .then(() => {
         storage.busy = false;
@@ -764,13 +769,12 @@
     const removeRunDependency = runtime('removeRunDependency');
     let settled = false;
     const settle = (why) => {
-      if (settled) return false;
+      if (settled) return;
       settled = true;
       clearTimeout(timer);
       if (why) noteStorageProblem(why);
       readRestoredSettings();
       removeRunDependency(STORAGE_DEPENDENCY);
-      return true;
     };
     const timer = setTimeout(() => settle('IndexedDB did not answer in time'), STORAGE_TIMEOUT_MS);
     addRunDependency(STORAGE_DEPENDENCY);
