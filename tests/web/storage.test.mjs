@@ -183,13 +183,12 @@ const warningsOf = (log) => log.events.filter((e) => e.kind === 'warning').map((
 // IndexedDB (`saved`), with what it restored and warned about.
 async function launch(t, context, saved) {
   const { page, log } = await openLive(context, t.server.url);
-  // the storage notes come before the first scene line
+  // the storage notes come before the first scene line, and a failed save after its own
   await log.waitFor('scene: SplashActivity', { timeoutMs: 20000 });
+  const store = await storedSettings(page, saved, 'the launch\'s save');
   const view = await page.evaluate(pageView);
   check(!view.problem, `the page shows the "${view.problem}" message`);
-  const store = await storedSettings(page, saved, 'the launch\'s save');
-  const { file } = await page.evaluate(pageView);
-  check(file === saved, `the settings file is ${JSON.stringify(file)}, IndexedDB's ${JSON.stringify(saved)}`);
+  check(view.file === saved, `the settings file is ${JSON.stringify(view.file)}, IndexedDB's ${JSON.stringify(saved)}`);
   return { page, log, view, store };
 }
 
