@@ -369,12 +369,13 @@
 
   // ---------- storage ----------
   //
-  // The settings folder lives in memory (emscripten's IDBFS, over MEMFS) and is copied to
-  // IndexedDB after every save. IDBFS would also fill it at the start, but it gives up on the
-  // whole folder for one record it does not expect, so the page fills it itself: every record
-  // is checked, a bad one is dropped or mended in IndexedDB too, and a store that cannot be
-  // read at all is made afresh from whatever could still be read in it. What was wrong is told
-  // once, in the console and as the game's own warning line.
+  // The settings folder lives in memory (emscripten's IDBFS mount, over MEMFS) and is copied
+  // to IndexedDB after every save, in IDBFS's own records. IDBFS's own copying gives up on the
+  // whole folder for one record it does not expect, and loses track of a write that fails late,
+  // so the page copies both ways itself: at the start every record is checked, a bad one is
+  // dropped or mended in IndexedDB too, and a store that cannot be read at all is made afresh
+  // from whatever could still be read in it. What was wrong is told once, in the console and as
+  // the game's own warning line.
 
   // IDBFS names the database after the folder and keeps one record a path in one store:
   // {timestamp: Date, mode} for a folder, and the file's bytes as `contents` for a file.
@@ -659,7 +660,7 @@
     return null;
   }
 
-  // The records into the folder, as IDBFS's own fill would write them.
+  // The records into the folder, as IDBFS's own filling would write them.
   function fillFolder(kept) {
     const FS = runtime('FS');
     for (const [path, entry] of kept) {
@@ -677,15 +678,13 @@
 
   // ---- the store in use ----
 
-  // IDBFS copies the folder out through the connection it keeps by the folder's name; this one
-  // lets go when another asks to delete or upgrade the store, and a deleted store is saved again.
+  // The connection saves go through. It lets go when another page asks to delete or upgrade the
+  // store, and a deleted store is saved again.
   function adopt(db) {
     storage.db = db;
-    runtime('IDBFS').dbs[STORAGE_FOLDER] = db;
     const lost = (cleared) => {
       if (storage.db !== db) return;
       storage.db = null;
-      delete runtime('IDBFS').dbs[STORAGE_FOLDER];
       if (!cleared) return;
       noteStorageDamage('the browser cleared them during this visit; they are saved again');
       persist();
@@ -702,9 +701,72 @@
     return openStore(storage.idb).then(({ db }) => adopt(db));
   }
 
-  function syncOut() {
+  // The folder's files and folders by path: {timestamp, mode, file} (a file's path to read).
+  function folderEntries() {
+    const FS = runtime('FS');
+    const found = new Map();
+    const walk = (folder) => {
+      for (const name of FS.readdir(folder)) {
+        if (name === '.' || name === '..') continue;
+        const path = folder + '/' + name;
+        const stat = FS.stat(path);
+        if (FS.isDir(stat.mode)) {
+          found.set(path, { timestamp: stat.mtime, mode: stat.mode, file: null });
+          walk(path);
+        } else if (FS.isFile(stat.mode)) {
+          found.set(path, { timestamp: stat.mtime, mode: stat.mode, file: path });
+        }
+      }
+    };
+    walk(STORAGE_FOLDER);
+    return found;
+  }
+
+  function recordOf(entry) {
+    const record = { timestamp: entry.timestamp, mode: entry.mode };
+    if (entry.file) record.contents = runtime('FS').readFile(entry.file);
+    return record;
+  }
+
+  // Makes the store hold what the folder holds, in one transaction: a record whose time and
+  // mode match is left alone, a changed one is written, one the folder no longer has goes.
+  function copyOut(db) {
+    const local = folderEntries();
     return new Promise((resolve, reject) => {
-      runtime('FS').syncfs(false, (err) => (err ? reject(err) : resolve()));
+      const transaction = db.transaction([STORE_NAME], 'readwrite');
+      const store = transaction.objectStore(STORE_NAME);
+      const give = (e) => {
+        reject(e);
+        try {
+          transaction.abort();
+        } catch (ignored) {}  // already over
+      };
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error || new Error('IndexedDB gave up writing'));
+      transaction.onerror = (event) => {
+        event.preventDefault();  // said by the rejection, not as a console error
+        give(event.target.error);
+      };
+      const cursor = store.openCursor();
+      cursor.onsuccess = () => {
+        try {
+          const c = cursor.result;
+          if (!c) {
+            for (const [path, entry] of local) store.put(recordOf(entry), path);
+            return;
+          }
+          const entry = local.get(c.primaryKey);
+          const had = c.value;
+          const same = entry && had && had.timestamp instanceof Date &&
+            had.timestamp.getTime() === entry.timestamp.getTime() && had.mode === entry.mode;
+          local.delete(c.primaryKey);
+          if (!entry) c.delete();
+          else if (!same) c.update(recordOf(entry));
+          c.continue();
+        } catch (e) {
+          give(e);  // a store that throws (a full disk) must not take the page down
+        }
+      };
     });
   }
 
@@ -721,13 +783,12 @@
       return;
     }
     storage.busy = true;
-    const once = () => connected().then(syncOut);
+    const once = () => connected().then(() => copyOut(storage.db));
     once()
       .catch((err) => {
         if (!err || (err.name !== 'InvalidStateError' && err.name !== 'NotFoundError')) throw err;
         if (storage.db) storage.db.close();
         storage.db = null;
-        delete runtime('IDBFS').dbs[STORAGE_FOLDER];
         return once();
       })
       .then(() => {
