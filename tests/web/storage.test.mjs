@@ -332,28 +332,57 @@ const CASES = [
 // Presses `point` until the game answers with `pattern`: a screen ignores presses until it
 // listens, which on a busy machine comes late.
 async function pressUntil(page, log, point, pattern, what) {
-  for (let i = 1; i <= 6; ++i) {
+  for (let i = 1; i <= 5; ++i) {
     const since = log.mark();
     await page.mouse.move(point.x, point.y);
     await page.mouse.down();
     await page.mouse.up();
     try {
-      return await log.waitFor(pattern, { since, timeoutMs: 1000 });
+      return await log.waitFor(pattern, { since, timeoutMs: 2000 });
     } catch {}
   }
   throw new Failure(`${what}: no ${pattern}`);
 }
 
-// Finger 2's first visit sets Level2: a save the game makes while it runs.
-async function saveByPlaying(t, page, log) {
-  await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
+// The mouse's way through the game: a finger's first visit sets its run flag, a save the game
+// makes while it runs.
+async function player(t, page, log) {
   const learnContext = await t.context();
   const size = await canvasPixels(page);
-  const at = async (script, name) => pagePoint(page, centre((await learn(learnContext, t.server.url, size, script)).box(name)));
-  const play = await at('wait 4.2\ndump\n', 'playButton');
-  const leg = await at('wait 4.2\ntap @playButton\nwait 3.2\ndump\n', 'legs[2]');
-  await pressUntil(page, log, play, 'scene: LevelScreen', 'play');
-  await pressUntil(page, log, leg, 'scene: Fingure_2', 'finger 2');
+  const at = async (script, name) =>
+    pagePoint(page, centre((await learn(learnContext, t.server.url, size, script)).box(name)));
+  const LEVEL = 'wait 4.2\ntap @playButton\nwait 3.2\n';
+  return {
+    async toLevels() {
+      const play = await at('wait 4.2\ndump\n', 'playButton');
+      await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
+      await pressUntil(page, log, play, 'scene: LevelScreen', 'play');
+    },
+    async finger(n) {
+      await pressUntil(page, log, await at(`${LEVEL}dump\n`, `legs[${n}]`), `scene: Fingure_${n}`, `finger ${n}`);
+    },
+    async backToLevels() {
+      const button = await at(`${LEVEL}tap @legs[2]\nwait 2.2\ndump\n`, 'levelButton');
+      await pressUntil(page, log, button, 'scene: LevelScreen', 'the level button');
+    },
+  };
+}
+
+// From now on (or no longer) every write to IndexedDB is taken and then its transaction gives
+// up, as a full disk does when the transaction commits.
+function failWritesLate(on) {
+  if (!window.lateFailure) {
+    window.lateFailure = { on: false };
+    for (const [proto, name] of [[IDBObjectStore.prototype, 'put'], [IDBCursor.prototype, 'update']]) {
+      const real = proto[name];
+      proto[name] = function (...args) {
+        const request = real.apply(this, args);
+        if (window.lateFailure.on) request.transaction.abort();
+        return request;
+      };
+    }
+  }
+  window.lateFailure.on = on;
 }
 
 async function clearedWhileRunning(t) {
@@ -364,7 +393,9 @@ async function clearedWhileRunning(t) {
   await log.waitFor(/warning: saved settings: the browser cleared them during this visit/, { timeoutMs: 5000 });
   // the settings in memory go back at once, and the next save follows them
   await storedSettings(page, DEFAULTS, 'after the store was cleared');
-  await saveByPlaying(t, page, log);
+  const play = await player(t, page, log);
+  await play.toLevels();
+  await play.finger(2);
   const saved = `${HEADER}\nLevel2=true\nLevel3=false\nView Scale=false\n`;
   await storedSettings(page, saved, 'the save after the store was cleared');
   checkWarnings(log, await page.evaluate(pageView), /^saved settings: the browser cleared them during this visit/,
@@ -376,9 +407,27 @@ async function clearedWhileRunning(t) {
   checkWarnings(next.log, next.view, null, 'the next launch');
 }
 
+async function saveFailsLate(t) {
+  const context = await t.context({ viewport: { width: 480, height: 800 } });
+  const { page, log } = await launch(t, context, DEFAULTS);
+  const play = await player(t, page, log);
+  await play.toLevels();
+  await page.evaluate(failWritesLate, true);
+  await play.finger(2);
+  await log.waitFor('warning: settings are kept for this visit only', { timeoutMs: 5000 });
+  await page.evaluate(failWritesLate, false);
+  await storedSettings(page, DEFAULTS, 'the failed save');
+  await play.backToLevels();
+  await play.finger(3);
+  const saved = `${HEADER}\nLevel2=true\nLevel3=true\nView Scale=false\n`;
+  await storedSettings(page, saved, 'the save after the failed one');
+  checkWarnings(log, await page.evaluate(pageView), /^settings are kept for this visit only/, 'a save that failed late');
+}
+
 export async function tests() {
   return [
     ...CASES.map((c) => ({ name: `storage: ${c.name}`, parallel: true, run: (t) => damaged(t, c) })),
     { name: 'storage: the store cleared while the game runs, then a save', run: clearedWhileRunning },
+    { name: 'storage: a save that fails late gives one warning, and the next save lands', run: saveFailsLate },
   ];
 }
