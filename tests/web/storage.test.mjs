@@ -3,6 +3,8 @@
 // gives one warning, the good settings stay, the launch's own save reaches IndexedDB again and the
 // next launch restores it without a word. The damage is planted in IndexedDB directly, from a page
 // of the site that does not use the store, between a first launch that made the store and the next.
+// A store cleared while the game runs, and a save whose transaction gives up late, are told once
+// too, and the next save lands.
 import { Failure, canvasPixels, centre, check, learn, openLive, openTestMode, pagePoint, sleep } from './lib.mjs';
 
 const SETTINGS = '/persist/settings.txt';
@@ -239,7 +241,7 @@ async function damaged(t, c) {
   if (notes.length) t.note(notes[0].replace(/^saved settings: /, ''));
 }
 
-const MENDED = /^saved settings: /;
+const MENDED = /^saved settings: dropped \d+ entr(y|ies) and mended \d+ entr(y|ies) \(/;
 
 const CASES = [
   {
