@@ -543,6 +543,31 @@
   }
 
   // ---------- storage ----------
+  //
+  // The settings folder lives in memory (emscripten's IDBFS mount, over MEMFS) and is copied
+  // to IndexedDB after every save, in IDBFS's own records. IDBFS's own copying gives up on the
+  // whole folder for one record it does not expect, and loses track of a write that fails late,
+  // so the page copies both ways itself: at the start every record is checked, a bad one is
+  // dropped or mended in IndexedDB too, and a store that cannot be read at all is made afresh
+  // from whatever could still be read in it. What was wrong is told once, in the console and as
+  // the game's own warning line.
+
+  // IDBFS names the database after the folder and keeps one record a path in one store:
+  // {timestamp: Date, mode} for a folder, and the file's bytes as `contents` for a file.
+  const STORAGE_FOLDER = '/persist';
+  const STORE_NAME = 'FILE_DATA';
+  const TIME_INDEX = 'timestamp';
+  const S_IFMT = 0o170000;
+  const S_IFREG = 0o100000;
+  const S_IFDIR = 0o040000;
+  // What the game's own writes give (no umask here): a file 0644, a folder 0777.
+  const FILE_MODE = S_IFREG | 0o644;
+  const FOLDER_MODE = S_IFDIR | 0o777;
+  // Set once a save has reached IndexedDB, so that a store found empty later was cleared.
+  const STORED_MARK = 'booboo-settings-stored';
+
+  const storage = { idb: null, db: null, busy: false, again: false };
+  booboo.storageWarnings = [];
 
   function runtime(name) {
     // the glue's top-level names are page globals; Module only has the exported ones
@@ -554,12 +579,404 @@
     console.warn('booboo: settings are kept in memory only: ' + why);
   }
 
+  // The game's own warning line: at once while it runs, else as it starts (WebStorage).
+  function tellGame(exported, why) {
+    if (Module.storageHeard) runtime('ccall')(exported, null, ['string'], [why]);
+    else (Module.storageNotes = Module.storageNotes || []).push([exported, why]);
+  }
+
+  // Damage found and mended: the page says it, and so does the game.
+  function noteStorageDamage(why) {
+    booboo.storageWarnings.push(why);
+    console.warn('booboo: saved settings: ' + why);
+    tellGame('booboo_web_storage_damaged', why);
+  }
+
   function usableIndexedDB() {
     try {
       return typeof indexedDB !== 'undefined' && indexedDB ? indexedDB : null;
     } catch (e) {
       return null;   // reading it throws where storage is refused
     }
+  }
+
+  function storedMark(set) {
+    try {
+      if (set) localStorage.setItem(STORED_MARK, '1');
+      return localStorage.getItem(STORED_MARK) === '1';
+    } catch (e) {
+      return false;  // no local storage either: nothing to compare with
+    }
+  }
+
+  // ---- reading and mending records ----
+
+  function modeName(mode) {
+    if (!Number.isInteger(mode)) return 'an entry without a mode';
+    const kinds = { 0o120000: 'a link', 0o010000: 'a pipe', 0o020000: 'a device', 0o060000: 'a device',
+      0o140000: 'a socket', [S_IFREG]: 'a file without its bytes' };
+    return kinds[mode & S_IFMT] || 'mode 0o' + mode.toString(8);
+  }
+
+  // The record as IDBFS can take it, with why it had to change: {entry} as it is, {entry, why}
+  // mended, {why} dropped. Folders kept so far are in `folders` (records come in path order,
+  // a folder before what it holds).
+  function checkRecord(key, value, folders) {
+    if (typeof key !== 'string' || !key.startsWith(STORAGE_FOLDER + '/')) return { why: 'not in ' + STORAGE_FOLDER };
+    const parts = key.slice(STORAGE_FOLDER.length + 1).split('/');
+    if (parts.some((part) => part === '' || part === '.' || part === '..')) return { why: 'not a plain path' };
+    const parent = key.slice(0, key.lastIndexOf('/'));
+    if (parent !== STORAGE_FOLDER && !folders.has(parent)) return { why: 'in no folder' };
+    if (!value || typeof value !== 'object') return { why: 'not an entry' };
+    const mode = value.mode;
+    // the bytes make it a file, whatever its mode says (MEMFS keeps them as Int8Array or
+    // Uint8Array; a wider view would be misread)
+    const isFile = ArrayBuffer.isView(value.contents) && value.contents.BYTES_PER_ELEMENT === 1;
+    const isFolder = !isFile && Number.isInteger(mode) && (mode & S_IFMT) === S_IFDIR;
+    if (!isFile && !isFolder) return { why: modeName(mode) };
+    if (isFolder && key === SETTINGS_PATH) return { why: 'a folder where the settings file goes' };
+    const type = isFile ? S_IFREG : S_IFDIR;
+    const owner = isFile ? 0o600 : 0o700;
+    const modeOk = Number.isInteger(mode) && mode === (mode & 0o177777) &&
+      (mode & ~0o7777) === type && (mode & owner) === owner;
+    const timeOk = value.timestamp instanceof Date && Number.isFinite(value.timestamp.getTime());
+    const entry = { timestamp: timeOk ? value.timestamp : new Date(), mode: modeOk ? mode : (isFile ? FILE_MODE : FOLDER_MODE) };
+    if (isFile) entry.contents = value.contents;
+    const mended = [];
+    if (!modeOk) mended.push(Number.isInteger(mode) ? 'mode 0o' + mode.toString(8) : 'no mode');
+    if (!timeOk) mended.push('no usable time');
+    return mended.length ? { entry, why: mended.join(', ') } : { entry };
+  }
+
+  // What to keep of `records` ([key, value] in key order) and what to change in IndexedDB.
+  function checkRecords(records) {
+    const folders = new Set();
+    const result = { kept: [], mended: [], dropped: [], notes: [] };
+    for (const [key, value] of records) {
+      const { entry, why } = checkRecord(key, value, folders);
+      const name = typeof key === 'string' ? key : JSON.stringify(key) || String(key);
+      if (why) result.notes.push(name + ': ' + why);
+      if (!entry) {
+        result.dropped.push(key);
+        continue;
+      }
+      if (why) result.mended.push([key, entry]);
+      if ((entry.mode & S_IFMT) === S_IFDIR) folders.add(key);
+      result.kept.push([key, entry]);
+    }
+    return result;
+  }
+
+  // ---- IndexedDB, each step a promise ----
+
+  function failed(request, reject) {
+    return (event) => {
+      if (event) event.preventDefault();  // handled here: not a console error
+      reject(request.error || new Error('IndexedDB failed'));
+    };
+  }
+
+  // The store at IDBFS's version, made as IDBFS makes it when it is new or older.
+  function openStore(idb) {
+    const IDBFS = runtime('IDBFS');
+    return new Promise((resolve, reject) => {
+      let fresh = false;
+      const request = idb.open(STORAGE_FOLDER, IDBFS.DB_VERSION);
+      request.onupgradeneeded = (event) => {
+        fresh = event.oldVersion === 0;
+        const db = request.result;
+        const store = db.objectStoreNames.contains(STORE_NAME)
+          ? request.transaction.objectStore(STORE_NAME)
+          : db.createObjectStore(STORE_NAME);
+        if (!store.indexNames.contains(TIME_INDEX)) store.createIndex(TIME_INDEX, TIME_INDEX, { unique: false });
+      };
+      request.onsuccess = () => {
+        // until it is adopted, another page asking for the store gets it at once
+        request.result.onversionchange = () => request.result.close();
+        resolve({ db: request.result, fresh });
+      };
+      request.onerror = failed(request, reject);
+    });
+  }
+
+  // Why IDBFS cannot use this store, or null.
+  function storeFault(db) {
+    if (!db.objectStoreNames.contains(STORE_NAME)) return 'it has no ' + STORE_NAME;
+    const store = db.transaction([STORE_NAME], 'readonly').objectStore(STORE_NAME);
+    if (store.keyPath !== null || store.autoIncrement) return 'its records are not kept by path';
+    if (!store.indexNames.contains(TIME_INDEX) || store.index(TIME_INDEX).keyPath !== TIME_INDEX) {
+      return 'it has no ' + TIME_INDEX + ' index';
+    }
+    return null;
+  }
+
+  // {records, error}: a record the browser cannot read back ends the reading, and what came
+  // before it is still there.
+  function readRecords(db) {
+    return new Promise((resolve) => {
+      const records = [];
+      const stop = (error) => resolve({ records, error });
+      let request;
+      try {
+        request = db.transaction([STORE_NAME], 'readonly').objectStore(STORE_NAME).openCursor();
+      } catch (e) {
+        return stop(e);
+      }
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor) return stop(null);
+        records.push([cursor.primaryKey, cursor.value]);
+        cursor.continue();
+      };
+      request.onerror = failed(request, stop);
+    });
+  }
+
+  function writeRecords(db, puts, deletes) {
+    return new Promise((resolve, reject) => {
+      const transaction = db.transaction([STORE_NAME], 'readwrite');
+      const store = transaction.objectStore(STORE_NAME);
+      for (const key of deletes) store.delete(key);
+      for (const [key, entry] of puts) store.put(entry, key);
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error || new Error('IndexedDB gave up writing'));
+      transaction.onerror = (event) => event.preventDefault();  // the abort that follows says it
+    });
+  }
+
+  // Whatever records a store IDBFS cannot open still holds, at whatever version it is.
+  function salvage(idb) {
+    return new Promise((resolve) => {
+      let request;
+      try {
+        request = idb.open(STORAGE_FOLDER);
+      } catch (e) {
+        return resolve([]);
+      }
+      request.onupgradeneeded = () => request.transaction.abort();  // not there: make nothing
+      request.onerror = (event) => {
+        event.preventDefault();
+        resolve([]);
+      };
+      request.onsuccess = () => {
+        const db = request.result;
+        const done = (records) => {
+          db.close();
+          resolve(records);
+        };
+        if (!db.objectStoreNames.contains(STORE_NAME)) return done([]);
+        readRecords(db).then((read) => done(read.records));
+      };
+    });
+  }
+
+  function deleteStore(idb) {
+    return new Promise((resolve, reject) => {
+      const request = idb.deleteDatabase(STORAGE_FOLDER);
+      request.onsuccess = () => resolve();
+      request.onerror = failed(request, reject);
+      // another tab holds it open: it is asked to let go, and the start does not wait past its time
+    });
+  }
+
+  // The store IDBFS can use, its records checked and mended: {db, check, fresh, remade,
+  // problem}; with a problem (the mending could not be written) it is not to be used.
+  async function openHealed(idb) {
+    let opened = null;
+    let fault;
+    let read = null;
+    try {
+      opened = await openStore(idb);
+      fault = storeFault(opened.db);
+    } catch (e) {
+      if (e && e.name === 'SecurityError') throw e;  // refused, not damaged
+      fault = oneLine(e);
+    }
+    if (!fault) {
+      read = await readRecords(opened.db);
+      if (read.error) fault = 'a record could not be read: ' + oneLine(read.error);
+    }
+    // what is kept goes into the folder for this visit even when the mending cannot be written
+    const written = (db, puts, deletes) => (puts.length || deletes.length
+      ? writeRecords(db, puts, deletes).then(() => null, (e) => 'IndexedDB refused: ' + oneLine(e))
+      : null);
+    if (!fault) {
+      const check = checkRecords(read.records);
+      const problem = await written(opened.db, check.mended, check.dropped);
+      return { db: opened.db, check, fresh: opened.fresh, remade: null, problem };
+    }
+    if (opened) opened.db.close();
+    const check = checkRecords(read ? read.records : await salvage(idb));
+    await deleteStore(idb);
+    const { db } = await openStore(idb);
+    const problem = await written(db, check.kept, []);
+    return { db, check, fresh: false, remade: fault, problem };
+  }
+
+  function entries(n) {
+    return n + (n === 1 ? ' entry' : ' entries');
+  }
+
+  // One line for all that was wrong at the start, or null.
+  function damageAtStart({ check, fresh, remade }, hasSettings) {
+    const notes = check.notes.slice(0, 3).join('; ') + (check.notes.length > 3 ? '; …' : '');
+    if (remade) {
+      return 'the store could not be read (' + remade + '), so it was made afresh keeping ' +
+        entries(check.kept.length) + ' of it' + (notes ? ' (' + notes + ')' : '');
+    }
+    if (check.notes.length) {
+      return 'dropped ' + entries(check.dropped.length) + ' and mended ' + entries(check.mended.length) +
+        ' (' + notes + ')';
+    }
+    if (!hasSettings && storedMark(false)) {
+      return 'the browser cleared them before this visit' + (fresh ? '' : ' (the store was empty)') +
+        '; the game starts from its defaults';
+    }
+    return null;
+  }
+
+  // The records into the folder, as IDBFS's own filling would write them.
+  function fillFolder(kept) {
+    const FS = runtime('FS');
+    for (const [path, entry] of kept) {
+      try {
+        if ((entry.mode & S_IFMT) === S_IFDIR) FS.mkdirTree(path, entry.mode);
+        else FS.writeFile(path, entry.contents, { canOwn: true });
+        FS.chmod(path, entry.mode);
+        FS.utime(path, entry.timestamp, entry.timestamp);
+      } catch (e) {
+        // left out here, so the next save drops it from IndexedDB too
+        console.warn('booboo: could not restore ' + path + ': ' + oneLine(e));
+      }
+    }
+  }
+
+  // ---- the store in use ----
+
+  // The connection saves go through. It lets go when another page asks to delete or upgrade the
+  // store, and a deleted store is saved again.
+  function adopt(db) {
+    storage.db = db;
+    const lost = (cleared) => {
+      if (storage.db !== db) return;
+      storage.db = null;
+      if (!cleared) return;
+      noteStorageDamage('the browser cleared them during this visit; they are saved again');
+      persist();
+    };
+    db.onversionchange = (event) => {
+      db.close();
+      lost(event.newVersion === null);
+    };
+    db.onclose = () => lost(true);  // closed by the browser, as when it clears the site's data
+  }
+
+  function connected() {
+    if (storage.db) return Promise.resolve();
+    return openStore(storage.idb).then(({ db }) => adopt(db));
+  }
+
+  // The folder's files and folders by path: {timestamp, mode, file} (a file's path to read).
+  function folderEntries() {
+    const FS = runtime('FS');
+    const found = new Map();
+    const walk = (folder) => {
+      for (const name of FS.readdir(folder)) {
+        if (name === '.' || name === '..') continue;
+        const path = folder + '/' + name;
+        const stat = FS.stat(path);
+        if (FS.isDir(stat.mode)) {
+          found.set(path, { timestamp: stat.mtime, mode: stat.mode, file: null });
+          walk(path);
+        } else if (FS.isFile(stat.mode)) {
+          found.set(path, { timestamp: stat.mtime, mode: stat.mode, file: path });
+        }
+      }
+    };
+    walk(STORAGE_FOLDER);
+    return found;
+  }
+
+  function recordOf(entry) {
+    const record = { timestamp: entry.timestamp, mode: entry.mode };
+    if (entry.file) record.contents = runtime('FS').readFile(entry.file);
+    return record;
+  }
+
+  // Makes the store hold what the folder holds, in one transaction: a record whose time and
+  // mode match is left alone, a changed one is written, one the folder no longer has goes.
+  function copyOut(db) {
+    const local = folderEntries();
+    return new Promise((resolve, reject) => {
+      const transaction = db.transaction([STORE_NAME], 'readwrite');
+      const store = transaction.objectStore(STORE_NAME);
+      const give = (e) => {
+        reject(e);
+        try {
+          transaction.abort();
+        } catch (ignored) {}  // already over
+      };
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error || new Error('IndexedDB gave up writing'));
+      transaction.onerror = (event) => {
+        event.preventDefault();  // said by the rejection, not as a console error
+        give(event.target.error);
+      };
+      const cursor = store.openCursor();
+      cursor.onsuccess = () => {
+        try {
+          const c = cursor.result;
+          if (!c) {
+            for (const [path, entry] of local) store.put(recordOf(entry), path);
+            return;
+          }
+          const entry = local.get(c.primaryKey);
+          const had = c.value;
+          const same = entry && had && had.timestamp instanceof Date &&
+            had.timestamp.getTime() === entry.timestamp.getTime() && had.mode === entry.mode;
+          local.delete(c.primaryKey);
+          if (!entry) c.delete();
+          else if (!same) c.update(recordOf(entry));
+          c.continue();
+        } catch (e) {
+          give(e);  // a store that throws (a full disk) must not take the page down
+        }
+      };
+    });
+  }
+
+  function settingsSaved() {
+    return runtime('FS').analyzePath(SETTINGS_PATH).exists;
+  }
+
+  // Copies the folder to IndexedDB; a copy asked for while one runs follows it. A connection the
+  // browser closed or a store deleted under it is opened afresh once before giving up.
+  function persist() {
+    if (Module.storageProblem || !storage.idb) return;
+    if (storage.busy) {
+      storage.again = true;
+      return;
+    }
+    storage.busy = true;
+    const once = () => connected().then(() => copyOut(storage.db));
+    once()
+      .catch((err) => {
+        if (!err || (err.name !== 'InvalidStateError' && err.name !== 'NotFoundError')) throw err;
+        if (storage.db) storage.db.close();
+        storage.db = null;
+        return once();
+      })
+      .then(() => {
+        if (settingsSaved()) storedMark(true);
+      }, (err) => tellGame('booboo_web_storage_failed', oneLine(err)))
+      .catch((e) => console.warn('booboo: ' + oneLine(e)))
+      .then(() => {
+        storage.busy = false;
+        if (storage.again) {
+          storage.again = false;
+          persist();
+        }
+      });
   }
 
   function readRestoredSettings() {
@@ -576,8 +993,10 @@
 
   function mountStorage() {
     const FS = runtime('FS');
-    FS.mkdir('/persist');
-    if (!usableIndexedDB()) {
+    FS.mkdir(STORAGE_FOLDER);
+    Module.persistSettings = persist;
+    const idb = usableIndexedDB();
+    if (!idb) {
       noteStorageProblem('this browser offers no IndexedDB here');
       readRestoredSettings();
       return;
@@ -595,12 +1014,33 @@
     };
     const timer = setTimeout(() => settle('IndexedDB did not answer in time'), STORAGE_TIMEOUT_MS);
     addRunDependency(STORAGE_DEPENDENCY);
+    let healing;
     try {
-      FS.mount(runtime('IDBFS'), {}, '/persist');
-      FS.syncfs(true, (err) => settle(err ? 'IndexedDB refused: ' + oneLine(err) : null));
+      FS.mount(runtime('IDBFS'), {}, STORAGE_FOLDER);
+      healing = openHealed(idb);
     } catch (e) {
       settle('IndexedDB failed: ' + oneLine(e));
+      return;
     }
+    healing.then((healed) => {
+      if (settled) {
+        healed.db.close();  // too late: this visit keeps its settings in memory
+        return;
+      }
+      fillFolder(healed.check.kept);
+      const hasSettings = settingsSaved();
+      const damage = damageAtStart(healed, hasSettings);
+      if (damage) noteStorageDamage(damage);
+      if (healed.problem) {
+        healed.db.close();
+        settle(healed.problem);
+        return;
+      }
+      storage.idb = idb;
+      adopt(healed.db);
+      if (hasSettings) storedMark(true);
+      settle(null);
+    }, (err) => settle('IndexedDB refused: ' + oneLine(err)));
   }
 
   function writeTestScript() {

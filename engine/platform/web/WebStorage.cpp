@@ -19,43 +19,32 @@ void reportFailure(const std::string& why) {
 }
 
 // clang-format off
-// The page says why when it could not open lasting storage.
-EM_JS(void, reportStorageProblem, (), {
+// The page says why when it could not open lasting storage, and what else it noted before the
+// game started ([exported function, why]); what it finds from now on it reports at once.
+EM_JS(void, reportStorageNotes, (), {
     var problem = Module.storageProblem;
     if (problem) Module.ccall('booboo_web_storage_failed', null, ['string'], [String(problem)]);
+    var notes = Module.storageNotes || [];
+    Module.storageNotes = [];
+    Module.storageHeard = true;
+    notes.forEach(function(note) {
+        Module.ccall(note[0], null, ['string'], [String(note[1])]);
+    });
 });
 
-EM_JS(void, syncOut, (), {
-    var s = Module.booStorage || (Module.booStorage = {busy: false, again: false});
-    if (Module.storageProblem) return;
-    if (s.busy) {
-        s.again = true;
-        return;
-    }
-    s.busy = true;
-    var done = function(err) {
-        s.busy = false;
-        if (err) {
-            var why = String((err && (err.message || err.name)) || err);
-            Module.ccall('booboo_web_storage_failed', null, ['string'], [why]);
-        }
-        if (s.again) {
-            s.again = false;
-            Module['_booboo_web_persist_again']();
-        }
-    };
-    try { FS.syncfs(false, done); } catch (e) { done(e); }
+EM_JS(void, askPageToPersist, (), {
+    if (Module.persistSettings) Module.persistSettings();
 });
 // clang-format on
 
 }  // namespace
 
 WebStorage::WebStorage() {
-    reportStorageProblem();
+    reportStorageNotes();
 }
 
 void WebStorage::persist() {
-    syncOut();
+    askPageToPersist();
 }
 
 }  // namespace engine::web
@@ -66,7 +55,7 @@ EMSCRIPTEN_KEEPALIVE void booboo_web_storage_failed(const char* why) {
     engine::web::reportFailure(why);
 }
 
-EMSCRIPTEN_KEEPALIVE void booboo_web_persist_again() {
-    engine::web::syncOut();
+EMSCRIPTEN_KEEPALIVE void booboo_web_storage_damaged(const char* why) {
+    engine::warn("saved settings: %s", why);
 }
 }
