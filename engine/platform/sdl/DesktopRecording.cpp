@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
 #include "engine/automation/Dump.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
@@ -37,21 +41,40 @@ void DesktopRecording::start(const RunOptions& options, SdlWindow& window,
     width_ = run.options.windowWidth;
     height_ = run.options.windowHeight;
     fps_ = options.fps;
+    program_ = program;
     recorder_ = std::make_unique<SessionRecorder>(file_, recordingHeader(run));
-    engine().dispatcher().setQueueObserver(
-        [this](const EventDispatcher::QueuedEvent& e) { recorder_->event(engine().frame(), e); });
+    checkWrites();
+    engine().dispatcher().setQueueObserver([this](const EventDispatcher::QueuedEvent& e) {
+        recorder_->event(engine().frame(), e);
+        checkWrites();
+    });
+}
+
+void DesktopRecording::checkWrites() {
+    if (file_.good() || !writeFailure_.empty()) return;
+    writeFailure_ = errno != 0 ? std::strerror(errno) : "a write failed";
+    warn("record: cannot write '%s' (%s); the recording is incomplete from here on", name_.c_str(),
+         writeFailure_.c_str());
+}
+
+std::string DesktopRecording::incomplete() const {
+    return "the recording '" + name_ + "' is incomplete: it could not be written to its end (" +
+           writeFailure_ + ")";
 }
 
 void DesktopRecording::frameRan() {
     recorder_->frameRan(engine().frame(), static_cast<uint64_t>(fps_));
+    checkWrites();
 }
 
 void DesktopRecording::background() {
     recorder_->background(engine().frame());
+    checkWrites();
 }
 
 void DesktopRecording::foreground() {
     recorder_->foreground(engine().frame());
+    checkWrites();
 }
 
 void DesktopRecording::resized(int pixelWidth, int pixelHeight) {
@@ -59,18 +82,27 @@ void DesktopRecording::resized(int pixelWidth, int pixelHeight) {
     std::string size = std::to_string(pixelWidth) + "x" + std::to_string(pixelHeight);
     recorder_->comment(engine().frame(), "the window became " + size +
                                              " pixels here; the replay keeps its first size");
+    checkWrites();
     if (!resizeWarned_) warn("record: the window was resized; the replay keeps its first size");
     resizeWarned_ = true;
 }
 
-void DesktopRecording::windowClosed(std::ostream& out) {
+bool DesktopRecording::windowClosed(std::ostream& out) {
     recorder_->finish(engine().frame());
+    // The last lines may only fail here, on a disk that keeps writes back.
+    if (file_.is_open()) file_.close();
+    checkWrites();
     out << dumpState() << '\n';
     out.flush();
+    return writeFailure_.empty();
 }
 
 void DesktopRecording::gameEnded() {
     recorder_->endedByGame(engine().frame());
+    if (file_.is_open()) file_.close();
+    checkWrites();
+    if (!writeFailure_.empty())
+        std::cerr << program_ << ": --record: " << incomplete() << std::endl;
 }
 
 }  // namespace engine
