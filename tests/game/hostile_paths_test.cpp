@@ -618,3 +618,18 @@ TEST(AssetFolder, WithoutTheGamesFilesIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A GL driver that fails to start leaves the game headless without pictures, and under the
+// sanitizers the driver's own memory is not reported as a leak (tools/lsan.supp names the
+// driver's library); the run ends as any other.
+TEST(GlDriver, OneThatFailsToStartEndsTheRunAsUsual) {
+    const TempDir dir("bogus-driver");
+    Program game({"--headless", "--script", scriptFile(dir, "wait 1\ndump\n")},
+                 {"GALLIUM_DRIVER=bogus"});
+    EXPECT_EQ(game.finish(), 0) << ::testing::PrintToString(game.errors());
+    EXPECT_THAT(game.output(), HasSubstr("\"frame\": 60"));
+}
+
+}  // namespace
