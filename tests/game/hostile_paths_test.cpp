@@ -535,6 +535,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NoWindow{"ADriverThatCannotMakeTheWindow",
                                {"SDL_VIDEODRIVER=dummy"},
                                false,
+                               "booboo: no window can be shown: no OpenGL ES 2 window"},
+                      NoWindow{"RecordingWithAWindowThatCannotBeMade",
+                               {"SDL_VIDEODRIVER=dummy"},
+                               true,
                                "booboo: no window can be shown: no OpenGL ES 2 window"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -173,11 +173,13 @@ int runWithOptions(const RunOptions& options,
                                     app->glContextAttrs(), "Boo-Boo Clinic", &windowError);
     if (!window) {
         std::cerr << program << ": no window can be shown: " << printable(windowError) << std::endl;
+        if (recording) recording->discard();
         return 1;
     }
     auto renderer = GlRenderer::create();
     if (!renderer) {
         std::cerr << program << ": no window can be shown: OpenGL ES 2 does not start" << std::endl;
+        if (recording) recording->discard();
         return 1;
     }
     SdlAudio device;

@@ -57,6 +57,12 @@ void DesktopRecording::checkWrites() {
          writeFailure_.c_str());
 }
 
+void DesktopRecording::discard() {
+    if (file_.is_open()) file_.close();
+    std::error_code ec;
+    std::filesystem::remove(name_, ec);
+}
+
 std::string DesktopRecording::incomplete() const {
     return "the recording '" + name_ + "' is incomplete: it could not be written to its end (" +
            writeFailure_ + ")";

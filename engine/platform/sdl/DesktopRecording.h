@@ -42,6 +42,8 @@ class DesktopRecording {
     // The game ended the application in the current frame; a script that could not be written
     // to its end is said on standard error.
     void gameEnded();
+    // No session after all (the window could not be made): the empty file goes.
+    void discard();
     // The line for a recording that lost some of its lines.
     std::string incomplete() const;
 
