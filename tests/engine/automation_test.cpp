@@ -577,16 +577,17 @@ struct BytesCase {
 // JSON; an error line shows them, and every control character, escaped. UTF-8 passes as it is.
 TEST(JsonWriterTest, BytesThatAreNotUtf8AreReplacedAndLinesShowThemEscaped) {
     const BytesCase cases[] = {
-        {"Stufe \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80", "Stufe \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80",
+        {"Stufe \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "Stufe \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80",
          "Stufe \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80"},
         {"Lev\xe5l2", "Lev\\ufffdl2", "Lev\\xe5l2"},
         {"\x80", "\\ufffd", "\\x80"},
         {"cut \xe2\x82", "cut \\ufffd\\ufffd", "cut \\xe2\\x82"},
         {"overlong \xc0\xaf", "overlong \\ufffd\\ufffd", "overlong \\xc0\\xaf"},
-        {"surrogate \xed\xa0\x80", "surrogate \\ufffd\\ufffd\\ufffd",
-         "surrogate \\xed\\xa0\\x80"},
+        {"surrogate \xed\xa0\x80", "surrogate \\ufffd\\ufffd\\ufffd", "surrogate \\xed\\xa0\\x80"},
         {"\xf5\x80\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd", "\\xf5\\x80\\x80\\x80"},
-        {"esc \x1b[2J bell \x07 del \x7f csi \xc2\x9b", "esc \\u001b[2J bell \\u0007 del \x7f csi \xc2\x9b",
+        {"esc \x1b[2J bell \x07 del \x7f csi \xc2\x9b",
+         "esc \\u001b[2J bell \\u0007 del \x7f csi \xc2\x9b",
          "esc \\x1b[2J bell \\x07 del \\x7f csi \\u009b"},
         {"cr\rlf\ntab\t", "cr\\rlf\\ntab\\t", "cr\\rlf\\ntab\\t"},
     };
