@@ -96,6 +96,8 @@ def write_integrity():
         with open(os.path.join(OUT, n), "rb") as fh:
             data = fh.read()
         lines.append("%s %d %s" % (hashlib.sha256(data).hexdigest(), len(data), n))
+    # Without it the game takes the list as cut, and so damaged.
+    lines.append("# end: %d files" % len(names))
     with open(os.path.join(OUT, INTEGRITY), "w", encoding="utf-8", newline="\n") as fh:
         fh.write("\n".join(lines) + "\n")
 

@@ -7,7 +7,8 @@ gives a filter (the clamped border), and listed with its full size and where its
 starts, so the game keeps every size and anchor. The loose pictures stay packaged for mods and
 for drawing without pages.
 
-Index lines (pages.txt), after a header line:
+Index lines (pages.txt), after a header line and before the end line "# end: N lines" (N the
+lines between the two; the game takes an index without it as cut, and so damaged):
     page FILE WIDTH HEIGHT
     PAGE X Y W H PX PY PW PH FULL_W FULL_H opaque|alpha NAME
     part X Y W H PX PY PW PH opaque|alpha NAME
@@ -450,6 +451,7 @@ def build(out_dir, names):
                 # A picture's parts are drawn from its own page.
                 assert len(pieces) == len(p.pieces()), p.name
                 lines += p.index_lines(file, pieces)
+    lines.append("# end: %d lines" % (len(lines) - 1))
     with open(os.path.join(out_dir, INDEX), "w", encoding="utf-8", newline="\n") as fh:
         fh.write("\n".join(lines) + "\n")
     return len([l for l in lines if l.startswith("page ")])

@@ -1,7 +1,10 @@
 #include "engine/assets/PageIndex.h"
 
 #include <charconv>
+#include <cstdint>
 #include <vector>
+
+#include "engine/assets/EndLine.h"
 
 namespace engine {
 
@@ -26,6 +29,8 @@ bool readNumber(std::string_view word, int& value) {
 }
 
 constexpr int kMaxPageSide = 4096;
+// As the largest picture the texture cache decodes from its own file.
+constexpr int kMaxPictureSide = 4096;
 
 // The eight numbers of a piece, from w[first]: its page rectangle, then its picture rectangle.
 bool readPiece(const std::vector<std::string_view>& w, size_t first, PagePiece& piece) {
@@ -50,16 +55,52 @@ std::string PageIndex::checkPiece(const PagePiece& piece, const std::string& pag
                                   int fullHeight, bool mayBeAbsent) const {
     auto size = pages_.find(page);
     if (size == pages_.end()) return "the page is not listed above";
+    // In 64 bits: each number may be as large as an int holds, and their sums may not wrap.
+    auto past = [](int at, int extent, int limit) {
+        return int64_t{at} + int64_t{extent} > int64_t{limit};
+    };
     const bool absent = mayBeAbsent && piece.x == 0 && piece.y == 0 && piece.w == 0 && piece.h == 0;
-    if (!absent && (piece.w == 0 || piece.h == 0 || piece.x + piece.w > size->second.width ||
-                    piece.y + piece.h > size->second.height)) {
+    if (!absent && (piece.w == 0 || piece.h == 0 || past(piece.x, piece.w, size->second.width) ||
+                    past(piece.y, piece.h, size->second.height))) {
         return "the piece's place is not on its page";
     }
     if (piece.pw == 0 || piece.ph == 0 || piece.pw < piece.w || piece.ph < piece.h ||
-        piece.px + piece.pw > fullWidth || piece.py + piece.ph > fullHeight) {
+        past(piece.px, piece.pw, fullWidth) || past(piece.py, piece.ph, fullHeight)) {
         return "the piece shows more than the picture or less than it stores";
     }
     return "";
+}
+
+bool PageIndex::readAll(std::string_view text, int& number, std::string& problem) {
+    std::vector<std::string_view> lines = EndLine::split(text);
+    number = 1;
+    if (lines.empty() || lines.front() != kHeader) {
+        problem = "not a texture page index";
+        return false;
+    }
+    size_t between = 0;
+    number = static_cast<int>(lines.size());
+    if (!EndLine::endsWithBreak(text) || lines.size() < 2 ||
+        !EndLine::read(lines.back(), "lines", between)) {
+        problem = "cut short: no end line";
+        return false;
+    }
+    if (between != lines.size() - 2) {
+        problem = "the end line says " + std::to_string(between) + " lines, there are " +
+                  std::to_string(lines.size() - 2);
+        return false;
+    }
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        number = static_cast<int>(i + 1);
+        if (lines[i].empty()) continue;
+        problem = readLine(lines[i]);
+        if (!problem.empty()) return false;
+    }
+    if (places_.empty()) {
+        problem = "no picture on any page";
+        return false;
+    }
+    return true;
 }
 
 std::string PageIndex::readPart(std::string_view line) {
@@ -99,6 +140,10 @@ std::string PageIndex::readLine(std::string_view line) {
         return "a place or size is not a number";
     }
     if (!readKind(w[11], place.whole.opaque)) return "the twelfth field is 'opaque' or 'alpha'";
+    if (place.fullWidth == 0 || place.fullHeight == 0 || place.fullWidth > kMaxPictureSide ||
+        place.fullHeight > kMaxPictureSide) {
+        return "the picture's full size is not a picture's";
+    }
     std::string problem =
         checkPiece(place.whole, place.page, place.fullWidth, place.fullHeight, true);
     if (!problem.empty()) return problem;

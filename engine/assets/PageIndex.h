@@ -1,7 +1,8 @@
 // The index of the texture pages the asset generator writes (pages.txt): which page each
-// picture lies on, where, and the picture's full size. A line that does not read is reported
-// (naming the file and line) and left out; its picture then loads from its own file.
-// After the header line:
+// picture lies on, where, and the picture's full size. It is hostile input like any file: a line
+// that does not read, a number past a page, or a cut index (without its end line) is one report
+// (naming the line) and no index at all, so every picture loads from its own file.
+// After the header line, and before the end line "# end: N lines" (N the lines between them):
 //     page FILE WIDTH HEIGHT
 //     PAGE X Y W H PX PY PW PH FULL_W FULL_H opaque|alpha NAME
 //     part X Y W H PX PY PW PH opaque|alpha NAME       (a band of the picture above)
@@ -31,9 +32,18 @@ class PageIndex {
     static constexpr const char* kFile = "pages.txt";
     static constexpr const char* kHeader = "# booboo-clinic texture pages 2";
 
-    // Problems go to report(line number, what); the text need not hold any page.
+    // The first problem goes to report(line number, what), and then the index is empty.
     template <typename Report>
     static PageIndex parse(std::string_view text, Report report);
+
+    // The size the index gives a page, or nothing for a page it does not list.
+    struct PageSize {
+        int width = 0, height = 0;
+    };
+    const PageSize* pageSize(const std::string& file) const {
+        auto it = pages_.find(file);
+        return it == pages_.end() ? nullptr : &it->second;
+    }
 
     const PagePlace* find(const std::string& picture) const {
         auto it = places_.find(picture);
@@ -42,15 +52,14 @@ class PageIndex {
     bool empty() const { return places_.empty(); }
 
   private:
+    // False, with the line and what is wrong, at the first problem.
+    bool readAll(std::string_view text, int& number, std::string& problem);
     // Empty when the line is right; otherwise what is wrong with it.
     std::string readLine(std::string_view line);
     std::string readPart(std::string_view line);
     std::string checkPiece(const PagePiece& piece, const std::string& page, int fullWidth,
                            int fullHeight, bool mayBeAbsent) const;
 
-    struct PageSize {
-        int width = 0, height = 0;
-    };
     std::map<std::string, PageSize> pages_;
     std::map<std::string, PagePlace> places_;
 };
@@ -59,23 +68,10 @@ template <typename Report>
 PageIndex PageIndex::parse(std::string_view text, Report report) {
     PageIndex index;
     int number = 0;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++number;
-        if (number == 1) {
-            if (line != kHeader) {
-                report(number, "not a texture page index");
-                return {};
-            }
-            continue;
-        }
-        if (line.empty()) continue;
-        std::string problem = index.readLine(line);
-        if (!problem.empty()) report(number, problem);
-    }
-    return index;
+    std::string problem;
+    if (index.readAll(text, number, problem)) return index;
+    report(number, problem);
+    return {};
 }
 
 }  // namespace engine

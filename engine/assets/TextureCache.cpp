@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -170,6 +171,19 @@ std::shared_ptr<Texture> TextureCache::page(const std::string& file) {
     if (auto held = pages_[file].lock()) return held;
     if (brokenPages_.count(file)) return nullptr;
     auto texture = decode(file);
+    // Pieces are checked against the page's size in the index: the picture must be that size.
+    const PageIndex::PageSize* declared = index().pageSize(file);
+    if (texture && (!declared || declared->width != texture->width() ||
+                    declared->height != texture->height())) {
+        assets().reportBroken(PageIndex::kFile,
+                              file + " is " + std::to_string(texture->width()) + " x " +
+                                  std::to_string(texture->height()) + " pixels, not the " +
+                                  (declared ? std::to_string(declared->width) + " x " +
+                                                  std::to_string(declared->height)
+                                            : std::string("unlisted size")) +
+                                  " the index gives");
+        texture.reset();
+    }
     if (!texture) {
         brokenPages_.insert(file);
         return nullptr;
@@ -190,8 +204,8 @@ std::shared_ptr<Texture> TextureCache::fromPage(const std::string& name) {
     auto pageTexture = page(place->page);
     if (!pageTexture) return nullptr;
     auto onPageTexture = [&](const PagePiece& piece) {
-        return piece.x + piece.w <= pageTexture->width() &&
-               piece.y + piece.h <= pageTexture->height();
+        return int64_t{piece.x} + piece.w <= pageTexture->width() &&
+               int64_t{piece.y} + piece.h <= pageTexture->height();
     };
     const PagePiece& whole = place->whole;
     if (whole.w == 0 && place->parts.empty()) {

@@ -5,6 +5,8 @@
 #include <set>
 #include <string_view>
 
+#include "engine/assets/AssetLocator.h"
+
 namespace engine {
 namespace {
 
@@ -59,6 +61,11 @@ std::string applyOption(std::string_view name, std::string_view value, RunMode m
         std::error_code ec;
         if (!std::filesystem::is_directory(std::filesystem::path(value), ec)) {
             return bad("an asset folder");
+        }
+        // An empty or wrong folder would play as a screen of missing pictures.
+        if (!AssetLocator::holdsGameFiles(value)) {
+            return std::string(name) + ": '" + std::string(value) +
+                   "' holds none of the game's files (no integrity.txt, no picture)";
         }
         options.assets = std::filesystem::path(value);
         return {};

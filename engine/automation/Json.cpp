@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/Utf8.h"
+
 namespace engine {
 
 void JsonWriter::separate() {
@@ -105,7 +107,20 @@ void JsonWriter::number(double n, int significantDigits) {
 
 void JsonWriter::quoted(std::string_view text) {
     out_ += '"';
-    for (char c : text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        // Bytes that are not UTF-8 (a damaged settings key, a picture's file name) would make
+        // the whole dump invalid JSON: each becomes the replacement character.
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const size_t length = utf8CharLength(text, at);
+            if (length == 0) {
+                out_ += "\\ufffd";
+            } else {
+                out_.append(text.substr(at, length));
+                at += length - 1;
+            }
+            continue;
+        }
         switch (c) {
             case '"':
                 out_ += "\\\"";
@@ -134,7 +149,7 @@ void JsonWriter::quoted(std::string_view text) {
                     std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
                     out_ += escaped;
                 } else {
-                    out_ += c;  // UTF-8 passes through unchanged
+                    out_ += c;
                 }
         }
     }

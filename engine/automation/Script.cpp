@@ -12,6 +12,8 @@
 
 #include "engine/automation/Dump.h"
 #include "engine/core/Engine.h"
+#include "engine/core/SafeFile.h"
+#include "engine/core/Utf8.h"
 
 namespace engine {
 namespace {
@@ -253,6 +255,8 @@ int ScriptRunner::run(std::istream& script) {
     int lineNumber = 0;
     while (std::getline(script, text)) {
         ++lineNumber;
+        // An editor's byte-order mark is not part of the first command.
+        if (lineNumber == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
         ParsedLine parsed = parseScriptLine(text, lineNumber);
         std::string error = parsed.error;
         if (error.empty() && parsed.command) {
@@ -261,7 +265,8 @@ int ScriptRunner::run(std::istream& script) {
         }
         out_.flush();
         if (!error.empty()) {
-            err_ << "script:" << lineNumber << ": " << error << std::endl;
+            // The words quoted come from the script: no byte of theirs reaches the terminal raw.
+            err_ << "script:" << lineNumber << ": " << printable(error) << std::endl;
             return 2;
         }
     }
@@ -300,11 +305,12 @@ std::string ScriptRunner::execute(const ScriptCommand& c) {
             return {};
         case ScriptVerb::Dump:
             return dump(c);
-        case ScriptVerb::Screenshot:
-            // The backend only warns about a picture it cannot write; the script asked for it.
+        case ScriptVerb::Screenshot: {
+            // The backend only warns about a picture it cannot take; the script asked for it.
             if (!canWrite(c.file)) return cannotWrite(c.file);
-            backend_.screenshot(c.file);
-            return {};
+            std::string problem = backend_.screenshot(c.file);
+            return problem.empty() ? problem : cannotWrite(c.file) + ": " + problem;
+        }
         case ScriptVerb::Quit:
             return {};
     }
@@ -362,11 +368,10 @@ std::string ScriptRunner::dump(const ScriptCommand& c) {
         out_ << state << '\n';
         return {};
     }
-    std::ofstream file(c.file, std::ios::binary | std::ios::trunc);
-    file << state << '\n';
-    file.close();
-    if (!file) return cannotWrite(c.file);
-    return {};
+    state += '\n';
+    if (!canWrite(c.file)) return cannotWrite(c.file);
+    std::string problem = writeFileFully(c.file, state.data(), state.size());
+    return problem.empty() ? problem : cannotWrite(c.file) + ": " + problem;
 }
 
 void ScriptRunner::stepFrames(int64_t count) {

@@ -83,8 +83,9 @@ class ScriptBackend {
     virtual void enterForeground() = 0;
     // Renders the current frame into a PNG of the window's size; the runner has checked that the
     // file opens for writing. A screenshot that still cannot be taken (no GL context) is a
-    // warning line, not a script error.
-    virtual void screenshot(const std::string& file) = 0;
+    // warning line, not a script error. Empty, or why the file could not be written to its end
+    // (a full disk): that is a script error.
+    virtual std::string screenshot(const std::string& file) = 0;
 };
 
 class ScriptRunner {

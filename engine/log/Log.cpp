@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/Utf8.h"
+
 namespace engine {
 
 std::string vformat(const char* fmt, va_list args) {
@@ -37,14 +39,9 @@ void EventLog::emit(std::string_view kind, std::string_view text) {
     line.append(kind);
     if (!text.empty()) {
         line.append(": ");
-        // One event per line: a line break inside the text is written as \n.
-        for (char c : text) {
-            if (c == '\n') {
-                line.append("\\n");
-            } else {
-                line.push_back(c);
-            }
-        }
+        // One event per line, and nothing in it for the terminal to obey: a line break inside
+        // the text is written as \n, other control bytes and bytes that are not UTF-8 escaped.
+        line.append(printable(text));
     }
     if (sink_) {
         sink_(line);

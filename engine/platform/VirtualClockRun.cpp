@@ -25,16 +25,18 @@ void VirtualClockBackend::enterForeground() {
     engine::enterForeground(app_);
 }
 
-void VirtualClockBackend::screenshot(const std::string& file) {
+std::string VirtualClockBackend::screenshot(const std::string& file) {
     if (!renderer_) {
         warn("screenshot not written: %s (no GL context)", file.c_str());
-        return;
+        return {};
     }
     engine().drawFrame();
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
     renderer_->readPixels(nullptr, rgba, width, height);
-    writePng(file, rgba, width, height);
+    std::string writeProblem;
+    writePng(file, rgba, width, height, &writeProblem);
+    return writeProblem;
 }
 
 int runScript(Application& app, GlRenderer* renderer, int fps, std::istream& script,

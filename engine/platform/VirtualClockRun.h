@@ -24,7 +24,7 @@ class VirtualClockBackend final : public ScriptBackend {
     void stepFrame() override;
     void enterBackground() override;
     void enterForeground() override;
-    void screenshot(const std::string& file) override;
+    std::string screenshot(const std::string& file) override;
 
   private:
     Application& app_;

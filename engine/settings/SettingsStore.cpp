@@ -1,14 +1,18 @@
 #include "engine/settings/SettingsStore.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <string_view>
 
+#include "engine/core/SafeFile.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -16,6 +20,12 @@ namespace engine {
 namespace {
 
 constexpr const char* kHeader = "# booboo-clinic settings 1";
+// A handful of switches fit in a few hundred bytes; anything this large is not ours.
+constexpr size_t kMaxSettingsBytes = 64 * 1024;
+// Temporary files are FILE.tmp-PID-N: one per save, so two copies of the game never share one.
+constexpr std::string_view kTempMark = ".tmp";
+// A temporary file of a process that still runs is left alone unless it is older than this.
+constexpr auto kStaleAge = std::chrono::hours(1);
 
 struct Entry {
     std::string key;
@@ -36,41 +46,97 @@ std::string serialize(const std::map<std::string, bool>& values) {
     return text;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The rename is only durable once the folder's entry for it has reached the disk too.
 void syncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
-// Writes next to the target and renames over it: readers see the old file or the new one.
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? "." : file.parent_path();
+}
+
+// Where a chain of symbolic links ends (the file need not exist): a save replaces that file and
+// the links stay as they are.
+std::filesystem::path followLinks(std::filesystem::path file) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) break;
+        std::filesystem::path target = std::filesystem::read_symlink(file, ec);
+        if (ec) break;
+        file = target.is_absolute() ? target : folderOf(file) / target;
+    }
+    return file;
+}
+
+// "PID-N" after "NAME.tmp-": the writer's process id, or nothing for another name.
+std::optional<long> writerOf(std::string_view name, std::string_view prefix) {
+    if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    if (name.empty()) return 0;  // "NAME.tmp", an older game's one temporary name
+    if (name[0] != '-') return std::nullopt;
+    return std::strtol(std::string(name.substr(1)).c_str(), nullptr, 10);
+}
+
+// Temporary files that a kill in the middle of a save left beside the file. Another copy of the
+// game saving at this moment keeps its own.
+void removeStaleTemporaries(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + std::string(kTempMark);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folderOf(file), ec)) {
+        const std::string name = entry.path().filename().string();
+        auto writer = writerOf(name, prefix);
+        if (!writer) continue;
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) continue;
+        bool running =
+            *writer > 0 && (::kill(static_cast<pid_t>(*writer), 0) == 0 || errno == EPERM);
+        if (running && *writer != ::getpid()) {
+            auto age = std::filesystem::file_time_type::clock::now() -
+                       std::filesystem::last_write_time(entry.path(), typeError);
+            if (typeError || age < kStaleAge) continue;
+        }
+        std::filesystem::remove(entry.path(), typeError);
+    }
+}
+
+// A fresh temporary file beside the target: its name is this process's and this save's own.
+int createTemporary(const std::filesystem::path& file, std::filesystem::path& temp) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = file;
+        temp += std::string(kTempMark) + "-" + std::to_string(::getpid()) + "-" +
+                std::to_string(++counter);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes next to the target and renames over it: readers see the old file or the new one, never
+// an empty or partial one.
 bool replaceAtomically(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    std::filesystem::path folder = folderOf(file);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    removeStaleTemporaries(file);
+    std::filesystem::path temp;
+    int fd = createTemporary(file, temp);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    bool ok = writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
     if (ok && ::rename(temp.c_str(), file.c_str()) == 0) {
         syncFolder(folder);
         return true;
     }
-    int savedErrno = errno;
+    if (ok) savedErrno = errno;
     ::unlink(temp.c_str());
     errno = savedErrno;
     return false;
@@ -79,11 +145,15 @@ bool replaceAtomically(const std::filesystem::path& file, const std::string& tex
 }  // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
-    std::error_code ec;
-    if (!file_.empty() && std::filesystem::is_directory(file_, ec)) {
-        // Nothing to read, and a save would only leave a stray file beside the folder.
-        warn("settings file is a folder, keeping the settings in memory: %s", file_.c_str());
+    if (file_.empty()) return;
+    target_ = followLinks(file_);
+    struct stat info {};
+    if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        // A device, a pipe or a folder: nothing to read, and a save would replace it.
+        warn("settings file is %s, keeping the settings in memory: %s",
+             describeFileType(info.st_mode).c_str(), file_.c_str());
         file_.clear();
+        target_.clear();
         return;
     }
     if (load() != LoadResult::Damaged) return;
@@ -123,25 +193,31 @@ void SettingsStore::setBool(const std::string& key, bool value) {
 
 SettingsStore::LoadResult SettingsStore::load() {
     if (file_.empty()) return LoadResult::Missing;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        return std::filesystem::exists(file_, ec) ? LoadResult::Damaged : LoadResult::Missing;
-    }
-    std::string line;
-    if (!std::getline(in, line) || line != kHeader) return LoadResult::Damaged;
-    while (std::getline(in, line)) {
+    SafeRead read = readFileSafely(target_, kMaxSettingsBytes);
+    if (read.status == SafeRead::Status::Missing) return LoadResult::Missing;
+    if (!read.ok()) return LoadResult::Damaged;
+    std::string_view text(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size());
+    bool first = true;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string line(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (first) {
+            if (line != kHeader) return LoadResult::Damaged;
+            first = false;
+            continue;
+        }
         if (line.empty()) continue;
         auto entry = parseLine(line);
         if (!entry) return LoadResult::Damaged;
         values_[entry->key] = entry->value;
     }
-    return LoadResult::Loaded;
+    return first ? LoadResult::Damaged : LoadResult::Loaded;
 }
 
 bool SettingsStore::save() {
     if (file_.empty()) return true;
-    if (replaceAtomically(file_, serialize(values_))) {
+    if (replaceAtomically(target_, serialize(values_))) {
         writeFailureReported_ = false;
         if (savedHandler_) savedHandler_();
         return true;

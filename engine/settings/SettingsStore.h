@@ -1,9 +1,11 @@
 // The player's saved switches (unlocked levels, view scale), as booleans by key, in a file or,
 // for a run that must leave nothing behind, in memory only.
-// Every change rewrites the whole file atomically, so a crash leaves the old file or the new one,
-// never half of one. The file is text: the first line is "# booboo-clinic settings 1", then one
-// "KEY=true" or "KEY=false" line per key. A key is everything before the last '=' and may hold
-// spaces or '='; it cannot hold a line break.
+// Every change rewrites the whole file atomically, through a temporary file of its own beside it,
+// so a crash leaves the old file or the new one, never half of one, and two copies of the game
+// saving at once never write into each other's temporary file. A temporary file a kill left
+// behind is removed by the next save. The file is text: the first line is "# booboo-clinic settings
+// 1", then one "KEY=true" or "KEY=false" line per key. A key is everything before the last '=' and
+// may hold spaces or '='; it cannot hold a line break.
 #pragma once
 
 #include <filesystem>
@@ -15,8 +17,11 @@ namespace engine {
 
 class SettingsStore {
   public:
-    // Reads the file. A missing file means defaults; a damaged one is replaced by defaults,
-    // with one warning naming it.
+    // Reads the file. A missing file means defaults; a damaged one (over 64 KB is damaged too)
+    // is replaced by defaults, with one warning naming it. A symbolic link is followed: saves
+    // replace its target and the link stays. A path that is not a regular file (a folder, a
+    // device, a FIFO, a socket) is one warning, then the settings live in memory and nothing
+    // there is touched.
     explicit SettingsStore(std::filesystem::path file);
     // No file: starts empty, reads and writes nothing, answers and warns as a file store does.
     SettingsStore() = default;
@@ -46,6 +51,7 @@ class SettingsStore {
     bool save();
 
     std::filesystem::path file_;
+    std::filesystem::path target_;  // where file_'s symbolic links lead: the file a save replaces
     std::map<std::string, bool> values_;
     bool writeFailureReported_ = false;
     std::function<void()> savedHandler_;

@@ -15,6 +15,12 @@ warning line, naming the damaged file. The files the game never reads (NOT_READ)
 silent when removed, and are not damaged further; so must the pictures drawn from a texture page
 (pages.txt), which the game reads from their own files only when their page is damaged.
 
+The two lists are damaged the ways a reader of their own must tell, without the list of packaged
+files to catch it: the page index with only its header, cut at a line break, a place of 2^31 - 1
+(a sum that wraps an int), a page larger than its picture, every line bad (one warning, not one
+per line); the list of packaged files with only its header, cut at a line break, cut inside a
+line, or without its end line.
+
 Run it with the environment tools/test.sh sets for the sanitizer tests.
 """
 
@@ -76,8 +82,10 @@ def packaged_files(assets):
     lines = (assets / INTEGRITY).read_text().splitlines()
     if not lines or lines[0] != HEADER:
         sys.exit(f"{assets / INTEGRITY}:1: not a list of packaged files")
+    if len(lines) < 2 or not lines[-1].startswith("# end: "):
+        sys.exit(f"{assets / INTEGRITY}: cut short, no end line")
     names = []
-    for number, line in enumerate(lines[1:], start=2):
+    for number, line in enumerate(lines[1:-1], start=2):
         fields = line.split(" ", 2)
         if len(fields) != 3:
             sys.exit(f"{assets / INTEGRITY}:{number}: expected 'SHA256 SIZE NAME'")
@@ -107,6 +115,51 @@ def damaged_cases(name, original, index, picture_bytes):
         Case(name, "cut-few", original[:7], not decoded),
         Case(name, "other-format", other, not decoded),
     ]
+
+
+def cut_at_line(text, fraction=0.5):
+    lines = text.splitlines(keepends=True)
+    return "".join(lines[: max(1, int(len(lines) * fraction))])
+
+
+def index_cases(assets):
+    """The page index as hostile input: each must be one warning naming it, and the pictures
+    then drawn from their own files."""
+    text = (assets / PAGES).read_text()
+    lines = text.splitlines()
+    first_picture = next(i for i, l in enumerate(lines[1:], 1)
+                         if not l.startswith(("page ", "part ", "#")))
+    huge = lines[:]
+    fields = huge[first_picture].split(" ")
+    fields[1] = "2147483647"
+    huge[first_picture] = " ".join(fields)
+    larger = lines[:]
+    first_page = next(i for i, l in enumerate(lines) if l.startswith("page "))
+    page, file, width, height = larger[first_page].split(" ")
+    larger[first_page] = f"{page} {file} {int(width) + 16} {height}"
+    every_bad = [l.replace(" alpha ", " shiny ").replace(" opaque ", " shiny ") for l in lines]
+    ways = {
+        "header-only": lines[0] + "\n",
+        "cut-at-line": cut_at_line(text),
+        "place-past-2^31": "\n".join(huge) + "\n",
+        "page-larger-than-its-picture": "\n".join(larger) + "\n",
+        "every-line-bad": "\n".join(every_bad) + "\n",
+    }
+    return [Case(PAGES, way, data.encode(), False) for way, data in ways.items()]
+
+
+def integrity_cases(assets):
+    """The list of packaged files cut or emptied: damaged, one warning naming it, not a shorter
+    list that checks less."""
+    text = (assets / INTEGRITY).read_text()
+    lines = text.splitlines(keepends=True)
+    ways = {
+        "header-only": lines[0],
+        "cut-at-line": cut_at_line(text),
+        "cut-in-line": cut_at_line(text)[:-20],
+        "without-end-line": "".join(lines[:-1]),
+    }
+    return [Case(INTEGRITY, way, data.encode(), False) for way, data in ways.items()]
 
 
 def scratch_folder(case, assets, work):
@@ -196,6 +249,8 @@ def main():
         cases = [Case(n, "removed", None, True) for n in names]
         cases += [c for i, n in enumerate(names) if n not in not_read
                   for c in damaged_cases(n, (assets / n).read_bytes(), i, picture)]
+        cases += [c for c in index_cases(assets) + integrity_cases(assets)
+                  if not args.only or args.only in c.name]
         results = play_all(cases, args, assets, work, clean_status, not_read)
 
     failed = [(c, p) for c, p in results if p]

@@ -17,6 +17,7 @@
 #include "engine/automation/Registry.h"
 #include "engine/automation/Script.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Utf8.h"
 #include "engine/log/Log.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Layer.h"
@@ -82,7 +83,10 @@ class CountingBackend : public ScriptBackend {
     }
     void enterBackground() override { requests.push_back("background"); }
     void enterForeground() override { requests.push_back("foreground"); }
-    void screenshot(const std::string& file) override { requests.push_back("screenshot " + file); }
+    std::string screenshot(const std::string& file) override {
+        requests.push_back("screenshot " + file);
+        return {};
+    }
 
     int frames = 0;
     std::vector<std::string> requests;
@@ -562,6 +566,40 @@ TEST(JsonWriterTest, EscapesStringsAndKeepsNumbersValid) {
     EXPECT_TRUE(Json::wellFormed(json.str()));
 }
 
+struct BytesCase {
+    std::string text;
+    std::string json;       // as the dump writes it, between its quotes
+    std::string printable;  // as an error or event line shows it
+};
+
+// Bytes that are not UTF-8 (a stray continuation byte, a cut, overlong or surrogate form, a
+// lead byte past U+10FFFF) become the replacement character in the dump, which stays valid
+// JSON; an error line shows them, and every control character, escaped. UTF-8 passes as it is.
+TEST(JsonWriterTest, BytesThatAreNotUtf8AreReplacedAndLinesShowThemEscaped) {
+    const BytesCase cases[] = {
+        {"Stufe \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "Stufe \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "Stufe \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"Lev\xe5l2", "Lev\\ufffdl2", "Lev\\xe5l2"},
+        {"\x80", "\\ufffd", "\\x80"},
+        {"cut \xe2\x82", "cut \\ufffd\\ufffd", "cut \\xe2\\x82"},
+        {"overlong \xc0\xaf", "overlong \\ufffd\\ufffd", "overlong \\xc0\\xaf"},
+        {"surrogate \xed\xa0\x80", "surrogate \\ufffd\\ufffd\\ufffd", "surrogate \\xed\\xa0\\x80"},
+        {"\xf5\x80\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd", "\\xf5\\x80\\x80\\x80"},
+        {"esc \x1b[2J bell \x07 del \x7f csi \xc2\x9b",
+         "esc \\u001b[2J bell \\u0007 del \x7f csi \xc2\x9b",
+         "esc \\x1b[2J bell \\x07 del \\x7f csi \\u009b"},
+        {"cr\rlf\ntab\t", "cr\\rlf\\ntab\\t", "cr\\rlf\\ntab\\t"},
+    };
+    for (const BytesCase& c : cases) {
+        JsonWriter json;
+        json.value(c.text);
+        EXPECT_EQ(json.str(), "\"" + c.json + "\"") << c.text;
+        EXPECT_TRUE(Json::wellFormed(json.str())) << c.text;
+        EXPECT_EQ(engine::printable(c.text), c.printable) << c.text;
+    }
+}
+
 // ---------------------------------------------------------------- closed loop
 
 // Output that a reader sees only once it is flushed, as through a pipe.
@@ -684,7 +722,7 @@ TEST(CommandLineTest, ReadsEveryHeadlessOption) {
     std::string error;
     ASSERT_TRUE(
         parse({"--headless", "--window", "1024x768", "--seed", "42", "--fps", "30", "--settings",
-               "s.txt", "--assets", ".", "--host-view-scale", "--host-missing",
+               "s.txt", "--assets", BOOBOO_DEFAULT_ASSET_DIR, "--host-view-scale", "--host-missing",
                "ShowRewardAd,ViewScaleCheck", "--script", "-", "--draw-frames"},
               RunMode::Headless, o, error))
         << error;
@@ -693,7 +731,7 @@ TEST(CommandLineTest, ReadsEveryHeadlessOption) {
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.fps, 30);
     EXPECT_EQ(o.settingsFile, std::filesystem::path("s.txt"));
-    EXPECT_EQ(o.assets, std::filesystem::path("."));
+    EXPECT_EQ(o.assets, std::filesystem::path(BOOBOO_DEFAULT_ASSET_DIR));
     EXPECT_TRUE(o.host.viewScale);
     EXPECT_EQ(o.host.missing, (std::set<std::string>{"ShowRewardAd", "ViewScaleCheck"}));
     EXPECT_EQ(o.script, std::string("-"));

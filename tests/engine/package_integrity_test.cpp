@@ -64,6 +64,7 @@ class IntegrityTest : public testsupport::FreshRuntime {
         for (const auto& [name, text] : files) {
             list += sha(text) + " " + std::to_string(text.size()) + " " + name + "\n";
         }
+        list += "# end: " + std::to_string(files.size()) + " files\n";
         write(engine::AssetLocator::kIntegrityFile, list);
     }
 

@@ -1,7 +1,9 @@
-// The texture page index: what a good index gives, and a bad line reported with its number and
-// left out, its picture then loading from its own file.
+// The texture page index: what a good index gives; and, read as hostile input, a bad line, a
+// number that would wrap an int, a cut or a header alone: one report with the line's number and
+// no index at all, so every picture loads from its own file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,8 @@ namespace {
 
 using engine::PageIndex;
 
-const std::string kGood =
-    "# booboo-clinic texture pages 2\n"
+const std::string kHeader = "# booboo-clinic texture pages 2\n";
+const std::string kBody =
     "page page-a.png 100 80\n"
     "page-a.png 2 3 40 30 5 6 40 30 50 40 alpha a picture.png\n"
     "part 2 3 40 10 5 6 40 10 alpha a picture.png\n"
@@ -23,12 +25,33 @@ const std::string kGood =
     "part 60 50 10 10 0 0 10 10 alpha cut.png\n"
     "part 80 50 10 10 20 10 10 10 alpha cut.png\n";
 
-TEST(PageIndex, ReadsPlacesAndParts) {
-    std::vector<std::string> problems;
-    PageIndex index = PageIndex::parse(kGood, [&](int line, const std::string& what) {
-        problems.push_back(std::to_string(line) + what);
+// The index as the generator writes it: its end line counts the lines between.
+std::string indexOf(const std::string& body) {
+    size_t lines = std::count(body.begin(), body.end(), '\n');
+    return kHeader + body + "# end: " + std::to_string(lines) + " lines\n";
+}
+
+const std::string kGood = indexOf(kBody);
+
+struct Problem {
+    int line;
+    std::string what;
+};
+
+std::vector<Problem> problemsOf(const std::string& text, PageIndex* out = nullptr) {
+    std::vector<Problem> problems;
+    PageIndex index = PageIndex::parse(text, [&](int line, const std::string& what) {
+        problems.push_back({line, what});
     });
-    EXPECT_TRUE(problems.empty());
+    if (out) *out = index;
+    return problems;
+}
+
+TEST(PageIndex, ReadsPlacesAndParts) {
+    PageIndex index;
+    EXPECT_TRUE(problemsOf(kGood, &index).empty());
+    ASSERT_NE(index.pageSize("page-a.png"), nullptr);
+    EXPECT_EQ(index.pageSize("page-a.png")->height, 80);
     const engine::PagePlace* p = index.find("a picture.png");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->page, "page-a.png");
@@ -53,7 +76,9 @@ struct BadLine {
     const char* problem;
 };
 
-TEST(PageIndex, ABadLineIsReportedWithItsNumberAndLeftOut) {
+// One report, naming the line, and nothing of the index kept: a damaged index may be wrong in
+// its good-looking lines too, and the pictures' own files are always right.
+TEST(PageIndex, ABadLineIsOneReportWithItsNumberAndNoIndex) {
     const BadLine cases[] = {
         {"page-a.png 2 3 40 30 5 6 40 30 50 40 alpha", "twelve fields"},
         {"page-b.png 2 3 40 30 5 6 40 30 50 40 alpha x.png", "not listed"},
@@ -68,16 +93,42 @@ TEST(PageIndex, ABadLineIsReportedWithItsNumberAndLeftOut) {
         {"part 2 3 10 10 0 0 10 10 alpha nobody.png", "not listed above"},
         {"part 2 3 10 10 alpha a picture.png", "part X Y W H PX PY PW PH"},
         {"page page-c.png 5000 10", "page FILE WIDTH HEIGHT"},
+        {"page-a.png 2 3 40 30 5 6 40 30 50 99999 alpha x.png", "full size"},
+        // Sums that wrap a 32-bit int back onto the page.
+        {"page-a.png 2147483647 3 40 30 5 6 40 30 50 40 alpha x.png", "not on its page"},
+        {"page-a.png 2 2147483647 40 30 5 6 40 30 50 40 alpha x.png", "not on its page"},
+        {"page-a.png 2 3 2147483647 30 5 6 2147483647 30 50 40 alpha x.png", "not on its page"},
+        {"page-a.png 2 3 40 30 2147483647 6 40 30 50 40 alpha x.png", "shows more"},
+        {"page-a.png 2 3 40 30 5 2147483647 40 30 50 40 alpha x.png", "shows more"},
+        {"part 2147483647 0 10 10 0 0 10 10 alpha a picture.png", "not on its page"},
+        {"part 0 0 10 10 0 2147483647 10 10 alpha a picture.png", "shows more"},
     };
     for (const BadLine& c : cases) {
-        std::vector<std::pair<int, std::string>> problems;
-        PageIndex index = PageIndex::parse(
-            kGood + c.line + "\n",
-            [&](int line, const std::string& what) { problems.emplace_back(line, what); });
+        PageIndex index;
+        auto problems = problemsOf(indexOf(kBody + c.line + "\n"), &index);
         ASSERT_EQ(problems.size(), 1u) << c.line;
-        EXPECT_EQ(problems[0].first, 11) << c.line;
-        EXPECT_NE(problems[0].second.find(c.problem), std::string::npos) << problems[0].second;
-        EXPECT_NE(index.find("bg.png"), nullptr) << "the good lines stay";
+        EXPECT_EQ(problems[0].line, 11) << c.line;
+        EXPECT_NE(problems[0].what.find(c.problem), std::string::npos) << problems[0].what;
+        EXPECT_TRUE(index.empty()) << c.line;
+    }
+}
+
+// A cut anywhere (at a line break too) loses the end line; a header alone holds nothing.
+TEST(PageIndex, ACutOrEmptyIndexIsDamaged) {
+    const std::string cases[] = {
+        kHeader,
+        kHeader + "# end: 0 lines\n",
+        kGood.substr(0, kGood.size() - 1),           // its last break gone
+        kGood.substr(0, kGood.find("part 12")),      // cut at a line break
+        kGood.substr(0, kGood.find("part 12") + 7),  // in a line
+        kHeader + kBody + "# end: 3 lines\n",        // lines lost before the end
+        kGood + "page-a.png 2 40 10 8 0 0 40 32 40 32 alpha late.png\n",  // past the end
+    };
+    for (const std::string& text : cases) {
+        PageIndex index;
+        auto problems = problemsOf(text, &index);
+        EXPECT_EQ(problems.size(), 1u) << text;
+        EXPECT_TRUE(index.empty()) << text;
     }
 }
 

@@ -42,7 +42,7 @@ class ReplayBackend final : public ScriptBackend {
     void stepFrame() override { ++frames; }
     void enterBackground() override { log.push_back(std::to_string(frames) + " background"); }
     void enterForeground() override { log.push_back(std::to_string(frames) + " foreground"); }
-    void screenshot(const std::string&) override {}
+    std::string screenshot(const std::string&) override { return {}; }
 
     uint64_t frames = 0;
     std::vector<std::string> log;

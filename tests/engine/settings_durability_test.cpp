@@ -35,12 +35,19 @@ std::string readText(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-fs::path tempOf(const fs::path& file) {
-    return fs::path(file) += ".tmp";
+fs::path temporary;  // the save's own temporary file, once seen
+
+// Each save's temporary file has a name of its own (FILE.tmp-PID-N): shown as FILE.tmp-*.
+std::string shown(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const std::string mark = watched.filename().string() + ".tmp-";
+    if (!name.starts_with(mark)) return name;
+    temporary = file;
+    return mark + "*";
 }
 
 void record(const std::string& what) {
-    steps.push_back({what, readText(watched), readText(tempOf(watched))});
+    steps.push_back({what, readText(watched), temporary.empty() ? "" : readText(temporary)});
 }
 
 template <typename F>
@@ -55,8 +62,7 @@ extern "C" int fsync(int fd) {
     if (recording) {
         std::error_code ec;
         const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-        record("fsync " +
-               (target == watched.parent_path() ? "folder" : target.filename().string()));
+        record("fsync " + (target == watched.parent_path() ? "folder" : shown(target)));
     }
     return next(fd);
 }
@@ -64,8 +70,7 @@ extern "C" int fsync(int fd) {
 extern "C" int rename(const char* from, const char* to) {
     static auto next = real<int (*)(const char*, const char*)>("rename");
     if (recording) {
-        record("rename " + fs::path(from).filename().string() + " " +
-               fs::path(to).filename().string());
+        record("rename " + shown(from) + " " + shown(to));
     }
     const int result = next(from, to);
     if (recording) record("renamed");
@@ -93,8 +98,8 @@ TEST(SettingsDurability, TheNewTextIsOnDiskBeforeItReplacesTheFileAndTheRenameAf
 
     std::vector<std::string> order;
     for (const Step& s : steps) order.push_back(s.what);
-    EXPECT_EQ(order, (std::vector<std::string>{"fsync settings.txt.tmp",
-                                               "rename settings.txt.tmp settings.txt", "renamed",
+    EXPECT_EQ(order, (std::vector<std::string>{"fsync settings.txt.tmp-*",
+                                               "rename settings.txt.tmp-* settings.txt", "renamed",
                                                "fsync folder"}));
     ASSERT_EQ(steps.size(), 4u);
     EXPECT_EQ(steps[0].tempText, after) << "the whole new text is written before the flush";

@@ -34,7 +34,8 @@ class TexturePages : public testsupport::FreshRuntime {
             << "# booboo-clinic texture pages 2\n"
                "page page-a.png 64 32\n"
                "page-a.png 2 2 10 6 4 3 10 6 20 10 alpha a.png\n"
-               "page-a.png 20 2 30 20 0 0 30 20 30 20 opaque b.png\n";
+               "page-a.png 20 2 30 20 0 0 30 20 30 20 opaque b.png\n"
+               "# end: 3 lines\n";
     }
     void TearDown() override {
         FreshRuntime::TearDown();
@@ -81,6 +82,29 @@ TEST_F(TexturePages, WithoutItsPageAPictureLoadsFromItsOwnFile) {
     EXPECT_EQ(a->region(), nullptr);
     EXPECT_EQ(a->width(), 20);
     EXPECT_FALSE(a->isPlaceholder());
+}
+
+// The index's pieces are checked against the page size it gives: a page picture of another size
+// (one smaller than all its pieces, or larger) is one warning, and its pictures load from
+// their own files.
+TEST_F(TexturePages, APageOfAnotherSizeThanTheIndexSaysIsOneWarning) {
+    for (auto [w, h] : {std::pair{128, 32}, std::pair{64, 16}}) {
+        textures().clear();
+        assets().setRoot(folder_);
+        std::vector<std::string> warnings;
+        events().setSink([&](const std::string& line) {
+            if (line.find("warning:") != std::string::npos) warnings.push_back(line);
+        });
+        picture("page-a.png", w, h);
+        auto a = textures().get("a.png");
+        EXPECT_EQ(a->region(), nullptr) << w;
+        EXPECT_EQ(a->width(), 20);
+        EXPECT_FALSE(a->isPlaceholder());
+        ASSERT_EQ(warnings.size(), 1u) << w;
+        EXPECT_NE(warnings[0].find("pages.txt"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("page-a.png is " + std::to_string(w)), std::string::npos)
+            << warnings[0];
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-# libFuzzer targets for the code that reads a file's bytes: particle files, pictures, fonts.
+# libFuzzer targets for the code that reads a file's bytes: particle files, pictures, fonts, and
+# the generator's lists (the texture page index and the list of packaged files).
 # Only with clang and -DBOOBOO_FUZZ=ON -DBOOBOO_SANITIZE=ON, in a build folder of their own
 # (tools/fuzz.sh makes it); the seed corpora are the packaged files and tests/data.
 option(BOOBOO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
@@ -15,7 +16,7 @@ target_compile_options(engine PRIVATE -fsanitize=fuzzer-no-link)
 add_library(fuzz_stb OBJECT tests/fuzz/StbImplementation.c)
 target_compile_options(fuzz_stb PRIVATE -w -fsanitize=fuzzer-no-link)
 
-foreach(reader particles pictures fonts)
+foreach(reader particles pictures fonts lists)
     add_executable(fuzz_${reader} tests/fuzz/fuzz_${reader}.cpp $<TARGET_OBJECTS:fuzz_stb>)
     target_link_libraries(fuzz_${reader} PRIVATE engine)
     target_include_directories(fuzz_${reader} PRIVATE ${CMAKE_SOURCE_DIR})

@@ -1,13 +1,14 @@
 #include "engine/platform/headless/HeadlessMain.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
 
 #include "engine/audio/RecordingAudio.h"
 #include "engine/automation/CommandLine.h"
+#include "engine/core/SafeFile.h"
+#include "engine/core/Utf8.h"
 #include "engine/host/SimulatedHost.h"
 #include "engine/platform/PlatformRun.h"
 #include "engine/platform/VirtualClockRun.h"
@@ -44,16 +45,19 @@ std::string programName(char* argv0) {
 class ScriptSource {
   public:
     explicit ScriptSource(const std::optional<std::string>& script) {
-        std::error_code ec;
         if (!script) {
             stream_ = &empty_;
         } else if (*script == "-") {
             stream_ = &std::cin;
-        } else if (fs::is_directory(*script, ec)) {
-            // A folder opens like a file on Linux and then reads as empty: a silent success.
-            problem_ = "'" + *script + "' is a folder, not a script file";
-        } else if (file_.open(*script); file_) {
+        } else if (SafeRead file = readFileSafely(*script, kMaxScriptBytes); file.ok()) {
+            file_.str(std::string(file.bytes.begin(), file.bytes.end()));
             stream_ = &file_;
+        } else if (file.status == SafeRead::Status::NotAFile) {
+            // A folder opens like a file on Linux and then reads as empty: a silent success; a
+            // pipe or a device would block or never end ("-" is the way to stream commands).
+            problem_ = "'" + *script + "' " + file.why + ", not a script file";
+        } else if (file.status == SafeRead::Status::TooLarge) {
+            problem_ = "'" + *script + "' " + file.why + ", too large for a script";
         } else {
             problem_ = "cannot read '" + *script + "'";
         }
@@ -63,7 +67,9 @@ class ScriptSource {
     const std::string& problem() const { return problem_; }
 
   private:
-    std::ifstream file_;
+    // Hours of recorded play stay far below this.
+    static constexpr size_t kMaxScriptBytes = 256u * 1024 * 1024;
+    std::istringstream file_;
     std::istringstream empty_;
     std::istream* stream_ = nullptr;
     std::string problem_;
@@ -78,7 +84,7 @@ int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
                    const std::string& program) {
     ScriptSource script(options.script);
     if (!script.stream()) {
-        std::cerr << program << ": --script: " << script.problem() << std::endl;
+        std::cerr << program << ": --script: " << printable(script.problem()) << std::endl;
         return 2;
     }
     prepareRun(options, [](const std::string& line) { std::cout << line << '\n'; });
@@ -106,7 +112,7 @@ int runHeadless(int argc, char** argv, ApplicationFactory makeApp) {
     RunOptions options;
     std::string error;
     if (!parseRunOptions(argc, argv, RunMode::Headless, options, error)) {
-        std::cerr << program << ": " << error << std::endl;
+        std::cerr << program << ": " << printable(error) << std::endl;
         return 2;
     }
     if (options.help) {

@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "engine/automation/CommandLine.h"
+#include "engine/core/Utf8.h"
 #include "engine/host/SimulatedHost.h"
 #include "engine/platform/PlatformRun.h"
 #include "engine/platform/RecordModeAudio.h"
@@ -42,6 +44,37 @@ void fitDefaultWindow(RunOptions& options) {
     options.windowWidth = width;
     options.windowHeight = height;
 }
+
+// Only drivers that show a window. Without a display SDL would fall back to one that draws
+// nowhere, and the game would play on where nobody can see it. SDL_VIDEODRIVER in the
+// environment still picks any driver.
+constexpr const char* kWindowDrivers = "x11,wayland";
+
+// Video for as long as it lives, or one line on standard error saying there is no display.
+class VideoStart {
+  public:
+    explicit VideoStart(const std::string& program) {
+        // Set but empty, SDL_VIDEODRIVER would have SDL try every driver, the windowless too.
+        const char* chosen = std::getenv("SDL_VIDEODRIVER");
+        if (!chosen || !*chosen) {
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kWindowDrivers, SDL_HINT_OVERRIDE);
+        }
+        started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!started_) {
+            std::cerr << program << ": no window can be shown: no x11 or wayland display here "
+                      << "(SDL_VIDEODRIVER picks another driver)" << std::endl;
+        }
+    }
+    ~VideoStart() {
+        if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    VideoStart(const VideoStart&) = delete;
+    VideoStart& operator=(const VideoStart&) = delete;
+    bool started() const { return started_; }
+
+  private:
+    bool started_ = false;
+};
 
 double secondsSince(uint64_t from) {
     return static_cast<double>(SDL_GetPerformanceCounter() - from) /
@@ -129,17 +162,26 @@ int runWithOptions(const RunOptions& options,
         std::string error;
         recording = DesktopRecording::open(*options.record, error);
         if (!recording) {
-            std::cerr << program << ": " << error << std::endl;
+            std::cerr << program << ": " << printable(error) << std::endl;
             return 2;
         }
     }
     prepareRun(options, [](const std::string& line) { std::cout << line << std::endl; });
     std::unique_ptr<Application> app = makeApp();
-    auto window =
-        SdlWindow::create(options.windowWidth, options.windowHeight, app->glContextAttrs());
-    if (!window) return 1;
+    std::string windowError;
+    auto window = SdlWindow::create(options.windowWidth, options.windowHeight,
+                                    app->glContextAttrs(), "Boo-Boo Clinic", &windowError);
+    if (!window) {
+        std::cerr << program << ": no window can be shown: " << printable(windowError) << std::endl;
+        if (recording) recording->discard();
+        return 1;
+    }
     auto renderer = GlRenderer::create();
-    if (!renderer) return 1;
+    if (!renderer) {
+        std::cerr << program << ": no window can be shown: OpenGL ES 2 does not start" << std::endl;
+        if (recording) recording->discard();
+        return 1;
+    }
     SdlAudio device;
     RecordModeAudio recordedAudio(device);
     AudioEngine* audio = recording ? static_cast<AudioEngine*>(&recordedAudio) : &device;
@@ -161,7 +203,10 @@ int runWithOptions(const RunOptions& options,
     if (recording) afterFrame = [&recording] { recording->frameRan(); };
     runLoop(*window, input, FramePacer(recording ? std::optional(options.fps) : std::nullopt),
             afterFrame);
-    if (recording) recording->windowClosed(std::cout);
+    if (recording && !recording->windowClosed(std::cout)) {
+        std::cerr << program << ": --record: " << printable(recording->incomplete()) << std::endl;
+        return 2;
+    }
     return 0;
 }
 
@@ -173,13 +218,15 @@ int runDesktop(int argc, char** argv, std::function<std::unique_ptr<Application>
     std::string error;
     std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
     if (!parseRunOptions(argc, argv, RunMode::Desktop, options, error)) {
-        std::cerr << program << ": " << error << std::endl;
+        std::cerr << program << ": " << printable(error) << std::endl;
         return 2;
     }
     if (options.help) {
         std::cout << usage(program);
         return 0;
     }
+    VideoStart video(program);
+    if (!video.started()) return 1;
     if (options.windowWidth == 0) fitDefaultWindow(options);
     return runWithOptions(options, makeApp, program);
 }

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
 #include "engine/log/Log.h"
 #include "engine/platform/sdl/SdlWindow.h"
 
@@ -30,19 +34,42 @@ void DesktopRecording::start(const RunOptions& options, SdlWindow& window,
     window.windowSize(run.screenWidth, run.screenHeight);
     width_ = run.options.windowWidth;
     height_ = run.options.windowHeight;
+    program_ = program;
     recorder_ = std::make_unique<LiveRecorder>(file_, run);
+    checkWrites();
+}
+
+void DesktopRecording::checkWrites() {
+    if (file_.good() || !writeFailure_.empty()) return;
+    writeFailure_ = errno != 0 ? std::strerror(errno) : "a write failed";
+    warn("record: cannot write '%s' (%s); the recording is incomplete from here on", name_.c_str(),
+         writeFailure_.c_str());
+}
+
+void DesktopRecording::discard() {
+    if (file_.is_open()) file_.close();
+    std::error_code ec;
+    std::filesystem::remove(name_, ec);
+}
+
+std::string DesktopRecording::incomplete() const {
+    return "the recording '" + name_ + "' is incomplete: it could not be written to its end (" +
+           writeFailure_ + ")";
 }
 
 void DesktopRecording::frameRan() {
     recorder_->frameRan();
+    checkWrites();
 }
 
 void DesktopRecording::background() {
     recorder_->background();
+    checkWrites();
 }
 
 void DesktopRecording::foreground() {
     recorder_->foreground();
+    checkWrites();
 }
 
 void DesktopRecording::resized(int pixelWidth, int pixelHeight) {
@@ -50,16 +77,25 @@ void DesktopRecording::resized(int pixelWidth, int pixelHeight) {
     std::string size = std::to_string(pixelWidth) + "x" + std::to_string(pixelHeight);
     recorder_->comment("the window became " + size +
                        " pixels here; the replay keeps its first size");
+    checkWrites();
     if (!resizeWarned_) warn("record: the window was resized; the replay keeps its first size");
     resizeWarned_ = true;
 }
 
-void DesktopRecording::windowClosed(std::ostream& out) {
+bool DesktopRecording::windowClosed(std::ostream& out) {
     recorder_->finish(out);
+    // The last lines may only fail here, on a disk that keeps writes back.
+    if (file_.is_open()) file_.close();
+    checkWrites();
+    return writeFailure_.empty();
 }
 
 void DesktopRecording::gameEnded() {
     recorder_->gameEnded();
+    if (file_.is_open()) file_.close();
+    checkWrites();
+    if (!writeFailure_.empty())
+        std::cerr << program_ << ": --record: " << incomplete() << std::endl;
 }
 
 }  // namespace engine

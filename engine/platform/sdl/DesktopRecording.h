@@ -35,19 +35,29 @@ class DesktopRecording {
     void foreground();
     // The replay keeps the first size; a change is noted in the script and warned about once.
     void resized(int pixelWidth, int pixelHeight);
-    // The window closed: the script ends with dump and quit, and the dump goes to `out`.
-    void windowClosed(std::ostream& out);
-    // The game ended the application in the current frame.
+    // The window closed: the script ends with dump and quit, and the dump goes to `out`. False
+    // when some of the script could not be written (a full disk): incomplete() says so.
+    bool windowClosed(std::ostream& out);
+    // The game ended the application in the current frame; a script that could not be written
+    // to its end is said on standard error.
     void gameEnded();
+    // No session after all (the window could not be made): the empty file goes.
+    void discard();
+    // The line for a recording that lost some of its lines.
+    std::string incomplete() const;
 
   private:
     explicit DesktopRecording(const std::filesystem::path& file) : name_(file.string()) {}
+    // After every write: the first that failed is one warning, while the session goes on.
+    void checkWrites();
 
     std::string name_;
+    std::string program_;
     std::ofstream file_;
     std::unique_ptr<LiveRecorder> recorder_;
     int width_ = 0, height_ = 0;
     bool resizeWarned_ = false;
+    std::string writeFailure_;  // why the first write that failed did, or empty
 };
 
 }  // namespace engine

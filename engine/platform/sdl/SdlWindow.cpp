@@ -37,16 +37,18 @@ void setGlAttributes(const GLContextAttrs& a) {
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::create(int width, int height, const GLContextAttrs& attrs,
-                                             const std::string& title) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        warn("window: SDL video does not start: %s", SDL_GetError());
+                                             const std::string& title, std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error) {
+            *error = std::string(what) + ": " + SDL_GetError();
+        } else {
+            warn("window: %s: %s", what, SDL_GetError());
+        }
         return nullptr;
-    }
+    };
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("SDL video does not start");
     std::unique_ptr<SdlWindow> window(new SdlWindow());
-    if (!window->open(width, height, attrs, title)) {
-        warn("window: no OpenGL ES 2 window: %s", SDL_GetError());
-        return nullptr;
-    }
+    if (!window->open(width, height, attrs, title)) return fail("no OpenGL ES 2 window");
     return window;
 }
 

@@ -14,10 +14,12 @@ namespace engine {
 
 class SdlWindow {
   public:
-    // nullptr (with one warning line) when no window with a GL ES 2 context can be made.
-    // The colour, depth and stencil bits come from attrs; fewer are accepted if refused.
+    // nullptr (with one warning line, or with why in `error` when given) when no window with a
+    // GL ES 2 context can be made. The colour, depth and stencil bits come from attrs; fewer
+    // are accepted if refused.
     static std::unique_ptr<SdlWindow> create(int width, int height, const GLContextAttrs& attrs,
-                                             const std::string& title = "Boo-Boo Clinic");
+                                             const std::string& title = "Boo-Boo Clinic",
+                                             std::string* error = nullptr);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
