@@ -173,24 +173,19 @@ async function recordedSessionReplays(t) {
   check(saved.same, 'the saved file is not the recording');
 }
 
-// Touch points through the DevTools protocol (Chromium only), which can hold several at once.
-function fingers(cdp) {
-  const active = new Map();
-  const send = (type) => cdp.send('Input.dispatchTouchEvent', {
-    type, touchPoints: [...active].map(([id, p]) => ({ x: p.x, y: p.y, id })),
-  });
-  return {
-    down: (id, p) => { active.set(id, p); return send('touchStart'); },
-    move: (id, p) => { active.set(id, p); return send('touchMove'); },
-    up: (id) => { active.delete(id); return send('touchEnd'); },
-  };
-}
+// Where a driver sends real touches, several at once: Chromium with its touch screen emulated,
+// Firefox as it is (WebKit's driver sends touches as a mouse).
+const PHONE = { width: 390, height: 844 };
+const TOUCH_CONTEXT = {
+  chromium: { viewport: PHONE, hasTouch: true, isMobile: true },
+  firefox: { viewport: PHONE },
+};
 
 // Fingers are touches 1 and up in the script, two at once among them.
 async function recordedFingersReplay(t) {
-  const context = await t.context({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  const context = await t.context(TOUCH_CONTEXT[t.engine]);
   const { page, log } = await openLive(context, t.server.url + '?record');
-  const hand = fingers(await context.newCDPSession(page));
+  const hand = page.touch;
   const tap = async (p) => {
     await hand.down(0, p);
     await sleep(80);
@@ -230,6 +225,6 @@ export async function tests() {
   return [
     { name: 'record: a live session with ?record replays headless to the same lines and dump; Save saves it', run: recordedSessionReplays, timeoutMs: 180000 },
     { name: 'record: a page without ?record neither records nor shows the link', run: noRecordingWithoutTheQuery },
-    { name: 'record: fingers, two at once, replay as touches 1 and 2', run: recordedFingersReplay, engines: ['chromium'] },
+    { name: 'record: fingers, two at once, replay as touches 1 and 2', run: recordedFingersReplay, engines: Object.keys(TOUCH_CONTEXT) },
   ];
 }
