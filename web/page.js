@@ -513,6 +513,8 @@
   // one automatic reload in this long: a site that keeps changing gets the message, not a loop
   const RELOAD_GUARD_MS = 30000;
   const TAKE_OVER_TIMEOUT_MS = 4000;
+  const UPDATE_ASKS = 8;
+  const UPDATE_PATIENCE_MS = 3000;
   const keptBytes = {};
   const reloadedFor = takeReloadNote();
   booboo.build = BUILD_VERSION;
@@ -673,23 +675,36 @@
     return allowed && wide.startsWith(new URL(allowed, location.href).pathname) ? wide : null;
   }
 
-  // Registers the worker, or looks for a new build: it downloads while the child plays and waits.
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  // Asks for sw.js again. Chromium sometimes leaves an update pending for a minute, until it is
+  // asked once more; each ask is cheap (one small request, and a download only for a new build).
+  async function lookForNewBuild(registration) {
+    for (let i = 0; i < UPDATE_ASKS; ++i) {
+      const done = registration.update().then(() => true);
+      if (await Promise.race([done, wait(UPDATE_PATIENCE_MS).then(() => false)])) return;
+    }
+  }
+
+  // The worker comes on the first visit; later visits look for a new build, which downloads while
+  // the child plays and waits for the next launch.
   async function registerServiceWorker() {
     if (!workersUsable()) return;
+    const container = navigator.serviceWorker;
     try {
-      const container = navigator.serviceWorker;
-      const scope = await widestScope();
-      const options = scope ? { scope: scope } : {};
-      const before = await container.getRegistration(scope || undefined);
-      const registration = await container.register('sw.js', options);
-      // registering again does not look for a new worker; an update does
-      if (before && before.scope === registration.scope && registration.active) await registration.update();
-      if (!registration.active) return;
-      // the other scope's registration, from another setup of the server, goes once this one works
-      const folder = new URL('./', location.href).href;
-      const other = scope ? folder : folder.slice(0, -1);
-      for (const r of await container.getRegistrations()) {
-        if (r !== registration && r.scope === other) await r.unregister();
+      const registration = await container.getRegistration();
+      if (!registration || !registration.active) {
+        const scope = await widestScope();
+        await container.register('sw.js', scope ? { scope: scope } : {});
+        return;
+      }
+      try {
+        await lookForNewBuild(registration);
+      } catch (e) {
+        // a server that no longer lets the worker take the address without its slash
+        if (!e || e.name !== 'SecurityError') throw e;
+        await registration.unregister();
+        await container.register('sw.js');
       }
     } catch (e) {
       // offline, or a build that did not download whole: the build that runs stays

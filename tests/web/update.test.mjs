@@ -221,7 +221,7 @@ async function updateTakesOverAtTheNextLaunch(t, change) {
     await page.evaluate(() => { window.visitMark = 'this visit'; });
     if (first.build === A) {
       // B downloads while A plays on, and waits
-      const state = await waitRegistration(page, (s) => s.waiting === B.version, 'B did not download');
+      const state = await waitRegistration(page, (s) => s.waiting === B.version, 'B did not download', 60000);
       const still = await runningBuild(page, builds, 'the visit while B downloaded');
       check(still.build === A && still.visit === 'this visit', 'the visit was interrupted by the download');
       check(state.active === A.version, `A's worker is not the one that answers: ${JSON.stringify(state)}`);
@@ -260,9 +260,9 @@ async function brokenUpdateKeepsA(t, { file, fault }) {
     const first = await launch(page, builds, 'the launch while B downloads');
     check(first.build === A && first.controlled, 'A did not run from its worker');
     // the new worker asked for the broken file, and gave up
-    const deadline = Date.now() + 30000;
+    const deadline = Date.now() + 90000;
     while (t.server.requested(file) === asked) {
-      if (Date.now() > deadline) throw new Failure(`nothing asked for ${file} of B`);
+      if (Date.now() > deadline) throw new Failure(`nothing asked for ${file} of B in 90 s`);
       await sleep(100);
     }
     const state = await waitRegistration(page, (s) => !s.installing, 'B\'s install never ended');
@@ -330,11 +330,14 @@ const BROKEN = [
   { name: 'the page file failing', file: 'page.js', fault: { status: 500 } },
 ];
 
+// a new worker's download comes when the browser gets to it, which can take a while
+const UPDATE_TEST_MS = 240000;
+
 export async function tests() {
   return [
-    { name: 'update: a new packaged file takes over at the next launch, whole', run: (t) => updateTakesOverAtTheNextLaunch(t, 'asset') },
-    { name: 'update: a new stylesheet takes over at the next launch, whole', run: (t) => updateTakesOverAtTheNextLaunch(t, 'page') },
-    ...BROKEN.map((c) => ({ name: `update: ${c.name} leaves the old build running`, run: (t) => brokenUpdateKeepsA(t, c) })),
+    { name: 'update: a new packaged file takes over at the next launch, whole', run: (t) => updateTakesOverAtTheNextLaunch(t, 'asset'), timeoutMs: UPDATE_TEST_MS },
+    { name: 'update: a new stylesheet takes over at the next launch, whole', run: (t) => updateTakesOverAtTheNextLaunch(t, 'page'), timeoutMs: UPDATE_TEST_MS },
+    ...BROKEN.map((c) => ({ name: `update: ${c.name} leaves the old build running`, run: (t) => brokenUpdateKeepsA(t, c), timeoutMs: UPDATE_TEST_MS })),
     ...['build.json', 'page.js', 'booboo.js', 'booboo.data'].map((file) => ({
       name: `update: a first visit with the site replaced at ${file} runs one build`,
       run: (t) => replacedWhileLoading(t, file),
