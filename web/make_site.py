@@ -11,13 +11,20 @@ one file beside the module and writes the files into /assets itself, so the modu
 starts while the files still arrive.
 SITE_DIR is made afresh (it must be empty, missing, or a site this script made).
 It gets the page, the icons from assets/web/, build.json (sizes, version, the
-packaged files) and sw.js. The version is a hash of every shipped byte, so the same
-inputs always give the same site and any change gives a new version.
+packaged files, their hashes) and sw.js. The version is a hash of every shipped byte, so the
+same inputs always give the same site and any change gives a new version.
+
+Every file the page runs carries that version, so that a page can tell when it was handed
+files of two builds (a site replaced while it loads): index.html and page.js hold it in place
+of @VERSION@, page.css and booboo.js get a line naming it, build.json and sw.js hold it. The
+worker's list gives the size and SHA-256 of every file it keeps, so that it can refuse a
+download cut short or mixed with another build.
 """
 
 import hashlib
 import json
 import os
+import re
 import shutil
 import sys
 
@@ -32,6 +39,13 @@ MODULE_FILES = BUILT_FILES + ["booboo.data"]
 PAGE_FILES = ["index.html", "page.css", "page.js", "manifest.webmanifest"]
 ICON_FILES = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"]
 SW_TEMPLATE = os.path.join(HERE, "sw.js.in")
+TOKEN = "@VERSION@"
+# where each file names its build, besides @VERSION@ in index.html and page.js
+STAMPS = {
+    "page.css": '\n/* the build this page belongs to: page.js compares it with its own */\n'
+                ':root { --booboo-build: "%s"; }\n',
+    "booboo.js": '\n;if (self.booboo) self.booboo.moduleBuild = "%s";\n',
+}
 
 
 class Missing(Exception):
@@ -89,13 +103,42 @@ def version_of(contents):
     return digest.hexdigest()[:12]
 
 
+def unstamped(name, data):
+    """data without the line an earlier run of this script gave it (a site's booboo.js as input)."""
+    if name not in STAMPS:
+        return data
+    before, after = (part.encode("utf-8") for part in STAMPS[name].split("%s"))
+    at = data.rfind(before)
+    if at >= 0 and data.endswith(after) and re.fullmatch(rb"[0-9a-f]*", data[at + len(before):len(data) - len(after)]):
+        return data[:at]
+    return data
+
+
+def stamped(contents, version):
+    """The shipped files, each naming the build it belongs to."""
+    out = dict(contents)
+    for name in ("index.html", "page.js"):
+        text = out[name].decode("utf-8")
+        if TOKEN not in text:
+            raise Missing("web/%s must hold %s" % (name, TOKEN))
+        out[name] = text.replace(TOKEN, version).encode("utf-8")
+    for name, line in STAMPS.items():
+        out[name] = out[name] + (line % version).encode("utf-8")
+    return out
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
 def service_worker(version, files):
+    """files: {cache key: bytes} of everything the worker keeps."""
     template = read(SW_TEMPLATE).decode("utf-8")
-    for token in ("@VERSION@", "@FILES@"):
+    for token in (TOKEN, "@FILES@"):
         if template.count(token) != 1:
             raise Missing("sw.js.in must hold %s exactly once" % token)
-    listed = json.dumps(files, indent=2)
-    return template.replace("@VERSION@", version).replace("@FILES@", listed).encode("utf-8")
+    listed = json.dumps({key: [len(data), sha256(data)] for key, data in files.items()}, indent=2)
+    return template.replace(TOKEN, version).replace("@FILES@", listed).encode("utf-8")
 
 
 def fresh_dir(site_dir):
@@ -113,15 +156,20 @@ def write(site_dir, name, data):
 
 def make_site(build_dir, site_dir, asset_dir):
     pairs = sources(build_dir)
-    contents = {name: read(src) for name, src in pairs}
+    contents = {name: unstamped(name, read(src)) for name, src in pairs}
     contents["booboo.data"], assets = package(asset_dir)
     contents["sw.js.in"] = read(SW_TEMPLATE)   # a new worker is a new version too
     version = version_of(contents)
     del contents["sw.js.in"]
+    contents = stamped(contents, version)
     build = {"version": version, "files": {n: len(contents[n]) for n in MODULE_FILES},
+             "sha256": {n: sha256(contents[n]) for n in MODULE_FILES},
              "assets": assets}
     build_json = (json.dumps(build, indent=2, sort_keys=True) + "\n").encode("utf-8")
-    cached = ["./"] + [name for name, _ in pairs] + ["booboo.data", "build.json"]
+    # the page's own address answers with index.html, so the worker keeps it under both names
+    cached = {"./": contents["index.html"]}
+    cached.update((name, contents[name]) for name, _ in pairs)
+    cached.update({"booboo.data": contents["booboo.data"], "build.json": build_json})
     fresh_dir(site_dir)
     for name, data in contents.items():
         write(site_dir, name, data)

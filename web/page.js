@@ -474,6 +474,7 @@
 
   async function fetchBuild() {
     const response = await fetchOrProblem('build.json', { cache: 'no-cache' });
+    keepBytes('build.json', response);
     let build;
     try {
       build = await response.json();
@@ -1063,12 +1064,14 @@
       // a cut module "out of memory". Only an uncompressed length says the file's own size.
       const length = Number(response.headers.get('Content-Length'));
       if (!response.headers.get('Content-Encoding') && length && length !== expected) {
-        throw new Problem('damaged', url + ': ' + length + ' bytes, not ' + expected);
+        await otherBuildOrDamaged(new Problem('damaged', url + ': ' + length + ' bytes, not ' + expected));
       }
-      if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm') {
-        return WebAssembly.compileStreaming(response);
-      }
-      return WebAssembly.compile(await response.arrayBuffer());
+      const whole = sameBytes('booboo.wasm', response, build);
+      const module = WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm'
+        ? await WebAssembly.compileStreaming(response)
+        : await WebAssembly.compile(await response.arrayBuffer());
+      await whole;
+      return module;
     })();
     compiled.catch(() => {});  // reported when the module asks for it
     return compiled;
@@ -1120,6 +1123,7 @@
       // the module compiled while the package downloaded
       instantiateWasm: (imports, receive) => {
         wasm
+          .then(sameModule)
           .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
           .catch((e) => showProblem(e instanceof Problem ? e.kind : abortKind(e), e));
         return {};
@@ -1127,13 +1131,216 @@
     };
   }
 
-  function registerServiceWorker() {
-    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
-    const hadWorker = !!navigator.serviceWorker.controller;
-    navigator.serviceWorker.register('sw.js')
-      // a page the old worker answered asks at once whether a new build is out
-      .then((registration) => (hadWorker ? registration.update() : null))
-      .catch((e) => console.warn('booboo: no offline copy: ' + oneLine(e)));
+  // ---------- one build at a time, and its updates ----------
+  //
+  // Every file the page runs names the build it belongs to (web/make_site.py stamps them). A page
+  // the worker answers gets one build from the worker's cache; a page the network answers may meet
+  // a site replaced under it, and then reloads once to get the new build whole. A new build the
+  // worker downloaded during an earlier visit takes over here, before the game starts, never while
+  // it runs.
+
+  const BUILD_VERSION = '@VERSION@';
+  const RELOADED_KEY = 'booboo-reloaded';
+  // one automatic reload in this long: a site that keeps changing gets the message, not a loop
+  const RELOAD_GUARD_MS = 30000;
+  const TAKE_OVER_TIMEOUT_MS = 4000;
+  const UPDATE_ASKS = 8;
+  const UPDATE_PATIENCE_MS = 3000;
+  const keptBytes = {};
+  const reloadedFor = takeReloadNote();
+  booboo.build = BUILD_VERSION;
+  booboo.reloadedFor = reloadedFor;
+  booboo.ran = ranFiles;
+
+  function workersUsable() {
+    return !test && 'serviceWorker' in navigator && /^https?:$/.test(location.protocol);
+  }
+
+  function session() {
+    try {
+      return window.sessionStorage || null;
+    } catch (e) {
+      return null;   // reading it throws where storage is refused
+    }
+  }
+
+  function takeReloadNote() {
+    try {
+      const note = JSON.parse(session().getItem(RELOADED_KEY) || 'null');
+      return note && Date.now() - note.at < RELOAD_GUARD_MS ? note.why : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // Reloads unless this tab just did; false when it may not.
+  function reloadOnce(why) {
+    const store = session();
+    if (!store || reloadedFor) return false;
+    try {
+      store.setItem(RELOADED_KEY, JSON.stringify({ at: Date.now(), why: why }));
+    } catch (e) {
+      return false;
+    }
+    location.reload();
+    return true;
+  }
+
+  const never = () => new Promise(() => {});
+
+  // This page met files of another build: it starts again, or says the download went wrong.
+  function otherBuild(what) {
+    if (!reloadOnce('other build')) {
+      console.warn('booboo: ' + what + ' is not of build ' + BUILD_VERSION);
+      showProblem('download');
+    }
+    return never();
+  }
+
+  // A file arrived damaged: damaged indeed, unless the site now holds another build.
+  async function otherBuildOrDamaged(problem) {
+    let current = null;
+    try {
+      current = (await (await fetch('build.json', { cache: 'no-cache' })).json()).version;
+    } catch (e) {}
+    if (typeof current === 'string' && current !== BUILD_VERSION) return otherBuild(problem.message);
+    throw problem;
+  }
+
+  function stampOf(name) {
+    if (name === 'index.html') return document.documentElement.dataset.build || '';
+    if (name === 'page.css') {
+      return getComputedStyle(document.documentElement).getPropertyValue('--booboo-build').trim().replace(/^"|"$/g, '');
+    }
+    if (name === 'booboo.js') return booboo.moduleBuild || '';
+    return BUILD_VERSION;
+  }
+
+  // The page's own files and build.json are of this build, or the page starts again.
+  function sameBuildAs(build) {
+    // a stylesheet that did not come at all is no other build
+    const css = stampOf('page.css');
+    if (stampOf('index.html') !== BUILD_VERSION) return otherBuild('index.html');
+    if (css && css !== BUILD_VERSION) return otherBuild('page.css');
+    if (build.version !== BUILD_VERSION) return otherBuild('build.json');
+    return Promise.resolve();
+  }
+
+  // The glue script runs before the module it came with is started.
+  function sameModule(module) {
+    return stampOf('booboo.js') === BUILD_VERSION ? module : otherBuild('booboo.js');
+  }
+
+  function keepBytes(file, bytes) {
+    keptBytes[file] = Promise.resolve(bytes && typeof bytes.clone === 'function' ? bytes.clone().arrayBuffer() : bytes);
+    keptBytes[file].catch(() => {});
+    return keptBytes[file];
+  }
+
+  async function sha256(bytes) {
+    const digest = await crypto.subtle.digest('SHA-256', bytes);
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  }
+
+  // What the network gave an unanswered page is checked against build.json; the worker checked
+  // its copy when it kept it.
+  async function sameBytes(file, bytes, build) {
+    const data = await keepBytes(file, bytes);
+    const want = build.sha256 && build.sha256[file];
+    if (navigator.serviceWorker && navigator.serviceWorker.controller) return;
+    if (!want || !window.crypto || !crypto.subtle) return;
+    if ((await sha256(data)) !== want) await otherBuildOrDamaged(new Problem('damaged', file + ': not the bytes of build.json'));
+  }
+
+  // The package, whole and of this build; cut short, it may be a newer build's.
+  function wholePackage(build, download) {
+    return download.then(
+      (data) => sameBytes('booboo.data', data, build).then(() => data),
+      (e) => (e instanceof Problem && e.kind === 'damaged' ? otherBuildOrDamaged(e) : Promise.reject(e)));
+  }
+
+  // For tests: the build each file the page ran names, and the hash of the bytes the page holds.
+  async function ranFiles() {
+    const stamps = {};
+    for (const name of ['index.html', 'page.js', 'page.css', 'booboo.js']) stamps[name] = stampOf(name);
+    const hashes = {};
+    for (const name of Object.keys(keptBytes)) hashes[name] = await sha256(await keptBytes[name]);
+    return { stamps: stamps, sha256: hashes };
+  }
+
+  // A new build downloaded during an earlier visit takes over now: the page asks its worker to
+  // and reloads when it has. Resolves when this build may start; never, when the page reloads.
+  async function newBuildTakesOver() {
+    if (!workersUsable() || !session() || reloadedFor) return;
+    let registration = null;
+    try {
+      registration = await navigator.serviceWorker.getRegistration();
+    } catch (e) {
+      return;
+    }
+    const waiting = registration && registration.waiting;
+    if (!waiting) return;
+    const settled = new Promise((resolve) => {
+      const timer = setTimeout(resolve, TAKE_OVER_TIMEOUT_MS);
+      const check = () => {
+        if (waiting.state !== 'activated' && waiting.state !== 'redundant') return;
+        clearTimeout(timer);
+        resolve();
+      };
+      waiting.addEventListener('statechange', check);
+      check();
+    });
+    waiting.postMessage({ booboo: 'take-over' });
+    await settled;
+    // a build that failed to take over leaves the old one, which starts as it is
+    if (waiting.state === 'activated' && reloadOnce('new build')) await never();
+  }
+
+  // The folder's address without its slash, when the server lets the worker take that too.
+  async function widestScope() {
+    const folder = new URL('./', location.href).pathname;
+    if (folder === '/') return null;
+    const response = await fetch('sw.js', { method: 'HEAD', cache: 'no-store' });
+    const allowed = response.headers.get('Service-Worker-Allowed');
+    const wide = folder.slice(0, -1);
+    return allowed && wide.startsWith(new URL(allowed, location.href).pathname) ? wide : null;
+  }
+
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  // Asks for sw.js again. Chromium sometimes leaves an update pending for a minute, until it is
+  // asked once more; each ask is cheap (one small request, and a download only for a new build).
+  async function lookForNewBuild(registration) {
+    for (let i = 0; i < UPDATE_ASKS; ++i) {
+      const done = registration.update().then(() => true);
+      if (await Promise.race([done, wait(UPDATE_PATIENCE_MS).then(() => false)])) return;
+    }
+  }
+
+  // The worker comes on the first visit; later visits look for a new build, which downloads while
+  // the child plays and waits for the next launch.
+  async function registerServiceWorker() {
+    if (!workersUsable()) return;
+    const container = navigator.serviceWorker;
+    try {
+      const registration = await container.getRegistration();
+      if (!registration || !registration.active) {
+        const scope = await widestScope();
+        await container.register('sw.js', scope ? { scope: scope } : {});
+        return;
+      }
+      try {
+        await lookForNewBuild(registration);
+      } catch (e) {
+        // a server that no longer lets the worker take the address without its slash
+        if (!e || e.name !== 'SecurityError') throw e;
+        await registration.unregister();
+        await container.register('sw.js');
+      }
+    } catch (e) {
+      // offline, or a build that did not download whole: the build that runs stays
+      booboo.updateProblem = oneLine(e);
+    }
   }
 
   async function start() {
@@ -1147,9 +1354,12 @@
     setProgress(0);
     show('loading');
     try {
+      const takingOver = newBuildTakesOver();
       const build = await fetchBuild();
+      await takingOver;
+      await sameBuildAs(build);
       const wasm = compileModule(build);
-      const download = fetchPackage(build);
+      const download = wholePackage(build, fetchPackage(build));
       download.catch(() => {});  // awaited below
       makeModule(build, download, wasm);
       injectModule(build);

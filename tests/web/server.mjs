@@ -5,9 +5,16 @@
 //   server.fault('booboo.data', { truncate: 0.5 }); // a shorter file, its own length announced
 //   server.fault('booboo.data', { cut: 0.5 });      // the full length announced, then the line drops
 //   server.fault('booboo.data', { delayMs: 1500 }); // answered late
+//   server.fault('page.js', { replaceSite: dir });  // the site is replaced by dir as this is asked
 //   await server.stop(); await server.start();      // the same port again
 //   server.prelude(fn, arg);  // index.html runs fn(arg) before page.js: an init script for
 //                             // every engine, where a driver has none of its own
+//   server.base = '/games/booboo/';   // the site under a sub-path (set before start; url follows)
+//   server.serviceWorkerAllowed = false;  // a plain server: no wider scope for the worker
+//   server.root = otherDir;          // may change at any time: each request reads the folder then
+// The folder's address without its slash is redirected to it, as static servers do, and sw.js
+// comes with Service-Worker-Allowed naming that address, so the worker may answer it offline.
+// Faults and requests name files relative to the base.
 import http from 'node:http';
 import fs from 'node:fs/promises';
 import path from 'node:path';
@@ -37,6 +44,8 @@ export class SiteServer {
   constructor(root) {
     this.root = path.resolve(root);
     this.port = 0;
+    this.base = '/';
+    this.serviceWorkerAllowed = true;
     this.faults = new Map();
     this.requests = [];   // {file, status}, in order of arrival
     this.preludes = [];
@@ -44,7 +53,7 @@ export class SiteServer {
   }
 
   get url() {
-    return `http://127.0.0.1:${this.port}/`;
+    return `http://127.0.0.1:${this.port}${this.base}`;
   }
 
   fault(file, how) {
@@ -109,13 +118,21 @@ export class SiteServer {
 
   async answer(req, res) {
     const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = pathname === '/' ? 'index.html' : pathname.replace(/^\/+/, '');
-    const full = path.resolve(this.root, file);
-    const fault = this.faults.get(file) || {};
+    if (this.base !== '/' && pathname + '/' === this.base) {
+      this.requests.push({ file: '', status: 301 });
+      res.writeHead(301, { Location: this.base, 'Cache-Control': 'no-cache' }).end();
+      return;
+    }
+    const inside = pathname.startsWith(this.base);
+    const rest = inside ? pathname.slice(this.base.length) : pathname;
+    const file = rest === '' ? 'index.html' : rest.replace(/^\/+/, '');
+    const fault = (inside && this.faults.get(file)) || {};
     const record = { file, status: 200 };
     this.requests.push(record);
 
     if (fault.delayMs) await sleep(fault.delayMs);
+    if (fault.replaceSite) this.root = path.resolve(fault.replaceSite);
+    const full = path.resolve(this.root, file);
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       record.status = 405;
       res.writeHead(405, { Allow: 'GET, HEAD' }).end();
@@ -129,7 +146,7 @@ export class SiteServer {
     }
     let body;
     try {
-      if (!full.startsWith(this.root + path.sep)) throw new Error('outside the site');
+      if (!inside || !full.startsWith(path.resolve(this.root) + path.sep)) throw new Error('outside the site');
       body = this.withPreludes(file, await fs.readFile(full));
     } catch {
       record.status = 404;
@@ -137,6 +154,9 @@ export class SiteServer {
       return;
     }
     const headers = { 'Content-Type': contentType(file), 'Cache-Control': 'no-cache' };
+    if (file === 'sw.js' && this.serviceWorkerAllowed && this.base !== '/') {
+      headers['Service-Worker-Allowed'] = this.base.slice(0, -1);
+    }
     if (fault.truncate !== undefined) body = body.subarray(0, Math.floor(body.length * fault.truncate));
     headers['Content-Length'] = body.length;
     res.writeHead(200, headers);
@@ -154,11 +174,12 @@ export class SiteServer {
   }
 }
 
-// `node tests/web/server.mjs [DIR] [PORT]` serves a site by hand, to look at it in a browser.
+// `node tests/web/server.mjs [DIR] [PORT] [BASE]` serves a site by hand, to look at it in a browser.
 if (import.meta.url === `file://${process.argv[1]}`) {
   const root = process.argv[2] || new URL('../../build/web/site', import.meta.url).pathname;
   const server = new SiteServer(root);
   server.port = Number(process.argv[3] || 0);
+  if (process.argv[4]) server.base = process.argv[4];
   await server.start();
   console.log(`serving ${root} at ${server.url}`);
 }
