@@ -391,14 +391,14 @@ export function boxOf(page, selector) {
 
 // The document's identity: it changes when the page loads anew.
 export function documentOf(page) {
-  return page.evaluate(() => performance.timeOrigin);
+  return page.evaluate(() => String(performance.timeOrigin));
 }
 
 // Runs `act` (a click that reloads the page, say) and resolves once a new document has loaded.
 export async function actAndWaitForLoad(page, act, { timeoutMs = 30000 } = {}) {
   const before = await documentOf(page);
   await act();
-  await page.waitForFunction((old) => performance.timeOrigin !== old && document.readyState === 'complete',
+  await page.waitForFunction((old) => String(performance.timeOrigin) !== old && document.readyState === 'complete',
     before, { timeout: timeoutMs, polling: 50 })
     .catch(() => { throw new Failure('the page did not load again'); });
 }

@@ -30,10 +30,12 @@ export function parseEvent(line) {
 function readReport([origin, nOut, nErr, nCon, withOutput]) {
   const b = window.booboo;
   if (!b || !Array.isArray(b.console)) return null;
-  const here = performance.timeOrigin;
+  // as text: a number may come back from a driver rounded, and then match nothing
+  const here = String(performance.timeOrigin);
   if (here !== origin) nOut = nErr = nCon = 0;
   return {
     origin: here,
+    from: [nOut, nErr, nCon],
     out: withOutput ? b.output.slice(nOut) : [],
     nOut: withOutput ? b.output.length : nOut,
     err: withOutput ? b.errors.slice(nErr) : [],
@@ -102,10 +104,17 @@ export class PageRecord {
       this.origin = report.origin;
       this.counts = [0, 0, 0];
     }
-    for (const c of report.con) this.add(c.type, c.text);
-    for (const line of report.out) this.add('log', line);
-    for (const line of report.err) this.add('stderr', line);
-    this.counts = [report.nOut, report.nErr, this.counts[2] + report.con.length];
+    // What is new is decided here, by place in the lists: a report that starts before what was
+    // read already (the page took this document for another) adds only what follows.
+    const fresh = (list, i) => list.slice(Math.max(0, this.counts[i] - report.from[i]));
+    for (const c of fresh(report.con, 2)) this.add(c.type, c.text);
+    for (const line of fresh(report.out, 0)) this.add('log', line);
+    for (const line of fresh(report.err, 1)) this.add('stderr', line);
+    this.counts = [
+      Math.max(this.counts[0], report.nOut),
+      Math.max(this.counts[1], report.nErr),
+      Math.max(this.counts[2], report.from[2] + report.con.length),
+    ];
   }
 
   // Reads what is there now; for the end of a test and before the page leaves its document.
