@@ -157,7 +157,7 @@ async function firstFrames(engine, browser, builds) {
   const measured = [['cold cache, fresh profile', cold]];
   if (warm) measured.push(['service worker warm', warm]);
   for (const [label, times] of measured) {
-    testable.forEach((b, k) => rows.push([
+    builds.forEach((b, k) => rows.push([
       k ? '' : label, b.name, ms(median(times[k])), k ? '' : ratio(median(times[0]), median(times[1] || [])),
       times[k].map((x) => x.toFixed(0)).join(' '),
     ]));
