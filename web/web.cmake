@@ -20,21 +20,25 @@ target_link_options(booboo PRIVATE
     -lidbfs.js)
 
 # What a family downloads first is mostly this module (tests/web/size.test.mjs holds its budget),
-# so the code that runs once or seldom is built for size: the game's scenes, and the engine's
-# start-up, file reading, settings and automation. What every frame runs (the scene graph,
-# actions, particles, the renderer and its GL side) stays built for speed, and so does stb's
-# picture decoding, most of the start-up's time (see CMakeLists.txt). The link stays at the build
-# type's level: optimising the whole module for size there made the busiest frame half as slow
-# again (bench/web/bench.mjs).
+# so the code that runs once or seldom is built for size: the game's scenes (their per-frame work
+# is small beside the drawing), and the engine's automation, file reading, settings, particle
+# file parsing and start-up. The engine's per-frame code (scene graph, actions, particles, input,
+# the renderer and its GL side) stays built for speed, and so does stb's picture decoding, most
+# of the start-up's time (see CMakeLists.txt). Built for size too, the per-frame engine code made
+# the live frame's median 0.5 -> 0.7 ms in bench/web/bench.mjs, and the whole module optimised
+# for size at the link (-Oz) made it 0.66 -> 1.1 ms on average; this split kept the median.
 set(BOOBOO_WEB_SIZE $<$<NOT:$<CONFIG:Debug>>:-Oz>)
-foreach(lib engine engine_platform engine_web game_app game_menus game_treatment game_popups game_scenekit)
+foreach(lib game_app game_menus game_treatment game_popups game_scenekit)
     target_compile_options(${lib} PRIVATE ${BOOBOO_WEB_SIZE})
 endforeach()
-file(GLOB BOOBOO_WEB_FRAME_SOURCES CONFIGURE_DEPENDS
-    engine/render/*.cpp engine/nodes/*.cpp engine/math/*.cpp engine/particles/*.cpp
-    engine/actions/*.cpp engine/scheduler/*.cpp)
-set_source_files_properties(${BOOBOO_WEB_FRAME_SOURCES} PROPERTIES
-    COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O3>)
+file(GLOB BOOBOO_WEB_SELDOM_SOURCES CONFIGURE_DEPENDS
+    engine/automation/*.cpp engine/assets/*.cpp engine/settings/*.cpp engine/log/*.cpp
+    engine/host/*.cpp engine/particles/EmitterConfig.cpp engine/particles/EmitterTexture.cpp
+    engine/particles/EmbeddedImage.cpp engine/particles/PlistParser.cpp
+    engine/platform/PlatformRun.cpp engine/platform/VirtualClockRun.cpp
+    engine/platform/Screenshot.cpp engine/platform/SessionRecorder.cpp
+    engine/platform/web/WebStorage.cpp engine/platform/web/WebPage.cpp)
+set_source_files_properties(${BOOBOO_WEB_SELDOM_SOURCES} PROPERTIES COMPILE_OPTIONS ${BOOBOO_WEB_SIZE})
 
 file(GLOB BOOBOO_ASSET_FILES CONFIGURE_DEPENDS "${BOOBOO_ASSET_DIR}/*")
 

@@ -144,15 +144,19 @@ async function alternate(builds, runs, measure) {
 async function firstFrames(engine, browser, builds) {
   const cold = await alternate(builds, options.runs, (b) => coldStart(browser, b.server.url));
   const warmers = [];
-  for (const b of builds) warmers.push(await warmContext(browser, b.server.url));
-  let warm;
+  let warm = null;
   try {
+    for (const b of builds) warmers.push(await warmContext(browser, b.server.url));
     warm = await alternate(builds.map((b, k) => ({ ...b, warmer: warmers[k] })), options.runs, (b) => b.warmer.start());
+  } catch (e) {
+    console.log(`  ${engine}: no warm start measured: ${e.message.split('\n')[0]}`);
   } finally {
     for (const w of warmers) await w.context.close();
   }
   const rows = [['', 'build', 'median', 'vs baseline', 'runs']];
-  for (const [label, times] of [['cold cache, fresh profile', cold], ['service worker warm', warm]]) {
+  const measured = [['cold cache, fresh profile', cold]];
+  if (warm) measured.push(['service worker warm', warm]);
+  for (const [label, times] of measured) {
     builds.forEach((b, k) => rows.push([
       k ? '' : label, b.name, ms(median(times[k])), k ? '' : ratio(median(times[0]), median(times[1] || [])),
       times[k].map((x) => x.toFixed(0)).join(' '),
@@ -369,18 +373,28 @@ async function busy(engine, browser, builds) {
     }
   }
   if (!options.only.has('frame')) return table(title, rows);
-  // A build from before the test mode honoured --draw-frames draws nothing there.
+  // A build from before the test mode honoured --draw-frames draws nothing there, and one from
+  // before the test mode took its script from the address has none in an engine without init
+  // scripts: that one is left out.
+  const testable = [];
   for (const b of builds) {
-    const dump = await lastDump(browser, b.server.url, 'wait 4.2\ndump\n', ['--draw-frames']);
-    b.draws = dump.renderer.drawCalls > 0;
+    try {
+      const dump = await lastDump(browser, b.server.url, 'wait 4.2\ndump\n', ['--draw-frames']);
+      b.draws = dump.renderer.drawCalls > 0;
+      testable.push(b);
+    } catch (e) {
+      rows.push([`page, test mode: not measured (${e.message.split('\n')[0].slice(0, 60)})`, b.name, '', '', '', '']);
+    }
   }
-  const runners = [...builds.map((b) => (s, a) => pageScriptMs(browser, b.server.url, s, a)), nativeRunMs];
+  const runners = [...testable.map((b) => (s, a) => pageScriptMs(browser, b.server.url, s, a)), nativeRunMs];
   const frames = String(STEP_SECONDS * 60);
   for (const [what, args] of [['step + draw + glFinish', ['--draw-frames']], ['step only', []]]) {
     const costs = await frameCosts(runners, target, args);
-    builds.forEach((b, k) => rows.push([`page, test mode ${args.join(' ')}: ${args.length && !b.draws ? 'step only (this build draws no frames here)' : what}`,
+    const how = args.map((a) => ` ${a}`).join('');
+    testable.forEach((b, k) => rows.push([
+      `page, test mode${how}: ${args.length && !b.draws ? 'step only (this build draws no frames here)' : what}`,
       b.name, '', ms(costs[k]), '', frames]));
-    rows.push([`native headless ${args.join(' ')}: ${what}`, '', '', ms(costs.at(-1)), '', frames]);
+    rows.push([`native headless${how}: ${what}`, '', '', ms(costs.at(-1)), '', frames]);
   }
   table(title, rows);
 }
