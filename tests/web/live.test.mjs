@@ -451,12 +451,11 @@ async function playAgain(t) {
 async function offline(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
   const { page } = await openLive(context, t.server.url);
-  await page.waitForFunction(async () => {
-    const registration = await navigator.serviceWorker.getRegistration();
-    if (!registration || !registration.active || !navigator.serviceWorker.controller) return false;
-    const names = await caches.keys();
-    return names.some((n) => n.startsWith('booboo-'));
-  }, null, { timeout: 20000, polling: 200 }).catch(() => { throw new Failure('the service worker did not take over the page'); });
+  await waitOfflineCopy(page);
+  // the worker answers from the next launch on, never in the middle of a visit
+  await page.reload();
+  await waitRunning(page);
+  check(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the second launch is not the service worker\'s');
   const cached = await page.evaluate(async () => {
     const names = await caches.keys();
     const cache = await caches.open(names.find((n) => n.startsWith('booboo-')));
@@ -499,6 +498,24 @@ async function dragLeavesTheCanvas(t) {
   t.note(ended.text);
 }
 
+// Resolves when `fn` (async, in the page) holds; waitForFunction takes a promise for a true value.
+async function pollPage(page, fn, arg, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await page.evaluate(fn, arg).catch(() => false))) {
+    if (Date.now() > deadline) throw new Failure(typeof what === 'function' ? await what() : what);
+    await sleep(200);
+  }
+}
+
+// Resolves when a worker keeps the running build offline.
+function waitOfflineCopy(page) {
+  return pollPage(page, async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    if (!registration || !registration.active || registration.active.state !== 'activated') return false;
+    return (await caches.keys()).includes('booboo-' + booboo.build);
+  }, null, 20000, 'the service worker did not keep the build');
+}
+
 // The same module with one packaged file changed: a new build, with a version of its own.
 function makeNewBuild(site) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'booboo-new-build-'));
@@ -515,8 +532,9 @@ function cacheNames(page) {
   return page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('booboo-')).sort());
 }
 
-// A page the old build's worker serves finds the new build, runs it, and the new worker
-// replaces the old offline copy, which then starts the new build with no network.
+// A page the old build's worker serves finds the new build, which downloads meanwhile and runs
+// at the next launch; its worker replaces the old offline copy, which then starts the new build
+// with no network.
 async function newBuildReplacesTheOld(t) {
   const folder = makeNewBuild(t.site);
   try {
@@ -524,23 +542,29 @@ async function newBuildReplacesTheOld(t) {
     check(oldVersion !== newVersion, 'the new build has the old version');
     const context = await t.context({ viewport: { width: 768, height: 1024 } });
     const { page } = await openLive(context, t.server.url);
-    await page.waitForFunction(async () => !!navigator.serviceWorker.controller &&
-      (await caches.keys()).includes('booboo-' + (await (await fetch('build.json')).json()).version),
-    null, { timeout: 20000, polling: 200 }).catch(() => { throw new Failure('the old build was not cached'); });
+    await waitOfflineCopy(page);
 
     await t.server.stop();
     t.server.root = path.join(folder, 'site');
     await t.server.start();
     await page.reload();
     await waitRunning(page);
+    await pollPage(page, async (version) => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return booboo.build === version || !!(registration && registration.waiting);
+    }, newVersion, 90000, 'the new build did not download');
+    await page.reload();
+    // the waiting build takes over at this launch, with one reload before the game starts
+    await page.waitForFunction((version) => window.booboo && booboo.build === version && booboo.state === 'running',
+      newVersion, { timeout: 30000, polling: 100 }).catch(() => { throw new Failure('the second launch did not run the new build'); });
     const loaded = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)
       .filter((n) => /booboo\.(data|wasm|js)\?v=/.test(n)));
     check(loaded.length === 3 && loaded.every((n) => n.endsWith('v=' + newVersion)),
       `the reloaded page did not run the new build: ${loaded.join(' ')}`);
     const want = ['booboo-' + newVersion];
-    await page.waitForFunction(async (names) => JSON.stringify((await caches.keys())
-      .filter((n) => n.startsWith('booboo-')).sort()) === JSON.stringify(names), want, { timeout: 20000, polling: 200 })
-      .catch(async () => { throw new Failure(`caches ${(await cacheNames(page)).join(' ')}, not ${want}`); });
+    await pollPage(page, async (names) => JSON.stringify((await caches.keys())
+      .filter((n) => n.startsWith('booboo-')).sort()) === JSON.stringify(names), want, 20000,
+    async () => `caches ${(await cacheNames(page)).join(' ')}, not ${want}`);
 
     await t.server.stop();
     await page.reload();
@@ -562,6 +586,6 @@ export async function tests() {
     { name: 'live back twice on the main screen ends the game; play again reloads it', run: playAgain },
     { name: 'live a mouse drag that leaves the canvas ends outside it', run: dragLeavesTheCanvas },
     { name: 'live offline: the stopped server does not stop the game', run: offline },
-    { name: 'live a new build replaces the offline copy of the old one', run: newBuildReplacesTheOld },
+    { name: 'live a new build replaces the offline copy of the old one', run: newBuildReplacesTheOld, timeoutMs: 240000 },
   ];
 }
