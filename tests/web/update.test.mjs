@@ -221,20 +221,14 @@ async function updateTakesOverAtTheNextLaunch(t, change) {
       const still = await runningBuild(page, builds, 'the visit while B downloaded', false);
       check(still.build === A && still.visit === 'this visit', 'the visit was interrupted by the download');
       check(state.caches.includes('booboo-' + A.version), `A's copy went before B ran: ${JSON.stringify(state)}`);
-      let next = await launch(page, builds, 'the second launch after B came');
-      let launches = 'the second';
-      const held = await page.evaluate(() => booboo.tookOver);
-      if (next.build !== B && (t.engine || 'chromium') === 'chromium' && held === 'installed') {
-        // Chromium at times never lets a waiting worker take over from one a page still uses, even
-        // told to; the page then starts A rather than keep the child waiting, and B comes next time
-        next = await launch(page, builds, 'the third launch after B came');
-        launches = 'the third (Chromium held B back at the second)';
-      }
+      // the child plays on with A while B waits
+      await playALittle(t, page, log);
+      const next = await launch(page, builds, 'the second launch after B came');
       if (next.build !== B) {
         const seen = await page.evaluate(() => [booboo.tookOver, booboo.reloadedFor]);
         throw new Failure(`B did not run by the second launch: the page found ${JSON.stringify(seen)}, the worker ${JSON.stringify(await registrationState(page))}`);
       }
-      t.note(`B downloaded in ${((Date.now() - asked) / 1000).toFixed(1)} s; the first launch ran A, ${launches} B${next.reloadedFor ? ` after a reload for the ${next.reloadedFor}` : ''}`);
+      t.note(`B downloaded in ${((Date.now() - asked) / 1000).toFixed(1)} s; the first launch ran A, the second B${next.reloadedFor ? ` after a reload for the ${next.reloadedFor}` : ''}`);
     } else {
       t.note('the first launch ran B');
     }
