@@ -1144,8 +1144,8 @@
   // one automatic reload in this long: a site that keeps changing gets the message, not a loop
   const RELOAD_GUARD_MS = 30000;
   const TAKE_OVER_TIMEOUT_MS = 4000;
-  const UPDATE_ASKS = 8;
-  const UPDATE_PATIENCE_MS = 3000;
+  const UPDATE_ASKS = 24;
+  const UPDATE_PATIENCE_MS = 5000;
   const keptBytes = {};
   const reloadedFor = takeReloadNote();
   booboo.build = BUILD_VERSION;
@@ -1292,6 +1292,7 @@
     });
     waiting.postMessage({ booboo: 'take-over' });
     await settled;
+    booboo.tookOver = waiting.state;
     // a build that failed to take over leaves the old one, which starts as it is
     if (waiting.state === 'activated' && reloadOnce('new build')) await never();
   }
@@ -1312,6 +1313,8 @@
   // asked once more; each ask is cheap (one small request, and a download only for a new build).
   async function lookForNewBuild(registration) {
     for (let i = 0; i < UPDATE_ASKS; ++i) {
+      // a new build on its way is found; asking again would only queue more work behind it
+      if (registration.installing || registration.waiting) return;
       const done = registration.update().then(() => true);
       if (await Promise.race([done, wait(UPDATE_PATIENCE_MS).then(() => false)])) return;
     }
