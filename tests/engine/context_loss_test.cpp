@@ -4,6 +4,7 @@
 // targets read back exactly as before. The old context is destroyed before the new one is made,
 // so the new ids start again from 1 and name other objects than the old ones did.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -74,19 +75,18 @@ void PrintTo(const Case& c, std::ostream* out) {
 class ContextLoss : public testsupport::FreshRuntime, public ::testing::WithParamInterface<Case> {
   protected:
     void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("booboo-context-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        folder_ = fs::temp_directory_path() /
+                  // ctest runs each case in a process of its own, where `this` may well be the same
+                  ("booboo-context-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(reinterpret_cast<uintptr_t>(this)));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         ASSERT_TRUE(writePng(folder_ / "page-a.png", gradient(32, 32, 200), 32, 32));
         ASSERT_TRUE(writePng(folder_ / "a.png", gradient(16, 16, 255), 16, 16));
-        std::ofstream(folder_ / "pages.txt")
-            << "# booboo-clinic texture pages 2\n"
-               "page page-a.png 32 32\n"
-               "page-a.png 0 0 32 32 0 0 32 32 32 32 alpha a.png\n"
-               "# end: 2 lines\n";
+        std::ofstream(folder_ / "pages.txt") << "# booboo-clinic texture pages 2\n"
+                                                "page page-a.png 32 32\n"
+                                                "page-a.png 0 0 32 32 0 0 32 32 32 32 alpha a.png\n"
+                                                "# end: 2 lines\n";
         assets().setRoot(folder_);
         context_ = EglContext::create(kWindow, kWindow);
         if (!context_) GTEST_SKIP() << "no headless OpenGL ES 2 context (EGL surfaceless)";
