@@ -17,7 +17,12 @@ target_link_options(booboo PRIVATE
     -sEXPORTED_RUNTIME_METHODS=ccall,FS,IDBFS,addRunDependency,removeRunDependency
     # The page writes the packaged files into /assets itself (web/make_site.py packs them).
     -sFORCE_FILESYSTEM=1
-    -lidbfs.js)
+    -lidbfs.js
+    # The optimiser after the link copies every function of up to 20 units into each caller,
+    # across the whole module: the start-up, test-mode and recording code built for size below
+    # grew back by 6 KB gzip. Up to 8 keeps the small per-frame getters inlined; the busiest live
+    # frame in bench/web/bench.mjs stayed the same (mean 1.10 -> 1.11 ms, median 0.6-0.8 ms both).
+    -sBINARYEN_EXTRA_PASSES=--flexible-inline-max-function-size=8)
 
 # What a family downloads first is mostly this module (tests/web/size.test.mjs holds its budget),
 # so the code that runs once or seldom is built for size: the game's scenes (their per-frame work
