@@ -22,7 +22,15 @@ target_link_options(booboo PRIVATE
     # across the whole module: the start-up, test-mode and recording code built for size below
     # grew back by 6 KB gzip. Up to 8 keeps the small per-frame getters inlined; the busiest live
     # frame in bench/web/bench.mjs stayed the same (mean 1.10 -> 1.11 ms, median 0.6-0.8 ms both).
-    -sBINARYEN_EXTRA_PASSES=--flexible-inline-max-function-size=8)
+    # A second round of the same optimiser finds what the first one's inlining left: 1 KB.
+    -sBINARYEN_EXTRA_PASSES=--flexible-inline-max-function-size=8,-O3
+    # The smaller allocator (3 KB gzip less than dlmalloc); the frame allocates little.
+    -sMALLOC=emmalloc
+    # Every browser the page runs in has TextDecoder, and the page hands the module only these;
+    # the renderer asks for no WebGL extension (the page's own lose-context one needs no help).
+    -sTEXTDECODER=2
+    -sINCOMING_MODULE_JS_API=canvas,arguments,print,printErr,preRun,onAbort,locateFile,instantiateWasm
+    -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sGL_SUPPORT_SIMPLE_ENABLE_EXTENSIONS=0)
 
 # What a family downloads first is mostly this module (tests/web/size.test.mjs holds its budget),
 # so the code that runs once or seldom is built for size: the game's scenes (their per-frame work
@@ -45,7 +53,7 @@ file(GLOB BOOBOO_WEB_SELDOM_SOURCES CONFIGURE_DEPENDS
     engine/platform/RecordModeAudio.cpp engine/core/SafeFile.cpp engine/core/Utf8.cpp
     engine/platform/web/WebStorage.cpp engine/platform/web/WebPage.cpp
     engine/platform/web/WebRecording.cpp engine/platform/web/WebMain.cpp
-    engine/platform/web/WebCanvas.cpp)
+    engine/platform/web/WebCanvas.cpp engine/audio/RecordingAudio.cpp)
 set_source_files_properties(${BOOBOO_WEB_SELDOM_SOURCES} PROPERTIES COMPILE_OPTIONS ${BOOBOO_WEB_SIZE})
 
 file(GLOB BOOBOO_ASSET_FILES CONFIGURE_DEPENDS "${BOOBOO_ASSET_DIR}/*")

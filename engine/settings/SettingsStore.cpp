@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -63,11 +64,14 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
 // the links stay as they are.
 std::filesystem::path followLinks(std::filesystem::path file) {
     for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) break;
-        std::filesystem::path target = std::filesystem::read_symlink(file, ec);
-        if (ec) break;
-        file = target.is_absolute() ? target : folderOf(file) / target;
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::string target(PATH_MAX, '\0');
+        ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size()) break;
+        target.resize(static_cast<size_t>(length));
+        const std::filesystem::path next = target;
+        file = next.is_absolute() ? next : folderOf(file) / next;
     }
     return file;
 }
