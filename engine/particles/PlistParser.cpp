@@ -20,11 +20,6 @@ std::optional<double> Value::asNumber() const {
 
 namespace {
 
-struct SyntaxError {
-    size_t offset;
-    std::string message;
-};
-
 struct Tag {
     std::string name;
     bool closing = false;
@@ -78,19 +73,33 @@ class Reader {
         return root;
     }
 
+    // The first error, if any: where it was met and what it was.
+    bool failed() const { return failed_; }
+    size_t errorOffset() const { return errorOffset_; }
+    const std::string& errorMessage() const { return errorMessage_; }
+
     size_t lineAt(size_t offset) const {
         offset = std::min(offset, xml_.size());
         return 1 + static_cast<size_t>(std::count(xml_.begin(), xml_.begin() + offset, '\n'));
     }
 
   private:
-    [[noreturn]] void fail(std::string message) const { throw SyntaxError{pos_, message}; }
+    // The browser build has no exceptions, so an error is kept rather than thrown: the first one
+    // is remembered and the reader jumps to the end, where every scan stops at once and every
+    // loop sees failed() and returns.
+    void fail(std::string message) {
+        if (failed_) return;
+        failed_ = true;
+        errorOffset_ = pos_;
+        errorMessage_ = std::move(message);
+        pos_ = xml_.size();
+    }
 
     bool startsWith(std::string_view s) const { return xml_.substr(pos_).starts_with(s); }
 
     void skipPast(std::string_view end, const char* what) {
         size_t found = xml_.find(end, pos_);
-        if (found == std::string_view::npos) fail(std::string("unterminated ") + what);
+        if (found == std::string_view::npos) return fail(std::string("unterminated ") + what);
         pos_ = found + end.size();
     }
 
@@ -129,16 +138,25 @@ class Reader {
     }
 
     Tag readTag() {
-        if (pos_ >= xml_.size()) fail("unexpected end of file");
-        if (xml_[pos_] != '<') fail("expected a tag");
-        ++pos_;
         Tag tag;
+        if (pos_ >= xml_.size()) {
+            fail("unexpected end of file");
+            return tag;
+        }
+        if (xml_[pos_] != '<') {
+            fail("expected a tag");
+            return tag;
+        }
+        ++pos_;
         if (pos_ < xml_.size() && xml_[pos_] == '/') {
             tag.closing = true;
             ++pos_;
         }
         while (pos_ < xml_.size() && isNameChar(xml_[pos_])) tag.name += xml_[pos_++];
-        if (tag.name.empty()) fail("expected a tag name");
+        if (tag.name.empty()) {
+            fail("expected a tag name");
+            return tag;
+        }
         skipAttributes(tag);
         return tag;
     }
@@ -172,8 +190,15 @@ class Reader {
     Value value(int depth) { return valueFromTag(readTag(), depth); }
 
     Value valueFromTag(const Tag& tag, int depth) {
-        if (depth > kMaxDepth) fail("nested too deeply");
-        if (tag.closing) fail("unexpected </" + tag.name + ">");
+        if (failed()) return {};
+        if (depth > kMaxDepth) {
+            fail("nested too deeply");
+            return {};
+        }
+        if (tag.closing) {
+            fail("unexpected </" + tag.name + ">");
+            return {};
+        }
         if (tag.name == "dict") return dict(tag, depth);
         if (tag.name == "array") return array(tag, depth);
         if (tag.name == "true" || tag.name == "false") return boolean(tag);
@@ -200,8 +225,11 @@ class Reader {
         for (;;) {
             skipMisc();
             Tag next = readTag();
-            if (next.closing && next.name == "dict") return v;
-            if (next.name != "key" || next.closing) fail("expected <key> in <dict>");
+            if (failed() || (next.closing && next.name == "dict")) return v;
+            if (next.name != "key" || next.closing) {
+                fail("expected <key> in <dict>");
+                return v;
+            }
             v.keys.push_back(content(next));
             skipMisc();
             v.items.push_back(value(depth + 1));
@@ -215,7 +243,7 @@ class Reader {
         for (;;) {
             skipMisc();
             Tag next = readTag();
-            if (next.closing && next.name == "array") return v;
+            if (failed() || (next.closing && next.name == "array")) return v;
             v.items.push_back(valueFromTag(next, depth + 1));
         }
     }
@@ -234,7 +262,10 @@ class Reader {
     double number(const std::string& text) {
         size_t begin = text.find_first_not_of(" \t\r\n");
         size_t end = text.find_last_not_of(" \t\r\n");
-        if (begin == std::string::npos) fail("empty number");
+        if (begin == std::string::npos) {
+            fail("empty number");
+            return 0;
+        }
         std::string trimmed = text.substr(begin, end - begin + 1);
         char* stop = nullptr;
         double n = std::strtod(trimmed.c_str(), &stop);
@@ -247,10 +278,14 @@ class Reader {
         if (tag.selfClosing) return {};
         std::string out;
         for (;;) {
-            if (pos_ >= xml_.size()) fail("unexpected end of file in <" + tag.name + ">");
+            if (pos_ >= xml_.size()) {
+                fail("unexpected end of file in <" + tag.name + ">");
+                return out;
+            }
             if (startsWith("<![CDATA[")) {
                 size_t begin = pos_ + 9;
                 skipPast("]]>", "CDATA section");
+                if (failed()) return out;
                 out.append(xml_.substr(begin, pos_ - 3 - begin));
             } else if (startsWith("<!--")) {
                 skipPast("-->", "comment");
@@ -268,7 +303,7 @@ class Reader {
 
     void entity(std::string& out) {
         size_t semicolon = xml_.find(';', pos_);
-        if (semicolon == std::string_view::npos || semicolon - pos_ > 10) fail("bad entity");
+        if (semicolon == std::string_view::npos || semicolon - pos_ > 10) return fail("bad entity");
         std::string_view name = xml_.substr(pos_ + 1, semicolon - pos_ - 1);
         static constexpr std::pair<std::string_view, char> kNamed[] = {
             {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
@@ -279,8 +314,9 @@ class Reader {
         } else if (name.size() > 1 && name[0] == '#') {
             appendUtf8(out, characterReference(name.substr(1)));
         } else {
-            fail("unknown entity &" + std::string(name) + ";");
+            return fail("unknown entity &" + std::string(name) + ";");
         }
+        if (failed()) return;  // a bad character reference
         pos_ = semicolon + 1;
     }
 
@@ -293,23 +329,28 @@ class Reader {
         std::string text(digits);
         char* stop = nullptr;
         unsigned long cp = std::strtoul(text.c_str(), &stop, base);
-        if (text.empty() || *stop != '\0' || cp > 0x10FFFF) fail("bad character reference");
+        if (text.empty() || *stop != '\0' || cp > 0x10FFFF) {
+            fail("bad character reference");
+            return 0;
+        }
         return cp;
     }
 
     std::string_view xml_;
     size_t pos_ = 0;
+    bool failed_ = false;
+    size_t errorOffset_ = 0;
+    std::string errorMessage_;
 };
 
 }  // namespace
 
 ParseResult parse(std::string_view xml) {
     Reader reader(xml);
-    try {
-        return {reader.document(), {}};
-    } catch (const SyntaxError& e) {
-        return {std::nullopt, "line " + std::to_string(reader.lineAt(e.offset)) + ": " + e.message};
-    }
+    Value root = reader.document();
+    if (!reader.failed()) return {std::move(root), {}};
+    return {std::nullopt, "line " + std::to_string(reader.lineAt(reader.errorOffset())) + ": " +
+                              reader.errorMessage()};
 }
 
 }  // namespace engine::plist

@@ -488,15 +488,14 @@ async function offlineCopy() {
 async function offline(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
   const { page } = await openLive(context, t.server.url);
-  // the cache is there as soon as the install opens it; the files come one by one
-  const cached = await page.waitForFunction(`async (files) => {
-    const copy = await (${offlineCopy})();
-    return copy && files.every((f) => copy.includes(f)) ? copy : null;
-  }`, OFFLINE_FILES, { timeout: WORKER_MS, polling: 200 }).catch(async () => {
-    const copy = await page.evaluate(offlineCopy).catch(() => null);
-    throw new Failure(copy ? `the offline copy lacks files: ${OFFLINE_FILES.filter((f) => !copy.includes(f)).join(' ')}`
-      : 'the service worker did not take over the page');
-  });
+  await waitOfflineCopy(page);
+  // the worker answers from the next launch on, never in the middle of a visit
+  await page.reload();
+  await waitRunning(page, OFFLINE_START_MS);
+  check(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the second launch is not the service worker\'s');
+  const cached = (await page.evaluate(offlineCopy)) || [];
+  const missing = OFFLINE_FILES.filter((f) => !cached.includes(f));
+  check(!missing.length, `the offline copy lacks ${missing.join(' ')} (${cached.join(' ')})`);
   await t.server.stop();
   const down = await fetch(t.server.url).then(() => false, () => true);
   check(down, 'the server still answers');
@@ -531,6 +530,24 @@ async function dragLeavesTheCanvas(t) {
   t.note(ended.text);
 }
 
+// Resolves when `fn` (async, in the page) holds; waitForFunction takes a promise for a true value.
+async function pollPage(page, fn, arg, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await page.evaluate(fn, arg).catch(() => false))) {
+    if (Date.now() > deadline) throw new Failure(typeof what === 'function' ? await what() : what);
+    await sleep(200);
+  }
+}
+
+// Resolves when a worker keeps the running build offline.
+function waitOfflineCopy(page) {
+  return pollPage(page, async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    if (!registration || !registration.active || registration.active.state !== 'activated') return false;
+    return (await caches.keys()).includes('booboo-' + booboo.build);
+  }, null, WORKER_MS, 'the service worker did not keep the build');
+}
+
 // The same module with one packaged file changed: a new build, with a version of its own.
 function makeNewBuild(site) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'booboo-new-build-'));
@@ -547,8 +564,9 @@ function cacheNames(page) {
   return page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('booboo-')).sort());
 }
 
-// A page the old build's worker serves finds the new build, runs it, and the new worker
-// replaces the old offline copy, which then starts the new build with no network.
+// A page the old build's worker serves finds the new build, which downloads meanwhile and runs
+// at the next launch; its worker replaces the old offline copy, which then starts the new build
+// with no network.
 async function newBuildReplacesTheOld(t) {
   const folder = makeNewBuild(t.site);
   try {
@@ -556,23 +574,29 @@ async function newBuildReplacesTheOld(t) {
     check(oldVersion !== newVersion, 'the new build has the old version');
     const context = await t.context({ viewport: { width: 768, height: 1024 } });
     const { page } = await openLive(context, t.server.url);
-    await page.waitForFunction(async () => !!navigator.serviceWorker.controller &&
-      (await caches.keys()).includes('booboo-' + (await (await fetch('build.json')).json()).version),
-    null, { timeout: WORKER_MS, polling: 200 }).catch(() => { throw new Failure('the old build was not cached'); });
+    await waitOfflineCopy(page);
 
     await t.server.stop();
     t.server.root = path.join(folder, 'site');
     await t.server.start();
     await page.reload();
     await waitRunning(page, OFFLINE_START_MS);
+    await pollPage(page, async (version) => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return booboo.build === version || !!(registration && registration.waiting);
+    }, newVersion, 90000, 'the new build did not download');
+    await page.reload();
+    // the waiting build takes over at this launch, with one reload before the game starts
+    await page.waitForFunction((version) => window.booboo && booboo.build === version && booboo.state === 'running',
+      newVersion, { timeout: 30000, polling: 100 }).catch(() => { throw new Failure('the second launch did not run the new build'); });
     const loaded = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)
       .filter((n) => /booboo\.(data|wasm|js)\?v=/.test(n)));
     check(loaded.length === 3 && loaded.every((n) => n.endsWith('v=' + newVersion)),
       `the reloaded page did not run the new build: ${loaded.join(' ')}`);
     const want = ['booboo-' + newVersion];
-    await page.waitForFunction(async (names) => JSON.stringify((await caches.keys())
-      .filter((n) => n.startsWith('booboo-')).sort()) === JSON.stringify(names), want, { timeout: WORKER_MS, polling: 200 })
-      .catch(async () => { throw new Failure(`caches ${(await cacheNames(page)).join(' ')}, not ${want}`); });
+    await pollPage(page, async (names) => JSON.stringify((await caches.keys())
+      .filter((n) => n.startsWith('booboo-')).sort()) === JSON.stringify(names), want, WORKER_MS,
+    async () => `caches ${(await cacheNames(page)).join(' ')}, not ${want}`);
 
     await t.server.stop();
     await page.reload();
@@ -611,6 +635,6 @@ export async function tests() {
     { name: 'live back twice on the main screen ends the game; play again reloads it', run: playAgain },
     { name: 'live a mouse drag that leaves the canvas ends outside it', run: dragLeavesTheCanvas },
     { name: 'live offline: the stopped server does not stop the game', run: offline },
-    { name: 'live a new build replaces the offline copy of the old one', run: newBuildReplacesTheOld },
+    { name: 'live a new build replaces the offline copy of the old one', run: newBuildReplacesTheOld, timeoutMs: 240000 },
   ];
 }

@@ -1,10 +1,12 @@
 // Every game script under tests/scripts played in the page's test mode prints, byte for byte, what
 // the native headless runner prints with the same options (standard output and error), ends with
 // the same status and writes the same files.
+import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { SCRIPTS, check, firstDifference, openTestMode, runNative, splitLines } from './lib.mjs';
+import { REPO, SCRIPTS, check, firstDifference, openTestMode, runNative, splitLines } from './lib.mjs';
 
 // A treatment case starts from the phases tests/game/treatment_test.cpp plays it from.
 const PHASES_OF_CASE = {
@@ -28,6 +30,10 @@ const EXTRA_RUNS = [
   { script: 'menus/leg_tap.script', args: ['--host-view-scale', '--host-missing', 'ViewScaleCheck,ShowFullScreenAd,ShowRewardAd'] },
   // A treatment phase drawn every frame: its dumps hold the draw calls, quads and pixels shaded.
   { script: 'visit/finger1.script', args: ['--draw-frames'] },
+  // A particle file packaged broken (its checksum made for the broken bytes), read when the
+  // shower is taken: one warning, and the visit goes on without that stream. The browser build
+  // has no exceptions, so the parser's error must not be one.
+  { script: 'visit/finger1.script', args: [], damage: { file: 'shower_view1_particle.plist', bytes: '<plist><dict><key>x</key><real>1' } },
 ];
 
 // The test mode's own edges, each against the native runner: failures, options, the clock in the
@@ -100,9 +106,28 @@ function runs() {
   }
   for (const extra of EXTRA_RUNS) {
     const text = read(extra.script);
-    all.push({ name: `${extra.script} ${extra.args.join(' ')}`, text, args: ['--window', windowOf(text), ...extra.args] });
+    const label = extra.damage ? `with ${extra.damage.file} damaged` : extra.args.join(' ');
+    all.push({ name: `${extra.script} ${label}`, text, args: ['--window', windowOf(text), ...extra.args], damage: extra.damage });
   }
   return { all, unplayable };
+}
+
+// The packaged files with one of them changed, as the native runner's --assets and as a site of
+// the same module that packs them.
+async function damagedSite(t, damage, folder) {
+  const assets = path.join(folder, 'assets');
+  fs.cpSync(path.join(REPO, 'assets/game'), assets, { recursive: true });
+  fs.writeFileSync(path.join(assets, damage.file), damage.bytes);
+  const integrity = path.join(assets, 'integrity.txt');
+  const sum = crypto.createHash('sha256').update(damage.bytes).digest('hex');
+  const listed = fs.readFileSync(integrity, 'utf8').split('\n').map((line) => (line.endsWith(` ${damage.file}`)
+    ? `${sum} ${Buffer.byteLength(damage.bytes)} ${damage.file}` : line));
+  fs.writeFileSync(integrity, listed.join('\n'));
+  execFileSync('python3', [path.join(REPO, 'web/make_site.py'), t.site, path.join(folder, 'site'), assets]);
+  await t.server.stop();
+  t.server.root = path.join(folder, 'site');
+  await t.server.start();
+  return ['--assets', assets];
 }
 
 async function compare(t, run) {
@@ -110,8 +135,9 @@ async function compare(t, run) {
   const nativeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'booboo-web-files-'));
   const pageDir = '/tmp';
   try {
+    const nativeArgs = run.damage ? [...run.args, ...(await damagedSite(t, run.damage, nativeDir))] : run.args;
     const [native, web] = await Promise.all([
-      runNative(t.native, run.args, run.text.replaceAll('@DIR@', nativeDir)),
+      runNative(t.native, nativeArgs, run.text.replaceAll('@DIR@', nativeDir)),
       openTestMode(context, t.server.url, run.text.replaceAll('@DIR@', pageDir), run.args),
     ]);
     const nativeLines = splitLines(native.stdout);
@@ -121,6 +147,10 @@ async function compare(t, run) {
     const webStdout = web.output.map((l) => l + '\n').join('');
     check(webStdout === native.stdout, () => `standard output differs at ${firstDifference(nativeLines, web.output)}`);
     check(web.status === native.status, `status: native ${native.status}, web ${web.status}`);
+    if (run.damage) {
+      const warned = native.stdout.split('\n').filter((l) => l.includes('warning:'));
+      check(warned.length === 1 && warned[0].includes(run.damage.file), `the damaged file gave ${JSON.stringify(warned)}`);
+    }
     const nativeErrors = splitLines(native.stderr);
     check(JSON.stringify(web.errors) === JSON.stringify(nativeErrors),
       () => `standard error differs at ${firstDifference(nativeErrors, web.errors)}`);

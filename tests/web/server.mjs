@@ -75,7 +75,8 @@ export class SiteServer {
   withPreludes(file, body) {
     if (file !== 'index.html' || !this.preludes.length) return body;
     const html = body.toString('utf8');
-    const at = html.indexOf('<script src="page.js">');
+    // page.js may carry its build's version in a query
+    const at = html.search(/<script src="page\.js[?"]/);
     if (at < 0) throw new Error('index.html loads no page.js to run a prelude before');
     // a </script> inside a prelude's text must not end its element early
     const code = this.preludes.join('\n').replaceAll('</script', '<\\/script');

@@ -9,11 +9,8 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {
-  Failure, REPO, canvasPixels, centre, check, learn, openLive, pagePoint, sleep,
-} from './lib.mjs';
+import { Failure, REPO, check, openLive, sleep } from './lib.mjs';
 
-const MAIN = 'wait 4.2\ndump\n';
 const LAUNCH_TIMEOUT_MS = 30000;
 
 // The same module as the real site, with one packaged file or one line of the stylesheet changed.
@@ -88,15 +85,15 @@ async function waitLaunched(page) {
 
 // What the page ran: the build each file it ran names, hashes of the bytes it holds, and, when a
 // worker answers it, that worker's build and the hashes of what it hands out for the same files.
-function ranInPage(page) {
-  return page.evaluate(async () => {
+function ranInPage(page, throughWorker = true) {
+  return page.evaluate(async (throughWorker) => {
     const hex = async (buffer) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', buffer)),
       (b) => b.toString(16).padStart(2, '0')).join('');
     const ran = await booboo.ran();
     const controller = navigator.serviceWorker && navigator.serviceWorker.controller;
     let worker = null;
     let viaWorker = null;
-    if (controller) {
+    if (controller && throughWorker) {
       worker = await new Promise((resolve) => {
         const channel = new MessageChannel();
         channel.port1.onmessage = (event) => resolve(event.data.version);
@@ -112,12 +109,12 @@ function ranInPage(page) {
       for (const [name, url] of Object.entries(urls)) viaWorker[name] = await hex(await (await fetch(url)).arrayBuffer());
     }
     return { ...ran, worker, viaWorker, reloadedFor: booboo.reloadedFor, visit: window.visitMark || null };
-  });
+  }, throughWorker);
 }
 
 // The one build whose bytes are all the page ran; a failure names every file of another build.
-async function runningBuild(page, builds, what) {
-  const ran = await ranInPage(page);
+async function runningBuild(page, builds, what, throughWorker = true) {
+  const ran = await ranInPage(page, throughWorker);
   const misses = (b) => {
     const wrong = [];
     for (const [file, stamp] of Object.entries(ran.stamps)) if (stamp !== b.stamps[file]) wrong.push(file);
@@ -131,7 +128,7 @@ async function runningBuild(page, builds, what) {
   check(Object.keys(ran.sha256).length === 3, `the page holds the bytes of ${Object.keys(ran.sha256).join(', ')} only`);
   const match = builds.find((b) => misses(b).length === 0);
   check(match, () => `${what}: the page ran files of two builds: ${builds.map((b) => `not ${b.name}: ${misses(b).join(', ')}`).join('; ')}`);
-  return { build: match, controlled: !!ran.worker, reloadedFor: ran.reloadedFor, visit: ran.visit };
+  return { build: match, controlled: !!ran.worker || !throughWorker, reloadedFor: ran.reloadedFor, visit: ran.visit };
 }
 
 async function launch(page, builds, what, goto) {
@@ -141,21 +138,16 @@ async function launch(page, builds, what, goto) {
   return runningBuild(page, builds, what);
 }
 
+// The page's registration and the builds kept, read without waking the workers: a worker kept
+// busy by the test would hold back a new one's taking over in Chromium.
 function registrationState(page) {
   return page.evaluate(async () => {
     const r = await navigator.serviceWorker.getRegistration();
-    const ask = (worker) => worker && new Promise((resolve) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = (event) => resolve(event.data.version);
-      worker.postMessage({ booboo: 'version' }, [channel.port2]);
-      setTimeout(() => resolve('(no answer)'), 3000);
-    });
     return {
       scope: r ? r.scope : null,
-      active: r && r.active ? await ask(r.active) : null,
       activated: !!(r && r.active && r.active.state === 'activated'),
       installing: !!(r && r.installing),
-      waiting: r && r.waiting ? await ask(r.waiting) : null,
+      waiting: !!(r && r.waiting),
       caches: (await caches.keys()).filter((n) => n.startsWith('booboo-')).sort(),
     };
   });
@@ -173,22 +165,23 @@ async function waitRegistration(page, ready, what, timeoutMs = 30000) {
   throw new Failure(`${what}: the worker is ${JSON.stringify(state)}`);
 }
 
+// A touch on the main screen, which the game logs where it ends.
+const TOUCH_POINT = /log: Vec2\(/;
+
 async function playALittle(t, page, log) {
-  const main = await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
-  const learnContext = await t.context();
-  const { box } = await learn(learnContext, t.server.url, await canvasPixels(page), MAIN);
-  const play = await pagePoint(page, centre(box('playButton')));
-  // the screen takes input a moment after it comes; a press it did not hear is repeated
+  await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
+  const box = await page.evaluate(() => booboo.layout());
+  // the screen takes input a moment after it comes; a touch it did not hear is repeated
   for (let i = 0; ; ++i) {
     const since = log.mark();
-    await page.mouse.move(play.x, play.y);
+    await page.mouse.move(box.left + box.cssWidth * 0.5, box.top + box.cssHeight * 0.1);
     await page.mouse.down();
     await page.mouse.up();
     try {
-      await log.waitFor('scene: LevelScreen', { since, timeoutMs: 2500 });
+      await log.waitFor(TOUCH_POINT, { since, timeoutMs: 2500 });
       return;
     } catch (e) {
-      if (i >= 4) throw new Failure(`play did not open the level screen after ${main.text}: ${e.message}`);
+      if (i >= 4) throw new Failure(`the main screen did not take a touch: ${e.message}`);
     }
   }
 }
@@ -212,7 +205,7 @@ async function updateTakesOverAtTheNextLaunch(t, change) {
     const { page, log } = await openLive(context, t.server.url);
     check((await runningBuild(page, builds, 'the first visit')).build === A, 'the first visit did not run A');
     await playALittle(t, page, log);
-    await waitRegistration(page, (s) => s.activated && s.active === A.version, 'A is not kept offline');
+    await waitRegistration(page, (s) => s.activated && s.caches.includes('booboo-' + A.version), 'A is not kept offline');
     const second = await launch(page, builds, 'A again');
     check(second.build === A && second.controlled, 'the second launch of A was not answered by its worker');
 
@@ -221,14 +214,21 @@ async function updateTakesOverAtTheNextLaunch(t, change) {
     await page.evaluate(() => { window.visitMark = 'this visit'; });
     if (first.build === A) {
       // B downloads while A plays on, and waits
-      const state = await waitRegistration(page, (s) => s.waiting === B.version, 'B did not download', 60000);
-      const still = await runningBuild(page, builds, 'the visit while B downloaded');
+      const asked = Date.now();
+      const state = await waitRegistration(page, (s) => s.waiting && s.caches.includes('booboo-' + B.version), 'B did not download', 90000);
+      // what the page holds only: fetching through A just before the next launch would keep A busy,
+      // which in Chromium holds B back from taking over for half a minute
+      const still = await runningBuild(page, builds, 'the visit while B downloaded', false);
       check(still.build === A && still.visit === 'this visit', 'the visit was interrupted by the download');
-      check(state.active === A.version, `A's worker is not the one that answers: ${JSON.stringify(state)}`);
-      await playALittle(t, page, log).catch(() => {});
+      check(state.caches.includes('booboo-' + A.version), `A's copy went before B ran: ${JSON.stringify(state)}`);
+      // the child plays on with A while B waits
+      await playALittle(t, page, log);
       const next = await launch(page, builds, 'the second launch after B came');
-      check(next.build === B, 'B did not run by the second launch');
-      t.note(`first launch ran A, second B${next.reloadedFor ? ` (${next.reloadedFor})` : ''}`);
+      if (next.build !== B) {
+        const seen = await page.evaluate(() => [booboo.tookOver, booboo.reloadedFor]);
+        throw new Failure(`B did not run by the second launch: the page found ${JSON.stringify(seen)}, the worker ${JSON.stringify(await registrationState(page))}`);
+      }
+      t.note(`B downloaded in ${((Date.now() - asked) / 1000).toFixed(1)} s; the first launch ran A, the second B${next.reloadedFor ? ` after a reload for the ${next.reloadedFor}` : ''}`);
     } else {
       t.note('the first launch ran B');
     }
@@ -252,7 +252,7 @@ async function brokenUpdateKeepsA(t, { file, fault }) {
     const builds = [A, B];
     const context = await t.context({ viewport: { width: 768, height: 1024 } });
     const { page } = await openLive(context, t.server.url);
-    await waitRegistration(page, (s) => s.activated && s.active === A.version, 'A is not kept offline');
+    await waitRegistration(page, (s) => s.activated && s.caches.includes('booboo-' + A.version), 'A is not kept offline');
 
     await replaceSite(t, B);
     t.server.fault(file, fault);
@@ -266,7 +266,7 @@ async function brokenUpdateKeepsA(t, { file, fault }) {
       await sleep(100);
     }
     const state = await waitRegistration(page, (s) => !s.installing, 'B\'s install never ended');
-    check(!state.waiting && state.active === A.version, `B's broken download was installed: ${JSON.stringify(state)}`);
+    check(!state.waiting && state.activated, `B's broken download was installed: ${JSON.stringify(state)}`);
     check(JSON.stringify(state.caches) === JSON.stringify(['booboo-' + A.version]),
       `the copies kept are ${state.caches}, not only A's`);
 
