@@ -1272,8 +1272,9 @@
 
   const QUIET_MS = 250;
   const ICON_PATIENCE_MS = 1000;
+  const QUIET_PATIENCE_MS = 2000;
 
-  // Settles when the page's own requests are over, or at `ms`: the document and its fonts have
+  // True once the page's own requests are over, false at `ms`: the document and its fonts have
   // loaded, the browser has fetched the tab's icon (it asks just after the load, through the
   // worker like the rest), and nothing else has come for a moment.
   async function pageQuiet(ms) {
@@ -1283,6 +1284,7 @@
       await until(new Promise((resolve) => window.addEventListener('load', resolve, { once: true })), end);
     }
     if (document.fonts) await until(document.fonts.ready, end);
+    if (document.readyState !== 'complete') return false;
     const loadedAt = performance.now();
     const loadEnd = () => {
       const navigation = performance.getEntriesByType('navigation')[0];
@@ -1292,13 +1294,13 @@
     const seen = () => performance.getEntriesByType('resource');
     for (;;) {
       const now = performance.now();
-      if (now >= end) return;
+      if (now >= end) return false;
       const entries = seen();
       const last = entries.reduce((at, e) => Math.max(at, e.responseEnd), 0);
       // the icon asked again after the load; an engine that never asks gets a second's patience
       const iconDone = !icon || now - loadedAt > ICON_PATIENCE_MS ||
         entries.some((e) => e.name === icon.href && e.startTime >= loadEnd());
-      if (iconDone && now - last >= QUIET_MS) return;
+      if (iconDone && now - last >= QUIET_MS) return true;
       await wait(50);
     }
   }
@@ -1324,7 +1326,11 @@
     const waiting = registration && registration.waiting;
     if (!waiting) return;
     const asked = performance.now();
-    await pageQuiet(TAKE_OVER_TIMEOUT_MS);
+    // a page still loading is not asked at all: the new build then waits, whole, for a later launch
+    if (!(await pageQuiet(QUIET_PATIENCE_MS))) {
+      booboo.tookOver = 'not asked';
+      return;
+    }
     const activated = () => waiting.state === 'activating' || waiting.state === 'activated';
     // the new worker is active once it took the page (controllerchange) or this page had no worker
     const tookOver = await new Promise((resolve) => {
