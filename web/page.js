@@ -1299,33 +1299,88 @@
     return { stamps: stamps, sha256: hashes };
   }
 
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  const QUIET_MS = 250;
+  const ICON_PATIENCE_MS = 1000;
+  const QUIET_PATIENCE_MS = 2000;
+
+  // True once the page's own requests are over, false at `ms`: the document and its fonts have
+  // loaded, the browser has fetched the tab's icon (it asks just after the load, through the
+  // worker like the rest), and nothing else has come for a moment.
+  async function pageQuiet(ms) {
+    const end = performance.now() + ms;
+    const until = (promise, by) => Promise.race([promise, wait(Math.max(0, Math.min(by, end) - performance.now()))]);
+    if (document.readyState !== 'complete') {
+      await until(new Promise((resolve) => window.addEventListener('load', resolve, { once: true })), end);
+    }
+    if (document.fonts) await until(document.fonts.ready, end);
+    if (document.readyState !== 'complete') return false;
+    const loadedAt = performance.now();
+    const loadEnd = () => {
+      const navigation = performance.getEntriesByType('navigation')[0];
+      return navigation && navigation.loadEventStart > 0 ? navigation.loadEventStart : loadedAt;
+    };
+    const icon = document.querySelector('link[rel="icon"]');
+    const seen = () => performance.getEntriesByType('resource');
+    for (;;) {
+      const now = performance.now();
+      if (now >= end) return false;
+      const entries = seen();
+      const last = entries.reduce((at, e) => Math.max(at, e.responseEnd), 0);
+      // the icon asked again after the load; an engine that never asks gets a second's patience
+      const iconDone = !icon || now - loadedAt > ICON_PATIENCE_MS ||
+        entries.some((e) => e.name === icon.href && e.startTime >= loadEnd());
+      if (iconDone && now - last >= QUIET_MS) return true;
+      await wait(50);
+    }
+  }
+
   // A new build downloaded during an earlier visit takes over now: the page asks its worker to
   // and reloads when it has. Resolves when this build may start; never, when the page reloads.
+  //
+  // The old worker lets the new one in only once it has no request to answer. Chromium then stops
+  // it, and only a worker running when the new one asks is stopped early: a request that comes
+  // while it stops (the tab's icon, build.json) starts it again with its ordinary idle time, half
+  // a minute, and under DevTools for ever. So this runs before the page asks for anything more
+  // (build.json waits) and asks only once the page's own loading is over; then nothing goes to
+  // the old worker until the new one took the page, or the time is up and the old build starts.
   async function newBuildTakesOver() {
     if (!workersUsable() || !session() || reloadedFor) return;
+    const container = navigator.serviceWorker;
     let registration = null;
     try {
-      registration = await navigator.serviceWorker.getRegistration();
+      registration = await container.getRegistration();
     } catch (e) {
       return;
     }
     const waiting = registration && registration.waiting;
     if (!waiting) return;
-    const settled = new Promise((resolve) => {
-      const timer = setTimeout(resolve, TAKE_OVER_TIMEOUT_MS);
+    const asked = performance.now();
+    // a page still loading is not asked at all: the new build then waits, whole, for a later launch
+    if (!(await pageQuiet(QUIET_PATIENCE_MS))) {
+      booboo.tookOver = 'not asked';
+      return;
+    }
+    const activated = () => waiting.state === 'activating' || waiting.state === 'activated';
+    // the new worker is active once it took the page (controllerchange) or this page had no worker
+    const tookOver = await new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(false), Math.max(0, asked + TAKE_OVER_TIMEOUT_MS - performance.now()));
       const check = () => {
-        if (waiting.state !== 'activated' && waiting.state !== 'redundant') return;
+        if (!activated() && waiting.state !== 'redundant' && container.controller !== waiting) return;
         clearTimeout(timer);
-        resolve();
+        resolve(waiting.state !== 'redundant');
       };
       waiting.addEventListener('statechange', check);
+      container.addEventListener('controllerchange', check);
+      waiting.postMessage({ booboo: 'take-over' });
       check();
     });
-    waiting.postMessage({ booboo: 'take-over' });
-    await settled;
     booboo.tookOver = waiting.state;
-    // a build that failed to take over leaves the old one, which starts as it is
-    if (waiting.state === 'activated' && reloadOnce('new build')) await never();
+    booboo.takeOverMs = Math.round(performance.now() - asked);
+    // the reload meets the new worker (a navigation waits for it to finish activating); a build
+    // that failed to take over leaves the old one, which starts as it is
+    if (tookOver && reloadOnce('new build')) await never();
   }
 
   // The folder's address without its slash, when the server lets the worker take that too.
@@ -1337,8 +1392,6 @@
     const wide = folder.slice(0, -1);
     return allowed && wide.startsWith(new URL(allowed, location.href).pathname) ? wide : null;
   }
-
-  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
   // Asks for sw.js again. Chromium sometimes leaves an update pending for a minute, until it is
   // asked once more; each ask is cheap (one small request, and a download only for a new build).
@@ -1388,9 +1441,9 @@
     setProgress(0);
     show('loading');
     try {
-      const takingOver = newBuildTakesOver();
+      // before anything else is asked of the old worker, which would hold the new one back
+      await newBuildTakesOver();
       const build = await fetchBuild();
-      await takingOver;
       await sameBuildAs(build);
       const wasm = compileModule(build);
       const download = wholePackage(build, fetchPackage(build));
