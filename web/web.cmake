@@ -17,7 +17,20 @@ target_link_options(booboo PRIVATE
     -sEXPORTED_RUNTIME_METHODS=ccall,FS,IDBFS,addRunDependency,removeRunDependency
     # The page writes the packaged files into /assets itself (web/make_site.py packs them).
     -sFORCE_FILESYSTEM=1
-    -lidbfs.js)
+    -lidbfs.js
+    # The optimiser after the link copies every function of up to 20 units into each caller,
+    # across the whole module: the start-up, test-mode and recording code built for size below
+    # grew back by 6 KB gzip. Up to 8 keeps the small per-frame getters inlined; the busiest live
+    # frame in bench/web/bench.mjs stayed the same (mean 1.10 -> 1.11 ms, median 0.6-0.8 ms both).
+    # A second round of the same optimiser finds what the first one's inlining left: 1 KB.
+    -sBINARYEN_EXTRA_PASSES=--flexible-inline-max-function-size=8,-O3
+    # The smaller allocator (3 KB gzip less than dlmalloc); the frame allocates little.
+    -sMALLOC=emmalloc
+    # Every browser the page runs in has TextDecoder, and the page hands the module only these;
+    # the renderer asks for no WebGL extension (the page's own lose-context one needs no help).
+    -sTEXTDECODER=2
+    -sINCOMING_MODULE_JS_API=canvas,arguments,print,printErr,preRun,onAbort,locateFile,instantiateWasm
+    -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sGL_SUPPORT_SIMPLE_ENABLE_EXTENSIONS=0)
 
 # What a family downloads first is mostly this module (tests/web/size.test.mjs holds its budget),
 # so the code that runs once or seldom is built for size: the game's scenes (their per-frame work
@@ -37,7 +50,10 @@ file(GLOB BOOBOO_WEB_SELDOM_SOURCES CONFIGURE_DEPENDS
     engine/particles/EmbeddedImage.cpp engine/particles/PlistParser.cpp
     engine/platform/PlatformRun.cpp engine/platform/VirtualClockRun.cpp
     engine/platform/Screenshot.cpp engine/platform/SessionRecorder.cpp
-    engine/platform/web/WebStorage.cpp engine/platform/web/WebPage.cpp)
+    engine/platform/RecordModeAudio.cpp engine/core/SafeFile.cpp engine/core/Utf8.cpp
+    engine/platform/web/WebStorage.cpp engine/platform/web/WebPage.cpp
+    engine/platform/web/WebRecording.cpp engine/platform/web/WebMain.cpp
+    engine/platform/web/WebCanvas.cpp engine/audio/RecordingAudio.cpp)
 set_source_files_properties(${BOOBOO_WEB_SELDOM_SOURCES} PROPERTIES COMPILE_OPTIONS ${BOOBOO_WEB_SIZE})
 
 file(GLOB BOOBOO_ASSET_FILES CONFIGURE_DEPENDS "${BOOBOO_ASSET_DIR}/*")

@@ -171,8 +171,9 @@ std::map<std::string, AssetLocator::Expected> AssetLocator::parseIntegrity(std::
 bool AssetLocator::holdsGameFiles(const std::filesystem::path& folder) {
     std::error_code ec;
     if (std::filesystem::exists(folder / kIntegrityFile, ec)) return true;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (entry.path().extension() == ".png") return true;
+    for (const std::string& name : folderNames(folder)) {
+        // As a path's extension: ".png" alone is a hidden file's whole name, not a picture.
+        if (name.size() > 4 && name.ends_with(".png")) return true;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "engine/core/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace engine {
 
@@ -101,6 +103,18 @@ std::string writeFileFully(const std::filesystem::path& file, const void* bytes,
     // Half a picture is worse than none; a device written to stays, of course.
     if (!problem.empty() && regular) ::unlink(file.c_str());
     return problem;
+}
+
+std::vector<std::string> folderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 }  // namespace engine

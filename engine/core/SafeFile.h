@@ -37,6 +37,10 @@ bool writeAll(int fd, const void* bytes, size_t size);
 // it; otherwise why not ("No space left on device").
 std::string writeFileFully(const std::filesystem::path& file, const void* bytes, size_t size);
 
+// The names in a folder, without "." and ".."; none when it cannot be read. Plain readdir: the
+// browser build would otherwise carry the standard library's folder walking for two seldom looks.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
+
 // What kind of thing other than a regular file a stat mode names ("a folder", "a FIFO", ...).
 std::string describeFileType(unsigned mode);
 

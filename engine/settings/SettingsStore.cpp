@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -62,11 +64,14 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
 // the links stay as they are.
 std::filesystem::path followLinks(std::filesystem::path file) {
     for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) break;
-        std::filesystem::path target = std::filesystem::read_symlink(file, ec);
-        if (ec) break;
-        file = target.is_absolute() ? target : folderOf(file) / target;
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::string target(PATH_MAX, '\0');
+        ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size()) break;
+        target.resize(static_cast<size_t>(length));
+        const std::filesystem::path next = target;
+        file = next.is_absolute() ? next : folderOf(file) / next;
     }
     return file;
 }
@@ -84,21 +89,21 @@ std::optional<long> writerOf(std::string_view name, std::string_view prefix) {
 // game saving at this moment keeps its own.
 void removeStaleTemporaries(const std::filesystem::path& file) {
     const std::string prefix = file.filename().string() + std::string(kTempMark);
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folderOf(file), ec)) {
-        const std::string name = entry.path().filename().string();
+    const std::filesystem::path folder = folderOf(file);
+    for (const std::string& name : folderNames(folder)) {
         auto writer = writerOf(name, prefix);
         if (!writer) continue;
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) continue;
+        const std::filesystem::path temp = folder / name;
+        // Only a regular file of its own, never what a symbolic link of that name points to.
+        struct stat info {};
+        if (::lstat(temp.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         bool running =
             *writer > 0 && (::kill(static_cast<pid_t>(*writer), 0) == 0 || errno == EPERM);
         if (running && *writer != ::getpid()) {
-            auto age = std::filesystem::file_time_type::clock::now() -
-                       std::filesystem::last_write_time(entry.path(), typeError);
-            if (typeError || age < kStaleAge) continue;
+            const auto age = std::chrono::seconds(::time(nullptr) - info.st_mtime);
+            if (age < kStaleAge) continue;
         }
-        std::filesystem::remove(entry.path(), typeError);
+        ::unlink(temp.c_str());
     }
 }
 

@@ -5,8 +5,5 @@
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
