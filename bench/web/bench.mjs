@@ -6,6 +6,7 @@
 // absolute figure on a noisy machine; the download sizes against their budget; and the cost of a
 // frame at the treatment scene's busiest moment, drawing included, in the page and natively.
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import * as lib from '../../tests/web/lib.mjs';
 import { SiteServer } from '../../tests/web/server.mjs';
@@ -487,7 +488,11 @@ async function busy(engine, browser, builds) {
 
 // ---------- main ----------
 
+// The machine's load beside the figures: on a shared machine it says how far to trust them.
+const load = () => os.loadavg().map((x) => x.toFixed(2)).join(', ');
+
 async function main() {
+  console.log(`load average at the start: ${load()} (${os.cpus().length} cores)`);
   const builds = [{ name: 'this', root: options.site }];
   if (options.baseline) builds.push({ name: 'baseline', root: options.baseline });
   for (const b of builds) {
@@ -521,6 +526,7 @@ async function main() {
   } finally {
     for (const b of builds) await b.server.stop();
   }
+  console.log(`\nload average at the end: ${load()}`);
   if (missing.length) console.log(`\nNot measured:\n${missing.map((m) => `  ${m}`).join('\n')}`);
 }
 
