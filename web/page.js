@@ -19,6 +19,8 @@
   const ASSETS_DEPENDENCY = 'booboo-assets';
   // A storage that never answers must not keep a child waiting on the loading screen.
   const STORAGE_TIMEOUT_MS = 4000;
+  // How much longer a store that has not answered by then may take to get this visit's saves.
+  const STORAGE_GRACE_MS = 10000;
   const SETTINGS_PATH = '/persist/settings.txt';
 
   const test = readTestMode();
@@ -567,7 +569,7 @@
   // Set once a save has reached IndexedDB, so that a store found empty later was cleared.
   const STORED_MARK = 'booboo-settings-stored';
 
-  const storage = { idb: null, db: null, busy: false, again: false };
+  const storage = { idb: null, db: null, busy: false, again: false, late: false };
   booboo.storageWarnings = [];
 
   function runtime(name) {
@@ -953,6 +955,8 @@
   // Copies the folder to IndexedDB; a copy asked for while one runs follows it. A connection the
   // browser closed or a store deleted under it is opened afresh once before giving up.
   function persist() {
+    // a store that answers late still gets what the game saved meanwhile
+    if (storage.late) storage.again = true;
     if (Module.storageProblem || !storage.idb) return;
     if (storage.busy) {
       storage.again = true;
@@ -1013,7 +1017,30 @@
       readRestoredSettings();
       removeRunDependency(STORAGE_DEPENDENCY);
     };
-    const timer = setTimeout(() => settle('IndexedDB did not answer in time'), STORAGE_TIMEOUT_MS);
+    // A slow store (a busy or old tablet) must not hold the game back: the game starts with its
+    // settings in memory, and the store still gets them if it answers within the grace time;
+    // only one that never does is a problem worth a warning.
+    let gaveUp = null;
+    const timer = setTimeout(() => {
+      storage.late = true;
+      settle(null);
+      gaveUp = setTimeout(() => lateAnswer('IndexedDB did not answer in time'), STORAGE_GRACE_MS);
+    }, STORAGE_TIMEOUT_MS);
+    const lateAnswer = (why, healed) => {
+      if (!storage.late) return;
+      storage.late = false;
+      clearTimeout(gaveUp);
+      if (why) {
+        if (healed) healed.db.close();
+        noteStorageProblem(why);
+        tellGame('booboo_web_storage_failed', why);
+        return;
+      }
+      // what the store held is not read into the folder: the game has run on without it
+      storage.idb = idb;
+      adopt(healed.db);
+      persist();
+    };
     addRunDependency(STORAGE_DEPENDENCY);
     let healing;
     try {
@@ -1025,7 +1052,8 @@
     }
     healing.then((healed) => {
       if (settled) {
-        healed.db.close();  // too late: this visit keeps its settings in memory
+        if (storage.late) lateAnswer(healed.problem, healed);
+        else healed.db.close();  // too late: this visit keeps its settings in memory
         return;
       }
       fillFolder(healed.check.kept);
@@ -1041,7 +1069,10 @@
       adopt(healed.db);
       if (hasSettings) storedMark(true);
       settle(null);
-    }, (err) => settle('IndexedDB refused: ' + oneLine(err)));
+    }, (err) => {
+      if (storage.late) lateAnswer('IndexedDB refused: ' + oneLine(err));
+      settle('IndexedDB refused: ' + oneLine(err));
+    });
   }
 
   function writeTestScript() {

@@ -35,7 +35,9 @@ target_link_options(booboo PRIVATE
 # What a family downloads first is mostly this module (tests/web/size.test.mjs holds its budget),
 # so the code that runs once or seldom is built for size: the game's scenes (their per-frame work
 # is small beside the drawing), and the engine's automation, file reading, settings, particle
-# file parsing and start-up. The engine's per-frame code (scene graph, actions, particles, input,
+# file parsing and start-up, the page's own start-up, test mode and recording (WebMain's frame
+# callback only calls the engine's step and draw), the canvas's context events, the checked file
+# reads and writes and the UTF-8 escaping of log lines. The engine's per-frame code (scene graph, actions, particles, input,
 # the renderer and its GL side) stays built for speed, and so does stb's picture decoding, most
 # of the start-up's time (see CMakeLists.txt). Built for size too, the per-frame engine code made
 # the live frame's median 0.5 -> 0.7 ms in bench/web/bench.mjs, and the whole module optimised

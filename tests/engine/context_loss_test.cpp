@@ -85,7 +85,8 @@ class ContextLoss : public testsupport::FreshRuntime, public ::testing::WithPara
         std::ofstream(folder_ / "pages.txt")
             << "# booboo-clinic texture pages 2\n"
                "page page-a.png 32 32\n"
-               "page-a.png 0 0 32 32 0 0 32 32 32 32 alpha a.png\n";
+               "page-a.png 0 0 32 32 0 0 32 32 32 32 alpha a.png\n"
+               "# end: 2 lines\n";
         assets().setRoot(folder_);
         context_ = EglContext::create(kWindow, kWindow);
         if (!context_) GTEST_SKIP() << "no headless OpenGL ES 2 context (EGL surfaceless)";

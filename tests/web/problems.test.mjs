@@ -134,23 +134,25 @@ async function playsOnWith(t, init) {
   await log.waitFor('scene: MainScreen', { timeoutMs: 10000 });
   const shown = await page.evaluate(() => !document.getElementById('problem').hidden);
   check(!shown, 'a problem message is up');
-  return log;
+  return { page, log };
 }
 
 async function storageRefused(t, c) {
-  const log = await playsOnWith(t, c.init);
-  const pageNote = log.entries.find((e) => e.text.includes('settings are kept in memory only'));
-  check(pageNote && pageNote.type === 'warning', 'the page gave no console warning that the settings are not kept');
+  const { log } = await playsOnWith(t, c.init);
+  // a store that does not answer is given a grace time before it is called a problem
+  const pageNote = await log.waitFor('settings are kept in memory only', { timeoutMs: 20000 })
+    .catch(() => { throw new Failure('the page gave no console warning that the settings are not kept'); });
+  check(pageNote.type === 'warning', `the page's note is a console ${pageNote.type}, not a warning`);
   // the game's own note is one of its event lines
-  const gameNote = log.entries.find((e) => e.event && e.event.kind === 'warning' && e.text.includes('settings are kept for this visit only'));
-  check(gameNote, 'the game gave no warning that the settings are not kept');
+  const gameNote = await log.waitFor(/warning: settings are kept for this visit only/, { timeoutMs: 5000 })
+    .catch(() => { throw new Failure('the game gave no warning that the settings are not kept'); });
   t.note(pageNote.text.replace(/^.*memory only: /, ''));
 }
 
 // Storage that opens but takes nothing (a full disk): one warning from the game, and it plays on
 // with its settings in memory, writing again at every save without warning again.
 async function storageFull(t) {
-  const log = await playsOnWith(t, () => {
+  const { log } = await playsOnWith(t, () => {
     IDBObjectStore.prototype.put = function () {
       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
     };
@@ -160,6 +162,49 @@ async function storageFull(t) {
   check(notes.length === 1, `${notes.length} warnings that the settings are not kept, not one`);
   check(notes[0].text.includes('QuotaExceededError') || notes[0].text.includes('quota'),
     `the warning does not say why: ${notes[0].text}`);
+}
+
+// Storage that answers only after the game has started (a busy tablet): no warning, and the
+// launch's save still lands in it.
+async function storageLate(t) {
+  const { page, log } = await playsOnWith(t, () => {
+    const open = IDBFactory.prototype.open;
+    window.openAtOnce = (factory, ...args) => open.apply(factory, args);
+    const setSuccess = Object.getOwnPropertyDescriptor(IDBRequest.prototype, 'onsuccess').set;
+    IDBFactory.prototype.open = function (...args) {
+      const request = open.apply(this, args);
+      Object.defineProperty(request, 'onsuccess', {
+        set(handler) {
+          setSuccess.call(request, (event) => setTimeout(() => handler.call(request, event), 6000));
+        },
+      });
+      return request;
+    };
+  });
+  const saved = () => new Promise((resolve) => {
+    const open = window.openAtOnce(indexedDB, '/persist');
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) {
+        db.close();
+        resolve(false);
+        return;
+      }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/persist/settings.txt');
+      get.onsuccess = () => {
+        db.close();
+        resolve(!!(get.result && get.result.contents));
+      };
+      get.onerror = () => resolve(false);
+    };
+  });
+  const deadline = Date.now() + 30000;
+  while (!(await page.evaluate(saved))) {
+    check(Date.now() < deadline, 'the late store never got the launch\'s save');
+    await sleep(250);
+  }
+  check(!log.has(/warning: settings are kept|settings are kept in memory only/), 'a store that answered late was warned about');
 }
 
 async function slowDownload(t) {
@@ -197,6 +242,7 @@ export async function tests() {
     { name: 'problem: no WebAssembly shows "old-browser"', parallel: true, run: oldBrowser },
     ...STORAGE.map((c) => ({ name: `problem: ${c.name}: the game plays on`, parallel: true, run: (t) => storageRefused(t, c) })),
     { name: 'problem: a full storage: one warning and the game plays on', parallel: true, run: storageFull },
+    { name: 'problem: IndexedDB that answers late: no warning, and the save lands', parallel: true, run: storageLate },
     { name: 'problem: a slow download shows the loading screen, then the game', parallel: true, run: slowDownload },
   ];
 }

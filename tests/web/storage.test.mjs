@@ -187,7 +187,10 @@ async function launch(t, context, saved) {
   const { page, log } = await openLive(context, t.server.url);
   // the storage notes come before the first scene line, and a failed save after its own
   await log.waitFor('scene: SplashActivity', { timeoutMs: 20000 });
-  const store = await storedSettings(page, saved, 'the launch\'s save');
+  const store = await storedSettings(page, saved, 'the launch\'s save').catch(async (e) => {
+    const warned = await page.evaluate(() => booboo.storageWarnings).catch(() => null);
+    throw new Failure(`${e.message}; the game warned ${JSON.stringify(warningsOf(log))}, the page ${JSON.stringify(warned)}`);
+  });
   const view = await page.evaluate(pageView);
   check(!view.problem, `the page shows the "${view.problem}" message`);
   check(view.file === saved, `the settings file is ${JSON.stringify(view.file)}, IndexedDB's ${JSON.stringify(saved)}`);
