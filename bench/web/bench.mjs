@@ -506,8 +506,10 @@ async function main() {
     await b.server.start();
   }
   const missing = [];
+  // sizes alone need no browser
+  const engines = ['first', 'live', 'frame'].some((o) => options.only.has(o)) ? options.engines : [];
   try {
-    for (const engine of options.engines) {
+    for (const engine of engines) {
       let browser;
       try {
         browser = await launchEngine(engine);
