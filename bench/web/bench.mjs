@@ -118,13 +118,21 @@ async function firstFrame(page) {
   return page.evaluate(readTimeline);   // performance.now() counts from navigation start
 }
 
-async function coldStart(browser, url) {
+// How often the server was asked for the module and the package.
+const askedForGame = (server) => ['booboo.wasm', 'booboo.js', 'booboo.data'].map((f) => server.requested(f));
+
+async function coldStart(browser, build) {
   const context = await browser.newContext();
   try {
+    const before = askedForGame(build.server);
     const page = await context.newPage();
-    await page.goto(url);
+    await page.goto(build.server.url);
     const at = await firstFrame(page);
-    if (at.controlled) throw new Error('a fresh profile\'s first visit was answered by a worker');
+    // (a build of before whose worker claims the first visit is controlled by now, but only after
+    // the network had answered it)
+    if (askedForGame(build.server).some((n, i) => n === before[i])) {
+      throw new Error('a fresh profile\'s first visit did not download the game from the server');
+    }
     return at;
   } finally {
     await context.close();
@@ -169,12 +177,11 @@ async function warmContext(browser, build) {
       // a launch the worker answers whole: the page is controlled and the server is not asked
       // for the module or the package
       async start() {
-        const asked = () => ['booboo.wasm', 'booboo.js', 'booboo.data'].reduce((n, f) => n + build.server.requested(f), 0);
-        const before = asked();
+        const before = askedForGame(build.server).join();
         await page.reload();
         const at = await firstFrame(page);
         if (!at.controlled) throw new Error('a warm start was not answered by the worker (no controller)');
-        if (asked() !== before) throw new Error('a warm start fetched the module or the package from the server');
+        if (askedForGame(build.server).join() !== before) throw new Error('a warm start fetched the module or the package from the server');
         return at;
       },
     };
@@ -198,7 +205,7 @@ async function alternate(builds, runs, measure) {
 const TARGET = { cold: 250, warm: 150 };
 
 async function firstFrames(engine, browser, builds) {
-  const cold = await alternate(builds, options.runs, (b) => coldStart(browser, b.server.url));
+  const cold = await alternate(builds, options.runs, (b) => coldStart(browser, b));
   const warmers = [];
   let warm = null;
   try {
