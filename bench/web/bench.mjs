@@ -6,6 +6,7 @@
 // absolute figure on a noisy machine; the download sizes against their budget; and the cost of a
 // frame at the treatment scene's busiest moment, drawing included, in the page and natively.
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import * as lib from '../../tests/web/lib.mjs';
 import { SiteServer } from '../../tests/web/server.mjs';
@@ -94,40 +95,100 @@ async function launchEngine(name) {
 
 // ---------- first frame ----------
 
-async function firstFrame(page) {
-  await waitRunning(page, 60000);
-  return page.evaluate(() => booboo.firstFrameMs);   // performance.now() counts from navigation start
+// Where a start's time went, from the page's own timeline: when index.html, build.json, the
+// module's files and the package had arrived (responseEnd of their resource entries), and the
+// first drawn frame (booboo.firstFrameMs), all from navigation start.
+const MILESTONES = ['index.html', 'page.js', 'build.json', 'booboo.js', 'booboo.wasm', 'booboo.data'];
+
+function readTimeline() {
+  const at = {};
+  const nav = performance.getEntriesByType('navigation')[0];
+  if (nav) at['index.html'] = nav.responseEnd;
+  for (const e of performance.getEntriesByType('resource')) {
+    const file = new URL(e.name).pathname.split('/').pop();
+    if (file && !(file in at)) at[file] = e.responseEnd;
+  }
+  at.firstFrame = booboo.firstFrameMs;
+  at.controlled = !!(navigator.serviceWorker && navigator.serviceWorker.controller);
+  return at;
 }
 
-async function coldStart(browser, url) {
+async function firstFrame(page) {
+  await waitRunning(page, 60000);
+  return page.evaluate(readTimeline);   // performance.now() counts from navigation start
+}
+
+// How often the server was asked for the module and the package.
+const askedForGame = (server) => ['booboo.wasm', 'booboo.js', 'booboo.data'].map((f) => server.requested(f));
+
+async function coldStart(browser, build) {
   const context = await browser.newContext();
   try {
+    const before = askedForGame(build.server);
     const page = await context.newPage();
-    await page.goto(url);
-    return await firstFrame(page);
+    await page.goto(build.server.url);
+    const at = await firstFrame(page);
+    // (a build of before whose worker claims the first visit is controlled by now, but only after
+    // the network had answered it)
+    if (askedForGame(build.server).some((n, i) => n === before[i])) {
+      throw new Error('a fresh profile\'s first visit did not download the game from the server');
+    }
+    return at;
   } finally {
     await context.close();
   }
 }
 
-// A context whose service worker has cached the build and answers the page.
-async function warmContext(browser, url) {
+// The page's registration and the builds kept, read without waking the worker.
+function workerState(page) {
+  return page.evaluate(async () => {
+    const r = await navigator.serviceWorker.getRegistration();
+    return {
+      activated: !!(r && r.active && r.active.state === 'activated'),
+      waiting: !!(r && (r.installing || r.waiting)),
+      caches: (await caches.keys()).filter((n) => n.startsWith('booboo-')),
+      controlled: !!navigator.serviceWorker.controller,
+    };
+  });
+}
+
+// A context whose service worker has cached the build and answers the page. A build's worker
+// installs in the background of the first visit and, since it does not take a running visit,
+// answers only from the next launch on: the first visit waits until the worker is active with
+// this build kept, and one launch more (not timed) is the first the worker answers. A build of
+// before, whose worker took the first visit at once, passes the same wait.
+async function warmContext(browser, build) {
   const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(url);
-  await firstFrame(page);
-  await page.waitForFunction(async () => {
-    if (!navigator.serviceWorker.controller) return false;
-    const names = await caches.keys();
-    return names.some((n) => n.startsWith('booboo-'));
-  }, null, { timeout: 30000, polling: 200 });
-  return {
-    context,
-    async start() {
-      await page.reload();
-      return firstFrame(page);
-    },
-  };
+  try {
+    const page = await context.newPage();
+    await page.goto(build.server.url);
+    await firstFrame(page);
+    const cache = `booboo-${build.version}`;
+    let state = null;
+    for (const deadline = Date.now() + 60000; ; await sleep(200)) {
+      state = await workerState(page);
+      if (state.activated && !state.waiting && state.caches.includes(cache)) break;
+      if (Date.now() > deadline) throw new Error(`the worker did not keep ${cache}: ${JSON.stringify(state)}`);
+    }
+    await page.reload();
+    if (!(await firstFrame(page)).controlled) throw new Error('the launch after the worker came was not answered by it');
+    return {
+      context,
+      // a launch the worker answers whole: the page is controlled and the server is not asked
+      // for the module or the package
+      async start() {
+        const before = askedForGame(build.server).join();
+        await page.reload();
+        const at = await firstFrame(page);
+        if (!at.controlled) throw new Error('a warm start was not answered by the worker (no controller)');
+        if (askedForGame(build.server).join() !== before) throw new Error('a warm start fetched the module or the package from the server');
+        return at;
+      },
+    };
+  } catch (e) {
+    await context.close();
+    throw e;
+  }
 }
 
 // Rounds alternate the order of the builds (ABBA), so a drift of the machine's load falls on both.
@@ -141,28 +202,45 @@ async function alternate(builds, runs, measure) {
   return times;
 }
 
+const TARGET = { cold: 250, warm: 150 };
+
 async function firstFrames(engine, browser, builds) {
-  const cold = await alternate(builds, options.runs, (b) => coldStart(browser, b.server.url));
+  const cold = await alternate(builds, options.runs, (b) => coldStart(browser, b));
   const warmers = [];
   let warm = null;
   try {
-    for (const b of builds) warmers.push(await warmContext(browser, b.server.url));
+    for (const b of builds) warmers.push(await warmContext(browser, b));
     warm = await alternate(builds.map((b, k) => ({ ...b, warmer: warmers[k] })), options.runs, (b) => b.warmer.start());
   } catch (e) {
     console.log(`  ${engine}: no warm start measured: ${e.message.split('\n')[0]}`);
   } finally {
     for (const w of warmers) await w.context.close();
   }
-  const rows = [['', 'build', 'median', 'vs baseline', 'runs']];
-  const measured = [['cold cache, fresh profile', cold]];
-  if (warm) measured.push(['service worker warm', warm]);
-  for (const [label, times] of measured) {
-    builds.forEach((b, k) => rows.push([
-      k ? '' : label, b.name, ms(median(times[k])), k ? '' : ratio(median(times[0]), median(times[1] || [])),
-      times[k].map((x) => x.toFixed(0)).join(' '),
-    ]));
+  const rows = [['', 'build', 'median', 'vs baseline', 'target', 'runs (ms)']];
+  const measured = [['cold cache, fresh profile', cold, TARGET.cold]];
+  if (warm) measured.push(['service worker warm', warm, TARGET.warm]);
+  const frameOf = (starts) => starts.map((s) => s.firstFrame);
+  for (const [label, starts, target] of measured) {
+    builds.forEach((b, k) => {
+      const m = median(frameOf(starts[k]));
+      rows.push([
+        k ? '' : label, b.name, ms(m), k ? '' : ratio(m, median(frameOf(starts[1] || []))),
+        k ? '' : `≤ ${target} ms: ${m <= target ? 'met' : 'missed'}`,
+        frameOf(starts[k]).map((x) => x.toFixed(0)).join(' '),
+      ]);
+    });
   }
   table(`First frame, ${engine} (navigation start to the first drawn frame, loopback, median of ${options.runs})`, rows);
+  // the medians of each milestone, to show where a start's time goes
+  const steps = [['', 'build', ...MILESTONES.map((m) => `${m} in`), 'first frame']];
+  for (const [label, starts] of measured) {
+    builds.forEach((b, k) => steps.push([k ? '' : label, b.name,
+      ...[...MILESTONES, 'firstFrame'].map((m) => {
+        const xs = starts[k].map((s) => s[m]).filter((x) => typeof x === 'number');
+        return xs.length ? ms(median(xs)) : '';
+      })]));
+  }
+  table(`  where the time goes, ${engine} (medians, ms from navigation start; a file's entry ends when it has arrived)`, steps);
 }
 
 // ---------- sizes ----------
@@ -220,7 +298,8 @@ function recordFrames() {
   });
 }
 
-async function busyLive(browser, url, target, showerBox) {
+async function busyLive(browser, build, target, showerBox) {
+  const url = build.server.url;
   const context = await browser.newContext({ viewport: { width: 768, height: 1024 } });
   const page = await context.newPage();
   await page.addInitScript(recordFrames);
@@ -245,8 +324,8 @@ async function busyLive(browser, url, target, showerBox) {
   // with ?debug a page that keeps the console quiet shows the game's lines there, where this reads them
   await page.goto(`${url}?debug`);
   await waitRunning(page);
-  const places = await dumpBoxes(browser, url, 'wait 4.2\ndump\n');
-  const levelPlaces = await dumpBoxes(browser, url, 'wait 4.2\ntap @playButton\nwait 3.2\ndump\n');
+  const places = await dumpBoxes(browser, build, 'wait 4.2\ndump\n');
+  const levelPlaces = await dumpBoxes(browser, build, 'wait 4.2\ntap @playButton\nwait 3.2\ndump\n');
   const main = await waitLine('scene: MainScreen', 0);
   await sleep(Math.max(0, main.at + 2300 - Date.now()));
   let mark = lines.length;
@@ -296,15 +375,30 @@ async function busyLive(browser, url, target, showerBox) {
 }
 
 // The centres of a script's last dump's nodes, in window pixels of WINDOW.
-async function dumpBoxes(browser, url, script) {
-  const dump = await lastDump(browser, url, script);
+async function dumpBoxes(browser, build, script) {
+  const dump = await lastDump(browser, build, script);
   return (name) => centre(findNode(dump.root, name).screen);
 }
 
-async function lastDump(browser, url, script, args = []) {
+// The page's test mode for a build: its script from the address, where every engine can give it,
+// or, in a build from before that, from window.BOOBOO_TEST, which only an init script sets
+// before the page runs: Chromium's driver has those, the others here do not.
+async function openTest(context, build, script, args, { timeoutMs = 90000 } = {}) {
+  if (build.addressTestMode) return openTestMode(context, build.server.url, script, args, { timeoutMs });
+  if (typeof context.addInitScript !== 'function') {
+    throw new Missing('no test mode: this build takes its script only from an init script, which this driver cannot give');
+  }
+  await context.addInitScript((given) => { window.BOOBOO_TEST = given; }, { script, args });
+  const page = await context.newPage();
+  await page.goto(build.server.url);
+  await page.waitForFunction(() => window.booboo && window.booboo.done, null, { timeout: timeoutMs, polling: 50 });
+  return { page, ...(await page.evaluate(() => ({ output: booboo.output, errors: booboo.errors, status: booboo.status }))) };
+}
+
+async function lastDump(browser, build, script, args = []) {
   const context = await browser.newContext();
   try {
-    const { output } = await openTestMode(context, url, script, [...WINDOW_ARGS, ...args]);
+    const { output } = await openTest(context, build, script, [...WINDOW_ARGS, ...args]);
     return dumpsOf(output).at(-1);
   } finally {
     await context.close();
@@ -339,10 +433,10 @@ async function nativeRunMs(script, args) {
 
 // Milliseconds the page's test mode takes from the game's start (its main() begins the script)
 // to the script's end, as the page reports them (polled, so a few ms late on either side alike).
-async function pageScriptMs(browser, url, script, args) {
+async function pageScriptMs(browser, build, script, args) {
   const context = await browser.newContext();
   try {
-    const { page } = await openTestMode(context, url, script, [...WINDOW_ARGS, ...args], { timeoutMs: 180000 });
+    const { page } = await openTest(context, build, script, [...WINDOW_ARGS, ...args], { timeoutMs: 180000 });
     return await page.evaluate(() => performance.now() - booboo.firstFrameMs);
   } finally {
     await context.close();
@@ -351,7 +445,7 @@ async function pageScriptMs(browser, url, script, args) {
 
 async function busy(engine, browser, builds) {
   const site = builds[0];
-  const washing = await lastDump(browser, site.server.url, `${TO_WASHING}dump\n`);
+  const washing = await lastDump(browser, site, `${TO_WASHING}dump\n`);
   const finger = findNode(washing.root, 'finger').screen;
   const target = [finger[0] + finger[2] * 0.3, finger[1] + finger[3] * 0.35];
   const shower = findNode(washing.root, 'shower').screen;
@@ -361,7 +455,7 @@ async function busy(engine, browser, builds) {
   if (engine === 'chromium' && options.only.has('live')) {
     // mouse, console and init scripts: Chromium's driver has them all
     const live = await alternate(builds, Math.max(2, Math.ceil(options.runs / 3)),
-      (b) => busyLive(browser, b.server.url, target, shower));
+      (b) => busyLive(browser, b, target, shower));
     for (const [label, key] of [['page, live: rAF callback (JS + wasm, step + draw calls)', 'js'],
       ['page, live: callback + gl.finish() (the browser\'s drawing too)', 'drawn']]) {
       builds.forEach((b, k) => {
@@ -379,14 +473,14 @@ async function busy(engine, browser, builds) {
   const testable = [];
   for (const b of builds) {
     try {
-      const dump = await lastDump(browser, b.server.url, 'wait 4.2\ndump\n', ['--draw-frames']);
+      const dump = await lastDump(browser, b, 'wait 4.2\ndump\n', ['--draw-frames']);
       b.draws = dump.renderer.drawCalls > 0;
       testable.push(b);
     } catch (e) {
-      rows.push([`page, test mode: not measured (${e.message.split('\n')[0].slice(0, 60)})`, b.name, '', '', '', '']);
+      rows.push([`page, test mode: not measured: ${e.message.split('\n')[0]}`, b.name, '', '', '', '']);
     }
   }
-  const runners = [...testable.map((b) => (s, a) => pageScriptMs(browser, b.server.url, s, a)), nativeRunMs];
+  const runners = [...testable.map((b) => (s, a) => pageScriptMs(browser, b, s, a)), nativeRunMs];
   const frames = String(STEP_SECONDS * 60);
   for (const [what, args] of [['step + draw + glFinish', ['--draw-frames']], ['step only', []]]) {
     const costs = await frameCosts(runners, target, args);
@@ -401,17 +495,28 @@ async function busy(engine, browser, builds) {
 
 // ---------- main ----------
 
+// The machine's load beside the figures: on a shared machine it says how far to trust them.
+const load = () => os.loadavg().map((x) => x.toFixed(2)).join(', ');
+
 async function main() {
+  console.log(`load average at the start: ${load()} (${os.cpus().length} cores)`);
   const builds = [{ name: 'this', root: options.site }];
   if (options.baseline) builds.push({ name: 'baseline', root: options.baseline });
+  for (const b of builds) {
+    b.version = JSON.parse(fs.readFileSync(path.join(b.root, 'build.json'), 'utf8')).version;
+    // a page that reads its test script from the address, not only from an init script
+    b.addressTestMode = fs.readFileSync(path.join(b.root, 'page.js'), 'utf8').includes('#booboo-test=');
+  }
   if (options.only.has('sizes')) sizes(builds);
   for (const b of builds) {
     b.server = new SiteServer(b.root);
     await b.server.start();
   }
   const missing = [];
+  // sizes alone need no browser
+  const engines = ['first', 'live', 'frame'].some((o) => options.only.has(o)) ? options.engines : [];
   try {
-    for (const engine of options.engines) {
+    for (const engine of engines) {
       let browser;
       try {
         browser = await launchEngine(engine);
@@ -430,6 +535,7 @@ async function main() {
   } finally {
     for (const b of builds) await b.server.stop();
   }
+  console.log(`\nload average at the end: ${load()}`);
   if (missing.length) console.log(`\nNot measured:\n${missing.map((m) => `  ${m}`).join('\n')}`);
 }
 
