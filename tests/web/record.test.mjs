@@ -114,12 +114,14 @@ async function recordedSessionReplays(t) {
 
   const washing = await placesOf(t, page, WASHING);
   // The tablet turned: the canvas is laid out anew, yet its buffer, which the replay's window
-  // is, keeps its size.
+  // is, keeps its size. (WebKit's driver cannot turn its screen; there the session stays upright.)
   const before = await canvasPixels(page);
-  const cssHeight = () => document.getElementById('canvas').getBoundingClientRect().height;
-  const tall = await page.evaluate(cssHeight);
-  await page.setViewportSize({ width: 1024, height: 768 });
-  await page.waitForFunction((h) => document.getElementById('canvas').getBoundingClientRect().height < h, tall);
+  if (t.engine !== 'webkit') {
+    const cssHeight = () => document.getElementById('canvas').getBoundingClientRect().height;
+    const tall = await page.evaluate(cssHeight);
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.waitForFunction((h) => document.getElementById('canvas').getBoundingClientRect().height < h, tall);
+  }
   await sleepUntil(treatment.at + TREATMENT_LISTENS_MS);
   const shower = await washing('shower');
   // Its loop plays while the shower head is held: the touch landed where it was laid out.
