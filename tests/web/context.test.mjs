@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  Failure, REPO, SCRIPTS, check, decodePng, openLive, openTestMode, psnr, setHidden, sleep,
+  Failure, REPO, SCRIPTS, check, decodePng, openLive, openTestMode, paintedGreen, psnr, setHidden, sleep,
 } from './lib.mjs';
 
 const SHOTS = process.env.BOOBOO_SHOTS || path.join(REPO, '..', 'shots');
@@ -150,7 +150,11 @@ async function messageAndRetry(t) {
   const waited = Date.now() - lostAt;
   check(waited >= MESSAGE_AFTER_MS - 300, `the message came after ${waited} ms, before ${MESSAGE_AFTER_MS}`);
   check(await frameOf(page) === lostFrame, 'the clock ran while the message was shown');
-  save(t, 'message', await page.screenshot());
+  // the card's first frame already has its button: the child is not shown an empty card
+  const message = await page.screenshot();
+  save(t, 'message', message);
+  const face = await paintedGreen(page, message, '#context-again');
+  check(face.painted, `the message is shown without its button (${face.rgb} where its green face should be)`);
 
   // the child presses the big button
   const button = await page.evaluate(() => {

@@ -403,6 +403,19 @@ export async function actAndWaitForLoad(page, act, { timeoutMs = 30000 } = {}) {
     .catch(() => { throw new Failure('the page did not load again'); });
 }
 
+// Whether a screenshot shows the game's green (--green in page.css) where an element is, 30% of
+// its width left of its middle: on a big round button's face, clear of its white icon. A button
+// the browser has laid out but not yet painted shows what is behind it there.
+export async function paintedGreen(page, png, selector) {
+  const box = await boxOf(page, selector);
+  check(box && box.width > 0, `no ${selector} on the page`);
+  const picture = decodePng(png);
+  const x = Math.round(box.x + box.width * 0.2), y = Math.round(box.y + box.height / 2);
+  const at = (y * picture.width + x) * 4;
+  const [r, g, b] = picture.rgba.subarray(at, at + 3);
+  return { painted: Math.abs(r - 0x4c) + Math.abs(g - 0xd3) + Math.abs(b - 0x5f) <= 60, rgb: `${r},${g},${b}` };
+}
+
 // Presses the middle of an element with the mouse.
 export async function clickElement(page, selector) {
   const box = await boxOf(page, selector);
