@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  Failure, REPO, SCRIPTS, check, decodePng, openLive, openTestMode, psnr, setHidden, sleep,
+  Failure, REPO, SCRIPTS, check, decodePng, openLive, openTestMode, psnr, screenshotShowingGreen, setHidden, sleep,
 } from './lib.mjs';
 
 const SHOTS = process.env.BOOBOO_SHOTS || path.join(REPO, '..', 'shots');
@@ -150,7 +150,9 @@ async function messageAndRetry(t) {
   const waited = Date.now() - lostAt;
   check(waited >= MESSAGE_AFTER_MS - 300, `the message came after ${waited} ms, before ${MESSAGE_AFTER_MS}`);
   check(await frameOf(page) === lostFrame, 'the clock ran while the message was shown');
-  save(t, 'message', await page.screenshot());
+  // the child sees the button that the card talks of
+  const message = await screenshotShowingGreen(page, '#context-again');
+  save(t, 'message', message.png);
 
   // the child presses the big button
   const button = await page.evaluate(() => {
@@ -171,7 +173,7 @@ async function messageAndRetry(t) {
   await page.waitForFunction((f) => booboo.context.frame() > f + 10, lostFrame, { timeout: 5000 })
     .catch(() => { throw new Failure('the clock did not go on after the button'); });
   save(t, 'message-after', await page.screenshot());
-  t.note(`message after ${waited} ms`);
+  t.note(`message after ${waited} ms, its button painted in screenshot ${message.shots}`);
 }
 
 // ---------- kept test-mode games ----------

@@ -403,6 +403,26 @@ export async function actAndWaitForLoad(page, act, { timeoutMs = 30000 } = {}) {
     .catch(() => { throw new Failure('the page did not load again'); });
 }
 
+// A screenshot in which the element shows the game's green (--green in page.css) 30% of its width
+// left of its middle: on a big round button's face, clear of its white icon. WebKit's WebDriver
+// may answer with a picture of a frame still being made, the card there and its button not yet
+// (the screen itself shows the button by then), so the page is taken again until the button is
+// in the picture; a button that never shows fails, with the colour seen where it should be.
+export async function screenshotShowingGreen(page, selector, { timeoutMs = 3000 } = {}) {
+  const box = await boxOf(page, selector);
+  check(box && box.width > 0, `no ${selector} on the page`);
+  const x = Math.round(box.x + box.width * 0.2), y = Math.round(box.y + box.height / 2);
+  const until = Date.now() + timeoutMs;
+  for (let shots = 1; ; ++shots) {
+    const png = await page.screenshot();
+    const picture = decodePng(png);
+    const at = (y * picture.width + x) * 4;
+    const [r, g, b] = picture.rgba.subarray(at, at + 3);
+    if (Math.abs(r - 0x4c) + Math.abs(g - 0xd3) + Math.abs(b - 0x5f) <= 60) return { png, shots };
+    if (Date.now() > until) throw new Failure(`${selector} is not painted: ${r},${g},${b} where its green face should be, in ${shots} screenshots over ${timeoutMs} ms`);
+  }
+}
+
 // Presses the middle of an element with the mouse.
 export async function clickElement(page, selector) {
   const box = await boxOf(page, selector);

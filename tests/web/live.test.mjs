@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   ConsoleLog, Failure, REPO, actAndWaitForLoad, canvasPixels, centre, check, clickElement, framesLater, learn,
-  openLive, pagePoint, setHidden, sleep, waitRunning,
+  openLive, pagePoint, screenshotShowingGreen, setHidden, sleep, waitRunning,
 } from './lib.mjs';
 
 // Scripts whose last dump shows where things are at each step of the live walk below.
@@ -461,6 +461,7 @@ async function playAgain(t) {
     .catch(() => { throw new Failure('the second back press did not end the game'); });
   await page.waitForFunction(() => booboo.state === 'ended' && !document.getElementById('play-again').hidden, null, { timeout: 3000 })
     .catch(() => { throw new Failure('no play-again screen after the game ended'); });
+  await screenshotShowingGreen(page, '#play-again-button');
   // the button keeps bouncing, so it is pressed where it is rather than waited on to stand still
   since = log.mark();
   await actAndWaitForLoad(page, () => clickElement(page, '#play-again-button'));
