@@ -431,3 +431,45 @@ export async function clickElement(page, selector) {
   await page.mouse.down();
   await page.mouse.up();
 }
+
+// ---------- the live walk: where things are, and presses a busy machine may miss ----------
+
+// Scripts whose last dump shows where things are at each step of a live walk.
+export const MAIN = 'wait 4.2\ndump\n';
+export const LEVEL = 'wait 4.2\ntap @playButton\nwait 3.2\ndump\n';
+export const WASHING = 'wait 4.2\ntap @playButton\nwait 3.2\ntap @legs[1]\nwait 2.2\ndump\n';
+// A screen takes input this long after its scene line (it registers 2.0 s after its build).
+export const REGISTERED_MS = 2300;
+// The treatment scene listens 1.7 s after its slide begins.
+export const TREATMENT_LISTENS_MS = 2000;
+
+export const sleepUntil = (at) => sleep(Math.max(0, at - Date.now()));
+
+// What the game does under `script` in the test mode's window of the size of `page`'s canvas
+// buffer, learned in a context of the test's own.
+export async function learnFor(t, page, script) {
+  if (!t.learnContext) t.learnContext = await t.context();
+  return learn(t.learnContext, t.server.url, await canvasPixels(page), script);
+}
+
+// Where the nodes of a script's last dump lie in CSS pixels of `page`.
+export async function placesOf(t, page, script) {
+  const { box } = await learnFor(t, page, script);
+  return async (name) => pagePoint(page, centre(box(name)));
+}
+
+// A screen ignores presses until it registers, which on a busy machine comes later than its
+// scene line promises; an unheard press is repeated, as a child would, and the note says so.
+export async function pressUntil(t, log, press, pattern, what, waitMs = 2500) {
+  for (let i = 1; ; ++i) {
+    const since = log.mark();
+    await press();
+    try {
+      const entry = await log.waitFor(pattern, { since, timeoutMs: waitMs });
+      if (i > 1) t.note(`${what} took ${i} presses`);
+      return { entry, since };
+    } catch (e) {
+      if (i >= 3) throw new Failure(`${what}: ${e.message}`);
+    }
+  }
+}

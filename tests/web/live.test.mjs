@@ -6,35 +6,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  ConsoleLog, Failure, REPO, actAndWaitForLoad, canvasPixels, centre, check, clickElement, framesLater, learn,
-  openLive, pagePoint, screenshotShowingGreen, setHidden, sleep, waitRunning,
+  ConsoleLog, Failure, LEVEL, MAIN, REGISTERED_MS, REPO, TREATMENT_LISTENS_MS, WASHING, actAndWaitForLoad,
+  check, clickElement, framesLater, learnFor, openLive, placesOf, pressUntil, screenshotShowingGreen, setHidden, sleep,
+  sleepUntil, waitRunning,
 } from './lib.mjs';
 
-// Scripts whose last dump shows where things are at each step of the live walk below.
-const MAIN = 'wait 4.2\ndump\n';
-const LEVEL = 'wait 4.2\ntap @playButton\nwait 3.2\ndump\n';
-const WASHING = 'wait 4.2\ntap @playButton\nwait 3.2\ntap @legs[1]\nwait 2.2\ndump\n';
 // The game logs where each touch ended, in its design space.
 const PLAY_TAPPED = 'wait 4.2\ntap @playButton\nwait 0.1\n';
 const TOUCH_POINT = /log: Vec2\(\s*(-?\d+),\s*(-?\d+)\)/;
-// A screen takes input this long after its scene line (it registers 2.0 s after its build).
-const REGISTERED_MS = 2300;
-// The treatment scene listens 1.7 s after its slide begins.
-const TREATMENT_LISTENS_MS = 2000;
-
-const sleepUntil = (at) => sleep(Math.max(0, at - Date.now()));
-
-// Where the nodes of a script's last dump lie in CSS pixels of `page` (whose canvas buffer is
-// the window of the same size in the test mode).
-async function learnFor(t, page, script) {
-  if (!t.learnContext) t.learnContext = await t.context();
-  return learn(t.learnContext, t.server.url, await canvasPixels(page), script);
-}
-
-async function placesOf(t, page, script) {
-  const { box } = await learnFor(t, page, script);
-  return async (name) => pagePoint(page, centre(box(name)));
-}
 
 async function click(page, point) {
   await page.mouse.move(point.x, point.y);
@@ -65,22 +44,6 @@ class Fingers {
     await this.down(0, point);
     await sleep(80);
     await this.up(0);
-  }
-}
-
-// A screen ignores presses until it registers, which on a busy machine comes later than its
-// scene line promises; an unheard press is repeated, as a child would, and the note says so.
-async function pressUntil(t, log, press, pattern, what, waitMs = 2500) {
-  for (let i = 1; ; ++i) {
-    const since = log.mark();
-    await press();
-    try {
-      const entry = await log.waitFor(pattern, { since, timeoutMs: waitMs });
-      if (i > 1) t.note(`${what} took ${i} presses`);
-      return { entry, since };
-    } catch (e) {
-      if (i >= 3) throw new Failure(`${what}: ${e.message}`);
-    }
   }
 }
 

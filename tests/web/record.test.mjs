@@ -3,20 +3,12 @@
 // script's header names, prints exactly the page's event lines and the same final dump. The
 // "Save recording" link is there only on such a page, and saves that same text.
 import {
-  Failure, canvasPixels, centre, check, firstDifference, learn, openLive, pagePoint, runNative, setHidden, sleep,
-  splitLines,
+  Failure, LEVEL, MAIN, REGISTERED_MS, TREATMENT_LISTENS_MS, WASHING, canvasPixels, check, firstDifference, openLive,
+  placesOf, pressUntil, runNative, setHidden, sleep, sleepUntil, splitLines,
 } from './lib.mjs';
 
-// Scripts whose last dump shows where things are at each step of the session below.
-const MAIN = 'wait 4.2\ndump\n';
-const LEVEL = 'wait 4.2\ntap @playButton\nwait 3.2\ndump\n';
-const WASHING = 'wait 4.2\ntap @playButton\nwait 3.2\ntap @legs[1]\nwait 2.2\ndump\n';
-// A screen takes input this long after its scene line; the treatment scene 1.7 s after its slide.
-const REGISTERED_MS = 2300;
-const TREATMENT_LISTENS_MS = 2000;
+// The replay command a recording's header names.
 const REPLAY_COMMAND = /^#\s+booboo --headless (.*) --script (\S+)$/m;
-
-const sleepUntil = (at) => sleep(Math.max(0, at - Date.now()));
 
 // The lines the game printed, as the native runner prints them on standard output: event lines
 // (some, like "[1.000] sound-stop-all", have no text after their kind) and dumps.
@@ -26,29 +18,6 @@ const gameLines = (lines) => lines.filter((line) => GAME_LINE.test(line));
 async function openRecording(t, query) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
   return openLive(context, t.server.url + query);
-}
-
-// Where the nodes of a script's last dump lie in the page, whose canvas buffer is the test
-// mode's window of the same size.
-async function placesOf(t, page, script) {
-  if (!t.learnContext) t.learnContext = await t.context();
-  const { box } = await learn(t.learnContext, t.server.url, await canvasPixels(page), script);
-  return (name) => pagePoint(page, centre(box(name)));
-}
-
-// A press a busy machine's screen may not have heard yet is repeated, as a child would.
-async function pressUntil(t, log, press, pattern, what) {
-  for (let i = 1; ; ++i) {
-    const since = log.mark();
-    await press();
-    try {
-      const entry = await log.waitFor(pattern, { since, timeoutMs: 2500 });
-      if (i > 1) t.note(`${what} took ${i} presses`);
-      return entry;
-    } catch (e) {
-      if (i >= 3) throw new Failure(`${what}: ${e.message}`);
-    }
-  }
 }
 
 async function drag(page, from, to, steps = 6) {
@@ -106,11 +75,11 @@ async function recordedSessionReplays(t) {
   const main = await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
   const onMain = await placesOf(t, page, MAIN);
   await sleepUntil(main.at + REGISTERED_MS);
-  const level = await pressUntil(t, log, async () => click(page, await onMain('playButton')), 'scene: LevelScreen', 'play');
+  const { entry: level } = await pressUntil(t, log, async () => click(page, await onMain('playButton')), 'scene: LevelScreen', 'play');
 
   const onLevel = await placesOf(t, page, LEVEL);
   await sleepUntil(level.at + REGISTERED_MS);
-  const treatment = await pressUntil(t, log, async () => click(page, await onLevel('legs[1]')), 'scene: PlayArea', 'finger 1');
+  const { entry: treatment } = await pressUntil(t, log, async () => click(page, await onLevel('legs[1]')), 'scene: PlayArea', 'finger 1');
 
   const washing = await placesOf(t, page, WASHING);
   // The tablet turned: the canvas is laid out anew, yet its buffer, which the replay's window
@@ -196,7 +165,7 @@ async function recordedFingersReplay(t) {
   const main = await log.waitFor('scene: MainScreen', { timeoutMs: 20000 });
   const onMain = await placesOf(t, page, MAIN);
   await sleepUntil(main.at + REGISTERED_MS);
-  const level = await pressUntil(t, log, async () => tap(await onMain('playButton')), 'scene: LevelScreen', 'play');
+  const { entry: level } = await pressUntil(t, log, async () => tap(await onMain('playButton')), 'scene: LevelScreen', 'play');
   const onLevel = await placesOf(t, page, LEVEL);
   await sleepUntil(level.at + REGISTERED_MS);
   const [a, b] = [await onLevel('legs[2]'), await onLevel('legs[4]')];
