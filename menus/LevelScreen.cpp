@@ -17,29 +17,19 @@ namespace {
 struct LegPlace {
     const char* picture;
     Vec2 position;
+    // The run flag whose first entry asks for a rewarded advertisement, or null.
+    const char* rewardFlag;
 };
 
-// By finger number; element 0 is unused.
-constexpr std::array<LegPlace, 5> kLegs{{
-    {"", {0, 0}},
-    {"LS_leg1.png", {230, 730}},
-    {"LS_leg2.png", {564, 730}},
-    {"LS_leg3.png", {230, 270}},
-    {"LS_leg4.png", {564, 270}},
-}};
-
-// The run flag whose first entry asks for a rewarded advertisement; fingers 3 and 4 share one.
-const char* rewardFlagFor(int finger) {
-    switch (finger) {
-        case 2:
-            return "Level2";
-        case 3:
-        case 4:
-            return "Level3";
-        default:
-            return nullptr;
-    }
-}
+// By finger number; element 0 is unused. Fingers 3 and 4 share one flag.
+constexpr LegPlace kLegs[] = {
+    {"", {0, 0}, nullptr},
+    {"LS_leg1.png", {230, 730}, nullptr},
+    {"LS_leg2.png", {564, 730}, "Level2"},
+    {"LS_leg3.png", {230, 270}, "Level3"},
+    {"LS_leg4.png", {564, 270}, "Level3"},
+};
+static_assert(std::size(kLegs) == kFingerCount + 1, "one button for every finger");
 
 void requestRewardOnce(const char* flag) {
     SettingsStore* settings = engine::engine().settings();
@@ -64,11 +54,11 @@ bool LevelScreen::init() {
     _homeButton = createSprite(this, "Setting_home-button.png",
                                {70, (landscape ? 698.0f : 954.0f) + _screenOffset}, 0, 1, 1);
     _homeButton->setName("homeButton");
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= kFingerCount; ++i) {
         _legs[i] = createSprite(this, kLegs[i].picture, kLegs[i].position, 0, 1, 1);
         _legs[i]->setName(format("legs[%d]", i));
     }
-    for (int i = 1; i <= 4; ++i) _legs[i]->runAction(legPulse());
+    for (int i = 1; i <= kFingerCount; ++i) _legs[i]->runAction(legPulse());
     scheduleOnce([this] { ShowFullAd(); }, 1.0f, "ShowFullAd");
     return true;
 }
@@ -79,7 +69,7 @@ void LevelScreen::ShowFullAd() {
 
 bool LevelScreen::onTouchBegan(Touch&) {
     // Every leg is tested, without stopping at the first hit.
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= kFingerCount; ++i) {
         if (touchHits(_legs[i].get())) chooseLeg(i);
     }
     if (touchHits(_homeButton.get())) pressHome();
@@ -106,8 +96,8 @@ void LevelScreen::pressHome() {
 
 void LevelScreen::Navigate() {
     const int finger = SelectedLeg;
-    if (finger < 1 || finger > 4) return;
-    if (const char* flag = rewardFlagFor(finger)) {
+    if (!isFinger(finger)) return;
+    if (const char* flag = kLegs[finger].rewardFlag) {
         requestRewardOnce(flag);
         log("View");
     }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// The finger chosen on the level screen, 1..4.
+// The finger chosen on the level screen, 1..kFingerCount (Fingers.h).
 extern int32_t SelectedLeg;
 // The bandage design last chosen, 0..9.
 extern int32_t SelectedBandage;

@@ -11,8 +11,8 @@
 // menus/: the level screen, where a finger is chosen.
 std::shared_ptr<engine::Scene> createLevelScreen();
 
-// treatment/: the scene of one finger, PlayArea for finger 1 and Fingure_2, Fingure_3,
-// Fingure_4 for the others (any number but 2..4 gives finger 1's).
+// treatment/: the scene of one finger, PlayArea for finger 1 and Fingure_2, Fingure_3, ... for
+// the others (a number outside 1..kFingerCount of scenekit/Fingers.h gives finger 1's).
 std::shared_ptr<engine::Scene> createTreatmentScene(int finger);
 
 // popups/: the two overlays the treatment scene puts on its own layer. The balloon game is

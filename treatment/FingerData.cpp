@@ -1,5 +1,7 @@
 #include "treatment/FingerData.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr OffPoint on(float x, float y) {
@@ -11,12 +13,12 @@ constexpr OffPoint off(float x, float y) {
 
 constexpr OffPoint kNoTarget{};
 
-const FingerData kFingers[] = {
+constexpr FingerData kFingers[] = {
     {
         .finger = 1,
         .className = "PlayArea",
-        .injuryPictures = {"finger_1_injury2.png", "finger_1_injury.png", "finger_1_injury3.png",
-                           "finger_1_cut-nail.png"},
+        .injuryPictures = {{"finger_1_injury2.png", "finger_1_injury.png", "finger_1_injury3.png",
+                            "finger_1_cut-nail.png"}},
         .injuries = {{{791, 943}, {791, 943}, {860, 930}, {791, 943}}},
         .nailTip = {736, 992},
         .kato1 = {811, 838},
@@ -41,9 +43,9 @@ const FingerData kFingers[] = {
         .usePatoRotation = 0,
         .zoomIn = on(252, 238),
         .plateInX = 813,
-        .targets = {on(474, 712), on(544, 642), on(544, 642), on(544, 642), on(659, 638),
-                    on(609, 638), on(691, 711), kNoTarget, on(573, 365), on(573, 365), on(618, 627),
-                    on(616, 634), on(565, 628)},
+        .targets = {{on(474, 712), on(544, 642), on(544, 642), on(544, 642), on(659, 638),
+                     on(609, 638), on(691, 711), kNoTarget, on(573, 365), on(573, 365),
+                     on(618, 627), on(616, 634), on(565, 628)}},
         .crackBornAt = on(582, 368),
         .xrayBurst = on(582, 368),
         .stage0ToolAt = on(386, 792),
@@ -69,8 +71,8 @@ const FingerData kFingers[] = {
     {
         .finger = 2,
         .className = "Fingure_2",
-        .injuryPictures = {"finger_2_injury1.png", "finger_2_injury.png", "finger_2_injury2.png",
-                           "finger_2_cut-nail.png"},
+        .injuryPictures = {{"finger_2_injury1.png", "finger_2_injury.png", "finger_2_injury2.png",
+                            "finger_2_cut-nail.png"}},
         .injuries = {{{523, 885}, {523, 885}, {563, 888}, {521, 884}}},
         .nailTip = {480, 918},
         .kato1 = {560, 765},
@@ -95,9 +97,9 @@ const FingerData kFingers[] = {
         .usePatoRotation = 0,
         .zoomIn = off(252, 238),
         .plateInX = 813,
-        .targets = {off(236, 626), off(289, 580), off(289, 580), off(289, 580), off(351, 580),
-                    off(301, 580), off(357, 662), kNoTarget, off(573, 365), off(573, 365),
-                    off(321, 579), off(320, 581), off(296, 574)},
+        .targets = {{off(236, 626), off(289, 580), off(289, 580), off(289, 580), off(351, 580),
+                     off(301, 580), off(357, 662), kNoTarget, off(573, 365), off(573, 365),
+                     off(321, 579), off(320, 581), off(296, 574)}},
         .crackBornAt = off(582, 368),
         .xrayBurst = off(582, 368),
         .stage0ToolAt = off(141, 712),
@@ -123,8 +125,8 @@ const FingerData kFingers[] = {
     {
         .finger = 3,
         .className = "Fingure_3",
-        .injuryPictures = {"finger_3_injury1.png", "finger_3_injury.png", "finger_3_injury2.png",
-                           "finger_3_cut-nail.png"},
+        .injuryPictures = {{"finger_3_injury1.png", "finger_3_injury.png", "finger_3_injury2.png",
+                            "finger_3_cut-nail.png"}},
         .injuries = {{{311, 804}, {310, 802}, {337, 845}, {312, 800}}},
         .nailTip = {266, 822},
         .kato1 = {370, 696},
@@ -149,9 +151,9 @@ const FingerData kFingers[] = {
         .usePatoRotation = -15,
         .zoomIn = off(502, 238),
         .plateInX = 563,
-        .targets = {off(273, 526), off(344, 488), off(344, 488), off(344, 488), off(361, 540),
-                    off(340, 497), off(394, 555), kNoTarget, on(573, 365), on(573, 365),
-                    off(327, 521), off(343, 488), off(343, 488)},
+        .targets = {{off(273, 526), off(344, 488), off(344, 488), off(344, 488), off(361, 540),
+                     off(340, 497), off(394, 555), kNoTarget, on(573, 365), on(573, 365),
+                     off(327, 521), off(343, 488), off(343, 488)}},
         .crackBornAt = on(582, 368),
         .xrayBurst = off(582, 368),
         .stage0ToolAt = off(186, 611),
@@ -177,8 +179,8 @@ const FingerData kFingers[] = {
     {
         .finger = 4,
         .className = "Fingure_4",
-        .injuryPictures = {"finger_4_injury1.png", "finger_4_injury.png", "finger_4_injury2.png",
-                           "finger_4_cut-nail.png"},
+        .injuryPictures = {{"finger_4_injury1.png", "finger_4_injury.png", "finger_4_injury2.png",
+                            "finger_4_cut-nail.png"}},
         .injuries = {{{174, 618}, {174, 618}, {200, 630}, {168, 618}}},
         .nailTip = {120, 638},
         .kato1 = {218, 537},
@@ -203,9 +205,9 @@ const FingerData kFingers[] = {
         .usePatoRotation = -15,
         .zoomIn = off(752, 438),
         .plateInX = 313,
-        .targets = {off(385, 543), off(444, 516), off(444, 516), off(444, 516), off(474, 540),
-                    off(445, 518), off(503, 580), kNoTarget, on(573, 365), on(573, 365),
-                    off(473, 525), off(449, 513), off(449, 513)},
+        .targets = {{off(385, 543), off(444, 516), off(444, 516), off(444, 516), off(474, 540),
+                     off(445, 518), off(503, 580), kNoTarget, on(573, 365), on(573, 365),
+                     off(473, 525), off(449, 513), off(449, 513)}},
         .crackBornAt = on(582, 368),
         .xrayBurst = off(582, 368),
         .stage0ToolAt = off(296, 624),
@@ -230,9 +232,19 @@ const FingerData kFingers[] = {
     },
 };
 
+static_assert(std::size(kFingers) == kFingerCount, "one row for every finger");
+
+constexpr bool rowsInOrder() {
+    for (int i = 0; i < kFingerCount; ++i) {
+        if (kFingers[i].finger != i + 1) return false;
+    }
+    return true;
+}
+static_assert(rowsInOrder(), "the row of finger n is the n-th");
+
 }  // namespace
 
 const FingerData& fingerData(int finger) {
-    if (finger < 1 || finger > 4) finger = 1;
+    if (!isFinger(finger)) finger = 1;
     return kFingers[finger - 1];
 }

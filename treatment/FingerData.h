@@ -1,12 +1,15 @@
-// The four fingers as data: every place, picture, scale and timing in which the treatment of
-// fingers 2 to 4 differs from finger 1, and the few steps that some fingers add or leave out,
-// as named switches. A point whose y is written "number − off" in the design is an OffPoint
-// with minusOff set: the scene's _screenOffset is taken off its y when it is used.
+// The fingers as data, one row each (kFingerCount of them): every place, picture, scale and
+// timing in which the treatment of one finger differs from another's, and the few steps that some
+// fingers add or leave out, as named switches. A point whose y is written "number − off" in the
+// design is an OffPoint with minusOff set: the scene's _screenOffset is taken off its y when it is
+// used.
 #pragma once
 
 #include <array>
 
 #include "engine/math/Geometry.h"
+#include "scenekit/Fingers.h"
+#include "treatment/Stages.h"
 
 struct OffPoint {
     float x = 0;
@@ -16,13 +19,16 @@ struct OffPoint {
     engine::Vec2 at(float screenOffset) const { return {x, minusOff ? y - screenOffset : y}; }
 };
 
+// The injury pictures each finger has; the stages name them by their place in this list.
+constexpr size_t kInjuryCount = 4;
+
 struct FingerData {
     int finger;
     const char* className;
 
     // Sprites on the finger picture, in its own coordinates.
-    std::array<const char*, 4> injuryPictures;
-    std::array<engine::Vec2, 4> injuries;
+    Exactly<const char*, kInjuryCount> injuryPictures;
+    Exactly<engine::Vec2, kInjuryCount> injuries;
     // The overgrown nail corner that stage 0 clips, under that stage's target: the target and
     // zoomIn take the screen offset alike, so it stays there with the offset or without.
     engine::Vec2 nailTip;
@@ -43,11 +49,12 @@ struct FingerData {
     // The touch-began handler.
     OffPoint zoomIn;  // where the finger goes after the next button (and after the chooser)
     float plateInX;   // the plate's x while an item is carried (its y stays 645)
-    std::array<OffPoint, 13> targets;  // per stage; stage 7 has none
+    PerStage<OffPoint> targets;  // the x-ray stage has none
     OffPoint crackBornAt;
     OffPoint xrayBurst;
 
-    // While a tool or item is dragged.
+    // While a tool or item is dragged; the stageNToolAt places are where the finishing moves of
+    // the stages with one lay the tool (the stage table of PlayAreaStages.cpp names which).
     OffPoint stage0ToolAt, stage4ToolAt, stage5ToolAt;
     OffPoint stage10ToolAt, stage10ToolMoveTo;
     float creamScale, spreyPatoScale, usePatoScale;
@@ -63,5 +70,5 @@ struct FingerData {
     bool dryAllDropsAtDryingEnd;  // else: the next button is shown and pulsed once more
 };
 
-// The row of `finger` (1..4); any other number gives finger 1's.
+// The row of `finger` (1 to kFingerCount); any other number gives finger 1's.
 const FingerData& fingerData(int finger);

@@ -1,8 +1,8 @@
-// The treatment scene: one finger is washed, dried and treated in thirteen stages with the
-// tools of a four-page panel, with germ monsters and kato pieces carried to a plate between the
-// ice and the x-ray. PlayArea is finger 1 and the implementation of all four fingers; the
-// others (FingerVariants.h) only pick their row of FingerData. The overlays find this layer as
-// their parent and reach it only through TreatmentCare. The members keep the names the design
+// The treatment scene: one finger is washed, dried and treated in kStageCount stages with the
+// tools of a kPageCount-page panel, with germ monsters and kato pieces carried to a plate
+// between the ice and the x-ray. PlayArea is finger 1 and the implementation of every finger;
+// the others (TreatmentScenes.cpp) only pick their row of FingerData. The overlays find this layer
+// as their parent and reach it only through TreatmentCare. The members keep the names the design
 // gives them (the dump shows them); sprite members are Handles: they read null once their
 // sprite has left the scene.
 #pragma once
@@ -17,6 +17,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "scenekit/SceneFrame.h"
 #include "scenekit/TreatmentCare.h"
+#include "treatment/Stages.h"
 
 struct FingerData;
 
@@ -52,7 +53,7 @@ class PlayArea : public SceneFrame, public TreatmentCare {
     void hideLevelButton() override;
 
   protected:
-    // Which finger this class treats, 1..4.
+    // Which finger this class treats, 1 to kFingerCount.
     virtual int fingerNumber() const { return 1; }
     const FingerData& finger() const { return *fingerData_; }
 
@@ -100,7 +101,7 @@ class PlayArea : public SceneFrame, public TreatmentCare {
     SpriteHandle _napkin;
     SpriteHandle _nextButton;
     std::vector<SpriteHandle> _panelThumbs;
-    std::array<SpriteHandle, 13> _panelButtons;
+    std::array<SpriteHandle, kStageCount> _panelButtons;
     SpriteHandle _cream;
     SpriteHandle _plate;
     int32_t _monsterPicked = 0;
@@ -129,6 +130,16 @@ class PlayArea : public SceneFrame, public TreatmentCare {
     void pulseCurrentThumb();
     void showMonsterHands(bool shown);
     void showKatoHands(bool shown);
+    // The page button touched: the next page turns if its first stage has come.
+    void turnPageIfDue();
+    // At the end of `stage`: a next stage on no page takes the place of its thumb.
+    void handOverThumb(int stage);
+    // The page button is thumb 0; stage s has thumb s + 1.
+    static size_t thumbOf(int stage);
+    // Whether `stage` is on `page` of the panel (0: on none).
+    static bool onPage(int stage, int page);
+    // Whether the thumb of `stage` is still shown once the last stage is done.
+    static bool shownAtEnd(int stage);
 
     // Touch began (PlayAreaTouchBegan.cpp).
     void pressLevelButton();
@@ -154,6 +165,8 @@ class PlayArea : public SceneFrame, public TreatmentCare {
     void hitGerms();
     void finishStage();
     void leaveStageWork(int stage);
+    // The sprite of a picture that a stage's row names; null for none.
+    SpriteHandle stagePicture(StagePicture which) const;
     std::vector<engine::ActionPtr> toolLastMoves(int stage);
     void finishStageCallback(int stage, const SpriteHandle& target, engine::Vec2 targetAt);
 

@@ -5,6 +5,7 @@
 #include "scenekit/SceneKit.h"
 #include "treatment/FingerData.h"
 #include "treatment/PlayArea.h"
+#include "treatment/ToolTable.h"
 
 using namespace engine;
 
@@ -18,9 +19,9 @@ constexpr Vec2 kDropPlaces[] = {
     {836, 120}, {380, 180}, {538, 173}, {678, 118}, {387, 72},  {537, 48},  {707, 552},
 };
 
+// The hand's five nails, finger_1_nail.png to finger_5_nail.png; the treated finger's is hidden.
 constexpr Vec2 kNailPlaces[] = {{791, 943}, {523, 883}, {313, 800}, {170, 616}, {60, 440}};
-
-constexpr float kThumbX[] = {64, 210, 355, 500, 645, 210, 355, 500, 645, 210, 355, 210, 355, 355};
+static_assert(std::size(kNailPlaces) >= kFingerCount, "every finger treated has a nail");
 
 std::string indexed(const char* name, size_t i) {
     return format("%s[%zu]", name, i);
@@ -87,7 +88,7 @@ void PlayArea::buildLayerSprites() {
 void PlayArea::buildFingerSprites() {
     Node* hand = _finger.get();
     const FingerData& f = finger();
-    for (size_t i = 0; i < 5; ++i) {
+    for (size_t i = 0; i < std::size(kNailPlaces); ++i) {
         _nails.push_back(place(hand, format("finger_%zu_nail.png", i + 1), kNailPlaces[i], 1,
                                indexed("nails", i)));
     }
@@ -124,7 +125,7 @@ void PlayArea::buildFingerSprites() {
     blinkMonster(_monster2, 1.0f);
     schedule([this] { MonsterEbAnimation(); }, 0.5f, "MonsterEbAnimation");
 
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < kInjuryCount; ++i) {
         _injuries.push_back(
             place(hand, f.injuryPictures[i], f.injuries[i], 2, indexed("injuries", i)));
     }
@@ -169,12 +170,13 @@ void PlayArea::buildDrops() {
     for (const auto& drop : _drops) drop->setOpacity(0);
 }
 
-// Thumb 0 is the page button; thumbs 12 and 13 are the same picture at the same place.
+// Thumb 0 is the page button; each stage's row in the tool table gives its own thumb.
 void PlayArea::buildPanel() {
-    for (size_t i = 0; i < std::size(kThumbX); ++i) {
-        const std::string picture = format("Panel_Thumb_%zu.png", i == 13 ? size_t{12} : i);
+    for (size_t i = 0; i <= static_cast<size_t>(kStageCount); ++i) {
+        const PanelThumb button{"Panel_Thumb_0.png", 64, 1};
+        const PanelThumb& spec = i == 0 ? button : toolSpec(static_cast<int>(i) - 1).thumb;
         SpriteHandle thumb =
-            place(this, picture, {kThumbX[i], 77 - _screenOffset}, 0, indexed("panelThumbs", i));
+            place(this, spec.picture, {spec.x, 77 - _screenOffset}, 0, indexed("panelThumbs", i));
         _panelThumbs.push_back(thumb);
         if (i == 0) continue;
         const Size size = thumb->contentSize();

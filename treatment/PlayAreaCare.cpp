@@ -42,7 +42,10 @@ void PlayArea::tidyUpAfterPainting() {
     if (_nailTip) _nailTip->setVisible(false);  // the nail shown again is the clipped one
     if (_bandage) _bandage->setVisible(false);
     if (_cream) _cream->setVisible(false);
-    for (size_t thumb : {0u, 11u, 13u}) setVisibleIfPresent(_panelThumbs, thumb, false);
+    setVisibleIfPresent(_panelThumbs, 0, false);
+    for (int stage = 0; stage < kStageCount; ++stage) {
+        if (shownAtEnd(stage)) setVisibleIfPresent(_panelThumbs, thumbOf(stage), false);
+    }
     if (_finger) {
         _finger->runAction(
             engine::Spawn::create(engine::MoveTo::create(0.2f, {393, 375 - _screenOffset}),

@@ -6,22 +6,51 @@
 #include "scenekit/SceneKit.h"
 #include "treatment/FingerData.h"
 #include "treatment/PlayArea.h"
+#include "treatment/ToolTable.h"
 #include "treatment/TreatmentCodes.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr int kLastThumb = 13;
-
-struct Page {
-    int firstShown, lastShown;    // thumbs this page shows
-    int firstHidden, lastHidden;  // thumbs of the page before it
+// Pages 2 to kPageCount turn when the page button is touched at the first stage on them while
+// the phase marker is the one the page needs; a page may set a marker of its own as it turns.
+struct PageTurn {
+    int needs;
+    int marks;  // 0: none
 };
-// Pages 2 to 4 as a page turn changes them.
-constexpr Page kPages[] = {{5, 8, 1, 4}, {9, 10, 5, 8}, {11, 12, 9, 10}};
+constexpr PageTurn kPageTurns[] = {
+    {kPhaseStart, kPhasePageTwo},  // so page 2 turns once; the later pages turn on every touch
+    {kPhaseXray, 0},
+    {kPhaseBandaged, 0},
+};
+static_assert(std::size(kPageTurns) == kPageCount - 1, "one turn for every page after the first");
+
+// A stage on no page whose thumb takes the place of the one before.
+bool handsOver(int stage) {
+    return stage + 1 < kStageCount && toolSpec(stage + 1).thumb.page == 0;
+}
+
+int firstStageOn(int page) {
+    for (int stage = 0; stage < kStageCount; ++stage) {
+        if (toolSpec(stage).thumb.page == page) return stage;
+    }
+    return -1;
+}
 
 }  // namespace
+
+size_t PlayArea::thumbOf(int stage) {
+    return static_cast<size_t>(stage) + 1;
+}
+
+bool PlayArea::onPage(int stage, int page) {
+    return toolSpec(stage).thumb.page == page;
+}
+
+bool PlayArea::shownAtEnd(int stage) {
+    return (onPage(stage, kPageCount) && !handsOver(stage)) || onPage(stage, 0);
+}
 
 std::string PlayArea::gameClassName() const {
     return fingerData(fingerNumber()).className;
@@ -36,11 +65,10 @@ void PlayArea::setPhaseMarker(int marker) {
 }
 
 PlayArea::SpriteHandle PlayArea::currentThumb() const {
-    const int index = _stage + 1;
-    if (index < 1 || index > kLastThumb || static_cast<size_t>(index) >= _panelThumbs.size()) {
+    if (_stage < 0 || _stage >= kStageCount || thumbOf(_stage) >= _panelThumbs.size()) {
         return nullptr;
     }
-    return _panelThumbs[static_cast<size_t>(index)];
+    return _panelThumbs[thumbOf(_stage)];
 }
 
 void PlayArea::pulseCurrentThumb() {
@@ -53,18 +81,37 @@ void PlayArea::setHint(int hidden) {
 
 void PlayArea::showPageOne() {
     for (const auto& germ : {_germ1, _germ2, _germ3}) germ->setVisible(true);
-    for (size_t i = 0; i <= 4; ++i) _panelThumbs[i]->runAction(ScaleTo::create(0.1f, 1));
+    _panelThumbs[0]->runAction(ScaleTo::create(0.1f, 1));
+    for (int stage = 0; stage < kStageCount; ++stage) {
+        if (onPage(stage, 1)) _panelThumbs[thumbOf(stage)]->runAction(ScaleTo::create(0.1f, 1));
+    }
     if (finger().pulseOnPageOne) pulseCurrentThumb();
+}
+
+void PlayArea::turnPageIfDue() {
+    const int marker = phaseMarker();
+    for (int page = 2; page <= kPageCount; ++page) {
+        if (_stage == firstStageOn(page) && marker == kPageTurns[page - 2].needs) turnPage(page);
+    }
 }
 
 void PlayArea::turnPage(int page) {
     TapItem();
     _panelHand->setScale(0);
-    if (page == 2) setPhaseMarker(kPhasePageTwo);
-    const Page& turn = kPages[page - 2];
-    for (int i = turn.firstHidden; i <= turn.lastHidden; ++i) _panelThumbs[size_t(i)]->setScale(0);
-    for (int i = turn.firstShown; i <= turn.lastShown; ++i) _panelThumbs[size_t(i)]->setScale(1);
+    if (const int marks = kPageTurns[page - 2].marks; marks != 0) setPhaseMarker(marks);
+    for (int stage = 0; stage < kStageCount; ++stage) {
+        if (onPage(stage, page - 1)) _panelThumbs[thumbOf(stage)]->setScale(0);
+    }
+    for (int stage = 0; stage < kStageCount; ++stage) {
+        if (onPage(stage, page)) _panelThumbs[thumbOf(stage)]->setScale(1);
+    }
     pulseCurrentThumb();
+}
+
+void PlayArea::handOverThumb(int stage) {
+    if (!handsOver(stage) || thumbOf(stage + 1) >= _panelThumbs.size()) return;
+    _panelThumbs[thumbOf(stage)]->setScale(0);
+    _panelThumbs[thumbOf(stage + 1)]->setScale(1);
 }
 
 void PlayArea::showMonsterHands(bool shown) {

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "scenekit/SceneKit.h"
 #include "treatment/PlayArea.h"
+#include "treatment/ToolTable.h"
 #include "treatment/TreatmentCodes.h"
 
 using namespace engine;
@@ -71,9 +72,10 @@ void PlayArea::returnTool() {
             Sequence::create(MoveTo::create(0.2f, thumb->position()), RemoveSelf::create()));
         thumb->runAction(Sequence::create(DelayTime::create(0.2f), FadeTo::create(0, 255)));
     }
-    if ((_stage == 1 || _stage == 2) && _particle) {
+    const ToolSpec& spec = toolSpec(_stage);
+    if (spec.particle && _particle) {
         _particle->stopSystem();
-    } else if (_stage == 8 && _sprayMist) {
+    } else if (spec.sprayMist && _sprayMist) {
         _sprayMist->runAction(RemoveSelf::create());
     }
 }

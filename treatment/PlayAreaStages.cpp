@@ -1,8 +1,7 @@
 // The held tool: it follows the finger, its stage's contact test decides whether it is being
 // applied where it must be, and the stage's work runs on every passing event until the stage
-// finishes. Every stage then ends in the same shape, told by one row of kStageEnds: the input
-// hold, what happens to the target and the burst, how the tool leaves, and when the thumb
-// comes back with the callback that moves the treatment on.
+// finishes. Each stage's work and end are one row of kStages; the kinds of work and of
+// finishing moves are the only branches, each written once.
 #include "engine/actions/Action.h"
 #include "scenekit/SceneKit.h"
 #include "scenekit/Scenes.h"
@@ -15,38 +14,140 @@ using namespace engine;
 
 namespace {
 
+// One passing event's work: the stage ends at the first (OneTouch), fades one picture into
+// another by a step, or hits the germs under the tool's tip.
+enum class Work { OneTouch, Fade, HitGerms };
 enum class TargetEnd { RemoveNow, HideNowRemoveLater, RemoveLater };
 enum class Burst { None, Now, Later };
+// The tool's own finishing moves, at the place on the finger that the row names: the clipper's
+// jaws close on the nail corner, the brush sweeps, the cotton wipes the blood, the tube smears.
+enum class Finish { None, Clip, Sweep, Wipe, Smear };
 enum class ToolExit { FlyBack, RemoveAtOnce };
 enum class Pointer { None, NextThumb, PanelHand, MonsterHands, LastThumbIfPulsed };
+enum class Popup { None, Bandages, Paint };
 
-struct StageEnd {
-    float holdOff;  // negative: no hold
-    TargetEnd target;
-    Burst burst;
-    ToolExit exit;
-    float thumbDelay;
-    Pointer next;
+using P = StagePicture;
+
+// Everything in which one stage's work and end differ from another's. Every stage ends in the
+// same shape: the input hold, what happens to the target and the burst, what the stage leaves
+// on the finger, how the tool leaves, the overlay it opens, and when the thumb comes back with
+// the callback that moves the treatment on. A stage's guide for an idle child is kept per stage
+// beside that guide, in its own table of kStageCount rows, not here.
+struct StageRow {
+    Work work = Work::OneTouch;
+    StagePicture fading = P::None;
+    StagePicture growing = P::None;
+    uint8_t fadeBy = 0;
+
+    float holdOff = -1;  // negative: no hold
+    TargetEnd target = TargetEnd::RemoveNow;
+    Burst burst = Burst::None;
+    int marks = 0;  // the phase marker the stage sets as it ends; 0: none
+    StagePicture shows = P::None;
+    // Grown to the finger's own scale for it.
+    StagePicture lays = P::None;
+    float FingerData::*laidScale = nullptr;
+    Finish finish = Finish::None;
+    OffPoint FingerData::*finishAt = nullptr;
+    ToolExit exit = ToolExit::FlyBack;
+    Popup opens = Popup::None;
+    float thumbDelay = 0;
+    // In the thumb's callback: hidden, then the pointer to what comes next.
+    StagePicture hidesLater = P::None;
+    Pointer next = Pointer::None;
 };
+
+using T = TargetEnd;
 
 // "Later" means in the callback that the thumb runs after its delay.
-constexpr StageEnd kStageEnds[kStageCount] = {
-    {1.0f, TargetEnd::RemoveNow, Burst::None, ToolExit::FlyBack, 0.9f, Pointer::NextThumb},
-    {0.5f, TargetEnd::RemoveNow, Burst::Now, ToolExit::FlyBack, 0.2f, Pointer::NextThumb},
-    {0.5f, TargetEnd::RemoveNow, Burst::Now, ToolExit::FlyBack, 0.2f, Pointer::NextThumb},
-    {0.5f, TargetEnd::RemoveNow, Burst::Now, ToolExit::FlyBack, 0.2f, Pointer::PanelHand},
-    {1.5f, TargetEnd::RemoveLater, Burst::Later, ToolExit::FlyBack, 1.4f, Pointer::NextThumb},
-    {0.7f, TargetEnd::RemoveLater, Burst::Later, ToolExit::FlyBack, 0.7f, Pointer::NextThumb},
-    {0.5f, TargetEnd::RemoveNow, Burst::Now, ToolExit::FlyBack, 0.2f, Pointer::MonsterHands},
-    {},  // the x-ray is tapped, not dragged
-    {0.5f, TargetEnd::RemoveNow, Burst::Now, ToolExit::FlyBack, 0.2f, Pointer::NextThumb},
-    {-1, TargetEnd::RemoveNow, Burst::Now, ToolExit::RemoveAtOnce, 0, Pointer::None},
-    {0.8f, TargetEnd::HideNowRemoveLater, Burst::Later, ToolExit::FlyBack, 0.8f,
-     Pointer::NextThumb},
-    {0.8f, TargetEnd::HideNowRemoveLater, Burst::Later, ToolExit::RemoveAtOnce, 0,
-     Pointer::LastThumbIfPulsed},
-    {0.8f, TargetEnd::HideNowRemoveLater, Burst::None, ToolExit::RemoveAtOnce, 0, Pointer::None},
+constexpr StageRow kStages[] = {
+    {.holdOff = 1.0f,
+     .finish = Finish::Clip,
+     .finishAt = &FingerData::stage0ToolAt,
+     .thumbDelay = 0.9f,
+     .next = Pointer::NextThumb},
+    {.work = Work::Fade,
+     .fading = P::Wound,
+     .growing = P::Water,
+     .fadeBy = 5,
+     .holdOff = 0.5f,
+     .burst = Burst::Now,
+     .thumbDelay = 0.2f,
+     .next = Pointer::NextThumb},
+    {.work = Work::Fade,
+     .fading = P::Water,
+     .fadeBy = 5,
+     .holdOff = 0.5f,
+     .burst = Burst::Now,
+     .thumbDelay = 0.2f,
+     .next = Pointer::NextThumb},
+    {.work = Work::HitGerms,
+     .holdOff = 0.5f,
+     .burst = Burst::Now,
+     .thumbDelay = 0.2f,
+     .next = Pointer::PanelHand},
+    {.holdOff = 1.5f,
+     .target = T::RemoveLater,
+     .burst = Burst::Later,
+     .finish = Finish::Sweep,
+     .finishAt = &FingerData::stage4ToolAt,
+     .thumbDelay = 1.4f,
+     .hidesLater = P::Grit,
+     .next = Pointer::NextThumb},
+    {.holdOff = 0.7f,
+     .target = T::RemoveLater,
+     .burst = Burst::Later,
+     .finish = Finish::Wipe,
+     .finishAt = &FingerData::stage5ToolAt,
+     .thumbDelay = 0.7f,
+     .hidesLater = P::Grit,
+     .next = Pointer::NextThumb},
+    {.work = Work::Fade,
+     .fading = P::Ice,
+     .fadeBy = 5,
+     .holdOff = 0.5f,
+     .burst = Burst::Now,
+     .marks = kPhaseMonsters,
+     .thumbDelay = 0.2f,
+     .next = Pointer::MonsterHands},
+    {},  // the x-ray is tapped, not dragged (PlayAreaTouchBegan.cpp)
+    {.work = Work::Fade,
+     .fading = P::Graze,
+     .growing = P::DrugSpray,
+     .fadeBy = 2,
+     .holdOff = 0.5f,
+     .burst = Burst::Now,
+     .thumbDelay = 0.2f,
+     .next = Pointer::NextThumb},
+    {.burst = Burst::Now,
+     .marks = kPhaseBandaged,
+     .shows = P::Bandage,
+     .exit = ToolExit::RemoveAtOnce,
+     .opens = Popup::Bandages},
+    {.holdOff = 0.8f,
+     .target = T::HideNowRemoveLater,
+     .burst = Burst::Later,
+     .lays = P::Cream,
+     .laidScale = &FingerData::creamScale,
+     .finish = Finish::Smear,
+     .finishAt = &FingerData::stage10ToolAt,
+     .thumbDelay = 0.8f,
+     .next = Pointer::NextThumb},
+    {.holdOff = 0.8f,
+     .target = T::HideNowRemoveLater,
+     .burst = Burst::Later,
+     .lays = P::SprayPatch,
+     .laidScale = &FingerData::spreyPatoScale,
+     .exit = ToolExit::RemoveAtOnce,
+     .next = Pointer::LastThumbIfPulsed},
+    {.holdOff = 0.8f,
+     .target = T::HideNowRemoveLater,
+     .lays = P::PaintPatch,
+     .laidScale = &FingerData::usePatoScale,
+     .exit = ToolExit::RemoveAtOnce,
+     .opens = Popup::Paint},
 };
+static_assert(std::size(kStages) == kStageCount, "one row for every stage");
 
 const char* const kDustSweep[] = {"dustRemover_2.png", "dustRemover_3.png", "dustRemover_3.png",
                                   "dustRemover_2.png", "dustRemover_1.png"};
@@ -96,29 +197,49 @@ void PlayArea::removeTarget(const SpriteHandle& target) {
 
 // One passing event of the current stage.
 void PlayArea::workStage() {
-    switch (_stage) {
-        case 1:
-            if (fadeStep(_injuries[1], _water, 5)) finishStage();
-            return;
-        case 2:
-            if (fadeStep(_water, nullptr, 5)) finishStage();
-            return;
-        case 3:
-            hitGerms();
-            return;
-        case 6:
-            if (fadeStep(_iceInjury, nullptr, 5)) {
-                setPhaseMarker(kPhaseMonsters);
+    const StageRow& row = kStages[_stage];
+    switch (row.work) {
+        case Work::Fade:
+            if (fadeStep(stagePicture(row.fading), stagePicture(row.growing), row.fadeBy)) {
                 finishStage();
             }
             return;
-        case 8:
-            if (fadeStep(_sprayInjury, _drugSpray, 2)) finishStage();
+        case Work::HitGerms:
+            hitGerms();
             return;
-        default:
-            finishStage();  // a one-touch stage
+        case Work::OneTouch:
+            finishStage();
             return;
     }
+}
+
+PlayArea::SpriteHandle PlayArea::stagePicture(StagePicture which) const {
+    const auto injury = [this](size_t i) { return i < _injuries.size() ? _injuries[i] : nullptr; };
+    switch (which) {
+        case P::Wound:
+            return injury(1);
+        case P::Water:
+            return _water;
+        case P::Grit:
+            return injury(2);
+        case P::Ice:
+            return _iceInjury;
+        case P::Graze:
+            return _sprayInjury;
+        case P::DrugSpray:
+            return _drugSpray;
+        case P::Bandage:
+            return _bandage;
+        case P::Cream:
+            return _cream;
+        case P::SprayPatch:
+            return _spreyPato;
+        case P::PaintPatch:
+            return _usePato;
+        case P::None:
+            break;
+    }
+    return nullptr;
 }
 
 // Graded work in 8-bit steps: `fading` loses `amount` and `growing` gains it. When the faded
@@ -154,26 +275,27 @@ void PlayArea::hitGerms() {
 
 void PlayArea::finishStage() {
     const int stage = _stage;
-    const StageEnd& end = kStageEnds[stage];
+    const StageRow& row = kStages[stage];
     _toolActive = false;
-    if (end.holdOff >= 0) HoldTouchOFF(end.holdOff);
+    if (row.holdOff >= 0) HoldTouchOFF(row.holdOff);
 
     const Vec2 targetAt = _target ? _target->position() : Vec2{};
-    if (end.target == TargetEnd::RemoveNow) removeTarget(_target);
-    if (end.target == TargetEnd::HideNowRemoveLater && _target) _target->setVisible(false);
-    if (end.burst == Burst::Now) setParticle(this, targetAt, false);
+    if (row.target == TargetEnd::RemoveNow) removeTarget(_target);
+    if (row.target == TargetEnd::HideNowRemoveLater && _target) _target->setVisible(false);
+    if (row.burst == Burst::Now) setParticle(this, targetAt, false);
     leaveStageWork(stage);
 
     SpriteHandle thumb = currentThumb();
     std::vector<ActionPtr> exit = toolLastMoves(stage);
-    if (end.exit == ToolExit::FlyBack && thumb)
+    if (row.exit == ToolExit::FlyBack && thumb)
         exit.push_back(MoveTo::create(0.2f, thumb->position()));
     exit.push_back(RemoveSelf::create());
     _tool->runAction(std::make_unique<Sequence>(std::move(exit)));
-    if (stage == 12) addPopup(this, createPaintPopup());
+    if (row.opens == Popup::Bandages) addPopup(this, createBandedPopup());
+    if (row.opens == Popup::Paint) addPopup(this, createPaintPopup());
 
     std::vector<ActionPtr> comeBack;
-    if (end.thumbDelay > 0) comeBack.push_back(DelayTime::create(end.thumbDelay));
+    if (row.thumbDelay > 0) comeBack.push_back(DelayTime::create(row.thumbDelay));
     comeBack.push_back(FadeTo::create(0, 255));
     comeBack.push_back(CallFunc::create([this, stage, target = _target, targetAt] {
         finishStageCallback(stage, target, targetAt);
@@ -181,70 +303,72 @@ void PlayArea::finishStage() {
     if (thumb) thumb->runAction(std::make_unique<Sequence>(std::move(comeBack)));
 }
 
-// What a finished stage leaves on the finger, and the chooser that the bandage opens.
+// What a finished stage leaves: its tool's stream stopped, the phase marker, and the pictures
+// it puts on the finger.
 void PlayArea::leaveStageWork(int stage) {
-    const FingerData& f = finger();
-    if ((stage == 1 || stage == 2) && _particle) _particle->stopSystem();
-    if (stage == 9) {
-        _bandage->setVisible(true);
-        addPopup(this, createBandedPopup());
-        setPhaseMarker(kPhaseBandaged);
-    }
-    if (stage == 10) _cream->setScale(f.creamScale);
-    if (stage == 11) _spreyPato->setScale(f.spreyPatoScale);
-    if (stage == 12) _usePato->setScale(f.usePatoScale);
+    const StageRow& row = kStages[stage];
+    if (toolSpec(stage).particle && _particle) _particle->stopSystem();
+    if (row.marks != 0) setPhaseMarker(row.marks);
+    if (SpriteHandle shown = stagePicture(row.shows)) shown->setVisible(true);
+    if (SpriteHandle laid = stagePicture(row.lays)) laid->setScale(finger().*row.laidScale);
 }
 
-// The tool's own finishing animation, at a fixed place on the finger, for the stages that have
-// one; the tool is put at that place now.
+// The tool's own finishing moves, at its stage's place on the finger, for the stages that have
+// them; the tool is put at that place now.
 std::vector<ActionPtr> PlayArea::toolLastMoves(int stage) {
+    const StageRow& row = kStages[stage];
     const FingerData& f = finger();
     const float off = _screenOffset;
     std::vector<ActionPtr> exit;
-    if (stage == 0) {
-        _tool->setPosition(f.stage0ToolAt.at(off));
-        exit.push_back(DelayTime::create(0.5f));
-        // the jaws close on the overgrown corner and carry it away
-        exit.push_back(CallFunc::create([this, tool = _tool] {
-            if (tool) tool->setTexture("UsedTool_1_2.png");
-            _nailTip->setVisible(false);
-        }));
-        exit.push_back(DelayTime::create(0.2f));
-    } else if (stage == 4) {
-        _tool->setPosition(f.stage4ToolAt.at(off));
-        exit.push_back(DelayTime::create(0.2f));
-        exit.push_back(Animate::create({std::begin(kDustSweep), std::end(kDustSweep)}, 0.2f));
-    } else if (stage == 5) {
-        _tool->setPosition(f.stage5ToolAt.at(off));
-        exit.push_back(RotateTo::create(0.1f, 355));
-        exit.push_back(RotateTo::create(0.1f, 5));
-        exit.push_back(RotateTo::create(0.1f, 0));
-        exit.push_back(CallFunc::create([this, tool = _tool] {
-            if (tool) tool->setTexture("cottan blood.png");
-            for (const auto& blood : {_blood1, _blood2, _blood3}) {
-                blood->stopAllActions();
-                blood->setVisible(false);
-            }
-        }));
-        exit.push_back(DelayTime::create(0.2f));
-    } else if (stage == 10) {
-        _tool->setPosition(f.stage10ToolAt.at(off));
-        exit.push_back(DelayTime::create(0.2f));
-        exit.push_back(MoveTo::create(0.2f, f.stage10ToolMoveTo.at(off)));
-        exit.push_back(DelayTime::create(0.2f));
+    if (row.finish == Finish::None) return exit;
+    _tool->setPosition((f.*row.finishAt).at(off));
+    switch (row.finish) {
+        case Finish::Clip:
+            exit.push_back(DelayTime::create(0.5f));
+            // the jaws close on the overgrown corner and carry it away
+            exit.push_back(CallFunc::create([this, tool = _tool] {
+                if (tool) tool->setTexture("UsedTool_1_2.png");
+                _nailTip->setVisible(false);
+            }));
+            exit.push_back(DelayTime::create(0.2f));
+            break;
+        case Finish::Sweep:
+            exit.push_back(DelayTime::create(0.2f));
+            exit.push_back(Animate::create({std::begin(kDustSweep), std::end(kDustSweep)}, 0.2f));
+            break;
+        case Finish::Wipe:
+            exit.push_back(RotateTo::create(0.1f, 355));
+            exit.push_back(RotateTo::create(0.1f, 5));
+            exit.push_back(RotateTo::create(0.1f, 0));
+            exit.push_back(CallFunc::create([this, tool = _tool] {
+                if (tool) tool->setTexture("cottan blood.png");
+                for (const auto& blood : {_blood1, _blood2, _blood3}) {
+                    blood->stopAllActions();
+                    blood->setVisible(false);
+                }
+            }));
+            exit.push_back(DelayTime::create(0.2f));
+            break;
+        case Finish::Smear:
+            exit.push_back(DelayTime::create(0.2f));
+            exit.push_back(MoveTo::create(0.2f, f.stage10ToolMoveTo.at(off)));
+            exit.push_back(DelayTime::create(0.2f));
+            break;
+        case Finish::None:
+            break;
     }
     return exit;
 }
 
 // The callback of the thumb's return: the stage is over and the next one begins.
 void PlayArea::finishStageCallback(int stage, const SpriteHandle& target, Vec2 targetAt) {
-    const StageEnd& end = kStageEnds[stage];
-    if (stage == 4 || stage == 5) _injuries[2]->setVisible(false);
-    if (end.burst == Burst::Later) setParticle(this, targetAt, false);
-    if (end.target != TargetEnd::RemoveNow) removeTarget(target);
+    const StageRow& row = kStages[stage];
+    if (SpriteHandle hidden = stagePicture(row.hidesLater)) hidden->setVisible(false);
+    if (row.burst == Burst::Later) setParticle(this, targetAt, false);
+    if (row.target != TargetEnd::RemoveNow) removeTarget(target);
     setHint(1);
     _stage += 1;
-    switch (end.next) {
+    switch (row.next) {
         case Pointer::NextThumb:
             pulseCurrentThumb();
             break;
@@ -260,8 +384,5 @@ void PlayArea::finishStageCallback(int stage, const SpriteHandle& target, Vec2 t
         case Pointer::None:
             break;
     }
-    if (stage == 11) {
-        _panelThumbs[12]->setScale(0);
-        _panelThumbs[13]->setScale(1);
-    }
+    handOverThumb(stage);
 }

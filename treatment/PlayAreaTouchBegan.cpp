@@ -93,11 +93,7 @@ void PlayArea::pressNextButton() {
 }
 
 void PlayArea::touchPageButton() {
-    if (!touchHits(_panelThumbs[0].get())) return;
-    const int marker = phaseMarker();
-    if (marker != kPhasePageTwo && _stage == 4) turnPage(2);
-    if (marker == kPhaseXray && _stage == 8) turnPage(3);
-    if (marker == kPhaseBandaged && _stage == 10) turnPage(4);
+    if (touchHits(_panelThumbs[0].get())) turnPageIfDue();
 }
 
 void PlayArea::movePlateIn() {
