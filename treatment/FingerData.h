@@ -65,7 +65,7 @@ struct FingerData {
 
     // Steps only some fingers have.
     bool pulseOnPageOne;          // page 1 starts the pulse on stage 0's thumb
-    bool pulseLastThumb;          // stage 11's callback pulses thumb 13
+    bool pulseLastThumb;          // the thumb handed over at the last page's end pulses
     bool recentreWhenKatoDone;    // the finger moves to (252, 238) at scale 1 with the last kato
     bool dryAllDropsAtDryingEnd;  // else: the next button is shown and pulsed once more
 };
