@@ -7,7 +7,9 @@
 #include <cstddef>
 
 // The stages of a treatment, in order. ToolTable.cpp and the stage table of PlayAreaStages.cpp
-// have exactly one row each, FingerData one target each.
+// have exactly one row each, FingerData one target each. A table a feature keeps per stage in
+// files of its own is a PerStage, or an array with a static_assert against this count, so that
+// it cannot fall behind a new stage.
 constexpr int kStageCount = 13;
 // The stage whose picture is placed and tapped rather than held: the one stage with touch code
 // of its own (PlayAreaTouchBegan.cpp).
