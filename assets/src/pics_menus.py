@@ -274,12 +274,14 @@ def napkin():
 
 def cutter_big():
     from pics_tools import clipper_flat
-    return g(clipper_flat(True), transform="translate(6 76) scale(0.86)")
+    # it rests at the screen's left side: drawn in the canvas's right part, whole on the screen
+    return g(clipper_flat(True), transform="translate(30 72) scale(0.76)")
 
 
 def side_bandage(n, col_override=None):
+    """A plaster that lies near a screen edge: a little inside its canvas, so it is whole."""
     def fn():
-        return g(bandage_h(n, 180, 80), transform="")
+        return g(bandage_h(n, 180, 80), transform="translate(90 40) scale(0.86) translate(-90 -40)")
     return fn
 
 
@@ -381,8 +383,8 @@ def register(pic):
     pic("full-demo.png", 90, 160)(lambda: monster(True))
     pic("gurms_EB.png", 90, 160)(monster_eyes)
     pic("MS_nail-cutter.png", 200, 110)(cutter_big)
-    pic("MS_blue-bandage.png", 180, 80)(lambda: bandage_h(2, 180, 80))
-    pic("MS_pink-bandage.png", 180, 80)(lambda: bandage_h(1, 180, 80))
+    pic("MS_blue-bandage.png", 180, 80)(side_bandage(2))
+    pic("MS_pink-bandage.png", 180, 80)(side_bandage(1))
     pic("MS_stikers.png", 120, 70)(stickers)
     pic("MS_title.png", 600, 240)(title)
     pic("MS_play-button.png", 260, 200)(play_button)
