@@ -51,6 +51,17 @@ constexpr StageEnd kStageEnds[kStageCount] = {
 const char* const kDustSweep[] = {"dustRemover_2.png", "dustRemover_3.png", "dustRemover_3.png",
                                   "dustRemover_2.png", "dustRemover_1.png"};
 
+// The medicine coat's picture is a clear, pale glaze: its yellow comes from this tint, taken from
+// the stage's own measure (how far the graze has faded towards the 16 that ends the stage), so
+// that the coat is fully yellow exactly when the stage is done, and not a moment before.
+void tintCoatByProgress(Sprite& coat, const Sprite& graze) {
+    const float done =
+        graze.isVisible() ? static_cast<float>(255 - graze.opacity()) / (255 - 16) : 1;
+    const float q = done >= 1 ? 1 : done * done;
+    coat.setColor(
+        {255, static_cast<uint8_t>(255 - 41 * q), static_cast<uint8_t>(255 - 195 * q), 255});
+}
+
 void addPopup(Node* parent, std::shared_ptr<Layer> popup) {
     if (popup) parent->addChild(std::move(popup), 100);
 }
@@ -114,6 +125,7 @@ void PlayArea::workStage() {
             return;
         case 8:
             if (fadeStep(_sprayInjury, _drugSpray, 2)) finishStage();
+            if (_drugSpray && _sprayInjury) tintCoatByProgress(*_drugSpray, *_sprayInjury);
             return;
         default:
             finishStage();  // a one-touch stage

@@ -42,7 +42,7 @@ def finger_tilt(n, fingers=None):
 TIPS = {
     1: (116, 118, 112, 4.2, 4.0),
     2: (96, 98, 96, 3.2, 3.4),
-    3: (88, 90, 86, 3.0, 3.0),
+    3: (76, 90, 86, 3.0, 3.0),   # slim on the left: whole on the screen at finger 1's zoom too
     4: (84, 88, 84, 3.0, 3.2),
     5: (68, 68, 68, 2.0, 2.0),   # the thumb keeps a round tip
 }
