@@ -524,7 +524,8 @@ def hint(stage):
                   10: (190, 100), 11: (96, 60), 12: (96, 60)}.get(stage, (100, 70))
         if stage == 0:
             fx = 190
-        finger = mini_finger(fx, fy, 0.9, wound=stage < 9)
+        # the x-ray card shows only the finger that taps the film
+        finger = "" if stage == 7 else mini_finger(fx, fy, 0.9, wound=stage < 9)
         under, over = [], []
         nail = (fx, fy + 33)
         if stage == 0:
@@ -555,9 +556,9 @@ def hint(stage):
             over.append(path("M%s %s l10 -10 M%s %s l14 0 M%s %s l10 10" % (
                 f(fx + 110), f(fy + 2), f(fx + 116), f(fy + 26), f(fx + 110), f(fy + 50)), None, "#7ec4f5", 5))
         elif stage == 7:
-            under.append(tool("xray", (110, 130), (190, 112), 0.62, rot_=6))
-            over.append(mini_finger(fx + 40, fy + 10, 0.9, wound=False))
-            over.append(tap_mark(fx + 48, fy + 18))
+            under.append(tool("xray", (110, 130), (160, 112), 0.68, rot_=6))
+            over.append(mini_finger(fx + 62, fy + 6, 0.9, wound=False))
+            over.append(tap_mark(fx + 62, fy + 14))
         elif stage == 8:
             # the can's nozzle is at its top right and the mist leaves it to the right, a little
             # upwards, onto the graze in the finger's middle
