@@ -121,8 +121,8 @@ def ms_bg():
 def ls_bg():
     parts, defs = wall("#ffe1f0", "#fff6e0", "#ffcf8a", 5, deco="star")
     # a soft round rug on the floor: nothing down there that could be taken for a button
-    parts.append(ellipse(384, 1214, 330, 44, "#ffe2b0", None, 0, opacity=0.9))
-    parts.append(ellipse(384, 1214, 290, 32, None, "#ffd08a", 5, opacity=0.8, stroke_dasharray="14 12"))
+    parts.append(ellipse(384, 1214, 330, 44, "#ffdaa0", None, 0, opacity=0.7))
+    parts.append(ellipse(384, 1210, 280, 30, "#ffe6bd", None, 0, opacity=0.7))
     return "".join(parts), defs
 
 
