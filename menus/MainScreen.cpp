@@ -158,7 +158,7 @@ void MainScreen::ViewEnter() {
         DelayTime::create(0.8f), ScaleTo::create(0.2f, 1.0f),
         RepeatForever::create(Sequence::create(
             RotateTo::create(0.2f, -5), RotateTo::create(0.2f, 5), DelayTime::create(0.5f)))));
-    bringIn(_playButton, 1.0f, {350, 612}, 2.0f);
+    bringIn(_playButton, 1.0f, {350, 360}, 2.0f);
     bringIn(_soundButton, 1.3f, {700, 953 + _screenOffset}, 2.5f);
 }
 

@@ -115,6 +115,22 @@ bool Paint_Popup::init() {
     return true;
 }
 
+namespace {
+
+// The pencil in the hand is the one shown in its full colours; the others rest a shade darker,
+// so a child sees which colour it will paint with before it paints.
+void markChosenPencil(
+    const std::array<engine::Handle<engine::Sprite>, Paint_Popup::kPencilCount + 1>& pencils,
+    int chosen) {
+    for (int k = 1; k <= Paint_Popup::kPencilCount; ++k) {
+        if (!pencils[k]) continue;
+        const uint8_t shade = k == chosen ? 255 : 150;
+        pencils[k]->setColor({shade, shade, shade, 255});
+    }
+}
+
+}  // namespace
+
 void Paint_Popup::createPencils() {
     const engine::Size design = engine::engine().director().winSize();
     for (int k = 1; k <= kPencilCount; ++k) {
@@ -129,6 +145,7 @@ void Paint_Popup::createPencils() {
         _blue[k] = pencil.blue;
     }
     _brush->setColor({kPencils[0].red, kPencils[0].green, kPencils[0].blue, 255});
+    markChosenPencil(_pencils, 1);
 }
 
 void Paint_Popup::createToolButtons() {
@@ -184,6 +201,7 @@ bool Paint_Popup::onTouchBegan(engine::Touch& touch) {
 void Paint_Popup::choosePencil(int pencil) {
     TapItem();
     TapEffect(_pencils[pencil].get());
+    markChosenPencil(_pencils, pencil);
     _paintMode = kBrush;
     if (!_brush) return;
     _brush->setBlendFunc(kPaintBlend);

@@ -38,6 +38,9 @@ struct StageRow {
     StagePicture fading = P::None;
     StagePicture growing = P::None;
     uint8_t fadeBy = 0;
+    // The growing picture's yellow follows the fade's own progress (the medicine coat), so it is
+    // fully yellow exactly when the stage ends.
+    bool tintsGrowing = false;
 
     float holdOff = -1;  // negative: no hold
     TargetEnd target = TargetEnd::RemoveNow;
@@ -115,6 +118,7 @@ constexpr StageRow kStages[] = {
      .fading = P::Graze,
      .growing = P::DrugSpray,
      .fadeBy = 2,
+     .tintsGrowing = true,
      .holdOff = 0.5f,
      .burst = Burst::Now,
      .thumbDelay = 0.2f,
@@ -151,6 +155,17 @@ static_assert(std::size(kStages) == kStageCount, "one row for every stage");
 
 const char* const kDustSweep[] = {"dustRemover_2.png", "dustRemover_3.png", "dustRemover_3.png",
                                   "dustRemover_2.png", "dustRemover_1.png"};
+
+// The medicine coat's picture is a clear, pale glaze: its yellow comes from this tint, taken from
+// the stage's own measure (how far the graze has faded towards the 16 that ends the stage), so
+// that the coat is fully yellow exactly when the stage is done, and not a moment before.
+void tintCoatByProgress(Sprite& coat, const Sprite& graze) {
+    const float done =
+        graze.isVisible() ? static_cast<float>(255 - graze.opacity()) / (255 - 16) : 1;
+    const float q = done >= 1 ? 1 : done * done;
+    coat.setColor(
+        {255, static_cast<uint8_t>(255 - 41 * q), static_cast<uint8_t>(255 - 195 * q), 255});
+}
 
 void addPopup(Node* parent, std::shared_ptr<Layer> popup) {
     if (popup) parent->addChild(std::move(popup), 100);
@@ -199,11 +214,14 @@ void PlayArea::removeTarget(const SpriteHandle& target) {
 void PlayArea::workStage() {
     const StageRow& row = kStages[_stage];
     switch (row.work) {
-        case Work::Fade:
-            if (fadeStep(stagePicture(row.fading), stagePicture(row.growing), row.fadeBy)) {
-                finishStage();
-            }
+        case Work::Fade: {
+            const SpriteHandle fading = stagePicture(row.fading);
+            const SpriteHandle growing = stagePicture(row.growing);
+            const bool done = fadeStep(fading, growing, row.fadeBy);
+            if (row.tintsGrowing && fading && growing) tintCoatByProgress(*growing, *fading);
+            if (done) finishStage();
             return;
+        }
         case Work::HitGerms:
             hitGerms();
             return;

@@ -42,7 +42,7 @@ def finger_tilt(n, fingers=None):
 TIPS = {
     1: (116, 118, 112, 4.2, 4.0),
     2: (96, 98, 96, 3.2, 3.4),
-    3: (88, 90, 86, 3.0, 3.0),
+    3: (76, 90, 86, 3.0, 3.0),   # slim on the left: whole on the screen at finger 1's zoom too
     4: (84, 88, 84, 3.0, 3.2),
     5: (68, 68, 68, 2.0, 2.0),   # the thumb keeps a round tip
 }
@@ -107,6 +107,8 @@ def silhouette_paths(fingers=None, tips=None, thumb=True, palm=None):
     if thumb:
         out.append(points_path(finger_points(5, fingers, tips)))
         out.append(thumb_path())
+    elif 5 in fingers:
+        out.append(points_path(finger_points(5, fingers, tips)))
     for n in (4, 3, 2, 1):
         if n in fingers:
             out.append(points_path(finger_points(n, fingers, tips)))
@@ -142,7 +144,8 @@ def crease(n, t, width=0.55, bend=14, sw=5, color=SKIN_LINE, fingers=None):
                 opacity=0.75)
 
 
-def hand_body(hurt=None, prefix="h", outline_w=11, fingers=None, tips=None, thumb=True, palm=None, nails=None):
+def hand_body(hurt=None, prefix="h", outline_w=11, fingers=None, tips=None, thumb=True, palm=None, nails=None,
+              knuckles=True):
     """Outline + skin + small details.  hurt = finger number whose nail is missing.
 
     fingers/tips/thumb/palm/nails replace the big hand's shape (the main screen's close-up)."""
@@ -162,11 +165,11 @@ def hand_body(hurt=None, prefix="h", outline_w=11, fingers=None, tips=None, thum
     # knuckle creases
     for n, ts in ((1, (0.55, 0.6)), (2, (0.55, 0.6)), (3, (0.5, 0.56)), (4, (0.5, 0.56)), (5, (0.45,))):
         for t in ts:
-            if n in F:
+            if n in F and (knuckles or n == 1):
                 out.append(crease(n, t, width=0.4, bend=8, sw=5, fingers=F))
     # gaps between the fingers carry on a little into the palm
     for a, b in ((1, 2), (2, 3), (3, 4)):
-        if a not in F or b not in F:
+        if a not in F or b not in F or (not knuckles and a != 1):
             continue
         xa, ya, _ = along(a, 0.18, -1.0, F)
         xb, yb, _ = along(b, 0.18, 1.0, F)
@@ -211,38 +214,73 @@ def all_nails(skip=None, fingers=None, nails=None):
 
 
 # ---- the main screen's close-up (MS_leg.png): the hand's upper-right part, finger 1 in register
-# with the treatment hand (its overlays sit there); fingers 2 and 3 drawn a little closer in, so
-# that finger 3 is whole and the side of the hand has its own outline inside the picture.
+# with the treatment hand (its overlays sit there) and held up, the other three fingers curled
+# (their knuckles up, the nails tucked out of sight) and the thumb out to the lower left, so that
+# the play button rests in the free space above the curled fingers and the picture reads at once
+# as a hand showing its sore finger.
 
 MS_SHIFT = 266
 MS_FINGERS = {
     1: FINGERS[1],
-    2: ((536, 860), 88, (586, 380), 90),
-    3: ((350, 772), 70, (452, 400), 84),
+    2: ((572, 690), 66, (590, 420), 72),
+    3: ((462, 646), 58, (492, 400), 64),
+    4: ((374, 598), 48, (420, 380), 56),
+    5: ((314, 486), 40, (480, 376), 58),
 }
-MS_TIPS = {1: TIPS[1], 2: (88, 88, 92, 3.2, 3.4), 3: (70, 68, 76, 3.0, 3.0)}
-
-
-def _nail_on(n, fingers, beyond=23):
-    (tx, ty), _, (bx, by), _ = fingers[n]
-    L = math.hypot(tx - bx, ty - by)
-    return (round(tx + (tx - bx) / L * beyond), round(ty + (ty - by) / L * beyond))
-
-
-MS_NAILS = {1: NAILS[1], 2: _nail_on(2, MS_FINGERS), 3: _nail_on(3, MS_FINGERS)}
+# finger 1's left side a little slimmer, clear of the resting play button
+MS_TIPS = {1: (90, 118, 112, 4.2, 4.0), 2: (66, 66, 54, 2.4, 2.4), 3: (58, 58, 50, 2.4, 2.4),
+           4: (48, 48, 44, 2.4, 2.4), 5: (40, 40, 44, 2.2, 2.2)}
+MS_NAILS = {1: NAILS[1]}
 
 
 def ms_palm_path():
-    d = "M292 %s L292 %s C292 %s 318 %s 338 %s L430 %s L470 %s C530 %s 580 %s 600 %s" % (
-        f(Y(-20)), f(Y(200)), f(Y(330)), f(Y(470)), f(Y(545)), f(Y(620)), f(Y(575)),
-        f(Y(590)), f(Y(610)), f(Y(660)))
-    return d + palm_path()[palm_path().index(" C620"):]
+    pts = [(372, -20), (362, 330), (400, 470), (520, 540), (700, 560), (860, 560), (912, 520),
+           (920, 380), (914, 150), (906, -20)]
+    return smooth_closed([(x, Y(y)) for x, y in pts], k=0.5)
+
+
+MS_CURLED = (5, 4, 3, 2)   # back to front: the thumb, then the curled fingers
+MS_FOLD = {5: 400}         # hand y below which a digit's own outline stops (else 95 below its tip)
 
 
 def ms_hand_body(hurt=1):
-    return hand_body(hurt=hurt, fingers=MS_FINGERS, tips=MS_TIPS, thumb=False, palm=ms_palm_path(),
-                     nails=MS_NAILS)
+    """The close-up's hand; each curled finger is drawn again in front of the one on its left,
+    with its own outline round the fold only, so the three read as fingers lying side by side."""
+    body = hand_body(hurt=None, fingers=MS_FINGERS, tips=MS_TIPS, thumb=False, palm=ms_palm_path(),
+                     nails=MS_NAILS, knuckles=False)
+    out = [body]
+    for n in MS_CURLED:
+        (tx, ty), _, _, _ = MS_FINGERS[n]
+        d = points_path(finger_points(n, MS_FINGERS, MS_TIPS))
+        out.append('<clipPath id="ck%d"><rect x="0" y="0" width="%d" height="%s"/></clipPath>' % (
+            n, W, f(Y(MS_FOLD.get(n, ty - 95)))))
+        out.append(g('<path d="%s" fill="none" stroke="%s" stroke-width="10" stroke-linejoin="round"/>' % (
+            d, OUTLINE), clip_path="url(#ck%d)" % n))
+        out.append('<path d="%s" fill="url(#hskin)"/>' % d)
+    out.append(sore_nail_bed(hurt, "h", MS_FINGERS, MS_NAILS))
+    return "".join(out)
+
+
+def ms_knuckles():
+    """The curled fingers' folds: each shows its knuckle as a rounded top with two small creases,
+    and the line where the fingertip tucks under; the thumb gets its little nail."""
+    out = []
+    for n in (2, 3, 4):
+        (tx, ty), tr, _, _ = MS_FINGERS[n]
+        half = MS_TIPS[n][0]
+        out.append(path("M%s %s q%s %s %s 0" % (f(tx - half * 0.45), f(Y(ty + 18)), f(half * 0.45), f(-12),
+                                                f(half * 0.9)), None, SKIN_LINE, 5, opacity=0.8))
+        out.append(path("M%s %s q%s %s %s 0" % (f(tx - half * 0.3), f(Y(ty + 2)), f(half * 0.3), f(-8),
+                                                f(half * 0.6)), None, SKIN_LINE, 4, opacity=0.7))
+        out.append(path("M%s %s q%s %s %s 0" % (f(tx - half * 0.8), f(Y(ty - 70)), f(half * 0.8), f(16),
+                                                f(half * 1.6)), None, SKIN_LINE, 5, opacity=0.6))
+    (tx, ty), _, _, _ = MS_FINGERS[5]
+    bx, by = MS_FINGERS[5][2]
+    L = math.hypot(tx - bx, ty - by)
+    nx, ny = tx + (tx - bx) / L * 14, ty + (ty - by) / L * 14
+    out.append(nail_shape(nx, Y(ny), 40, 46, finger_tilt(5, MS_FINGERS), sw=4))
+    return "".join(out)
 
 
 def ms_nails(skip=1):
-    return all_nails(skip, MS_FINGERS, MS_NAILS)
+    return ms_knuckles()

@@ -11,9 +11,23 @@ def rot(deg, cx, cy):
     return "rotate(%s %s %s)" % (f(deg), f(cx), f(cy))
 
 
+# Where the sore is drawn on each finger: the spot that the cotton, the cream and the round patch
+# are brought to (the stages' targets, taken into hand pixels through the finger's zoom), which on
+# finger 1 lies beside the nail rather than on it. Injury entry 0 (the bruise) sits at BRUISE_AT.
+WOUND_AT = {1: (842, 938), 2: (546, 885), 3: (319, 792), 4: (175, 617)}
+BRUISE_AT = {1: (791, 943), 2: (523, 885), 3: (311, 804), 4: (174, 618)}
+
+
+def wound_glow(n):
+    x, y = WOUND_AT[n]
+    w, h = NAIL_SIZE[n]
+    return ellipse(x, Y(y), w * 0.68, h * 0.56, "url(#wd)", None, 0)
+
+
 def leg(n):
     def fn():
-        return hand.hand_body(hurt=n), hand.hand_defs()
+        return hand.hand_body(hurt=n) + wound_glow(n), hand.hand_defs() + rad_grad(
+            "wd", 0.5, 0.5, 0.5, [(0, "#ff4f64", 0.75), (0.6, "#ff5a6e", 0.6), (1, "#ff5a6e", 0)])
     return fn
 
 
@@ -66,13 +80,18 @@ def bruise(n):
     def fn():
         w, h = NAIL_SIZE[n]
         cx, cy = 65, 75
+        # the glow leans towards the wound, as far as the canvas lets it fade out inside
+        dx = max(-22, min(22, WOUND_AT[n][0] - BRUISE_AT[n][0]))
+        dy = max(-22, min(22, BRUISE_AT[n][1] - WOUND_AT[n][1]))
+        rx = min(w * 0.78, 63 - abs(dx))
+        glow = ellipse(cx + dx, cy + dy, rx, min(h * 0.74, 73 - abs(dy)), "url(#br)", None, 0)
         body = g([
-            ellipse(cx, cy, w * 0.78, h * 0.74, "url(#br)", None, 0),
             # little "ouch" marks
             path("M%s %s l-14 -10 M%s %s l-16 2 M%s %s l14 -10 M%s %s l16 2" % (
                 f(cx - w * 0.62), f(cy - h * 0.52), f(cx - w * 0.7), f(cy - h * 0.25),
                 f(cx + w * 0.62), f(cy - h * 0.52), f(cx + w * 0.7), f(cy - h * 0.25)), None, "#ff5a6e", 5),
         ], transform=rot(finger_tilt(n), cx, cy))
+        body = glow + body
         # a sore, red nail bed where the nail is missing, fading out over the skin round it: solid
         # enough that the cotton, the cream and both patches are seen to land on it
         defs = rad_grad("br", 0.5, 0.5, 0.5, [(0, "#ff4f64", 0.8), (0.6, "#ff5a6e", 0.78), (0.86, "#ff5a6e", 0.6),
@@ -238,8 +257,9 @@ def ring():
 def graze(fill_main="#ff7a7a", coat=False):
     def fn():
         rnd = Lcg(77)
+        # the coat is drawn colourless: the game tints it yellow as the spraying gets on
         parts = [blob(70, 55, 48, 10, 5, 0.15, ("url(#cg)" if coat else "url(#gz)"),
-                      ("#d9a400" if coat else "#e05563"), 4)]
+                      ("#b4b4b4" if coat else "#e05563"), 4)]
         if coat:
             parts += [gloss(52, 38, 20, 8, -20, 0.8), gloss(92, 72, 10, 4, -20, 0.7),
                       circle(100, 35, 4, WHITE, None, 0), circle(40, 70, 3, WHITE, None, 0)]
@@ -249,7 +269,7 @@ def graze(fill_main="#ff7a7a", coat=False):
                 parts.append(path("M%s %s l%s %s" % (f(38 + rnd.uniform(0, 10)), f(y), f(rnd.uniform(40, 56)),
                                                      f(rnd.uniform(-4, 4))), None, "#e2434f", 3.5, opacity=0.8))
         defs = (rad_grad("gz", 0.5, 0.5, 0.55, [(0, "#ff8d8d"), (1, "#ffb3b3")]) +
-                rad_grad("cg", 0.5, 0.45, 0.6, [(0, "#fff4a8", 0.95), (1, "#ffd23f", 0.85)]))
+                rad_grad("cg", 0.5, 0.45, 0.6, [(0, "#ffffff", 0.95), (1, "#ececec", 0.88)]))
         return "".join(parts), defs
     return fn
 

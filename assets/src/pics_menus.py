@@ -120,9 +120,9 @@ def ms_bg():
 
 def ls_bg():
     parts, defs = wall("#ffe1f0", "#fff6e0", "#ffcf8a", 5, deco="star")
-    # toy blocks on the floor below the cards (a shelf behind them would show only in the gaps)
-    for i, c in enumerate((P["red"], P["blue"], P["green"], P["yellow"], P["purple"])):
-        parts.append(rect(90 + i * 130, 1196 - (i % 2) * 14, 44, 44 + (i % 2) * 14, 8, c, OUTLINE, 4))
+    # a soft round rug on the floor: nothing down there that could be taken for a button
+    parts.append(ellipse(384, 1214, 330, 44, "#ffdaa0", None, 0, opacity=0.7))
+    parts.append(ellipse(384, 1210, 280, 30, "#ffe6bd", None, 0, opacity=0.7))
     return "".join(parts), defs
 
 
@@ -263,23 +263,56 @@ def upper_shower():
 
 
 def napkin():
+    """200 x 160: a soft paper tissue, folded in four, puffy, with wavy edges and a quilted
+    pattern pressed into it, one corner turned up: a tissue, not a sheet of paper."""
+    def wavy(pts, bumps):
+        # a closed outline through pts whose edges bulge out in small soft scallops
+        d = "M%s %s" % (f(pts[0][0]), f(pts[0][1]))
+        for (x1, y1), (x2, y2) in zip(pts, pts[1:] + pts[:1]):
+            n = bumps
+            for k in range(n):
+                ax, ay = x1 + (x2 - x1) * k / n, y1 + (y2 - y1) * k / n
+                bx, by = x1 + (x2 - x1) * (k + 1) / n, y1 + (y2 - y1) * (k + 1) / n
+                L = math.hypot(bx - ax, by - ay)
+                nx, ny = (by - ay) / L * 5, -(bx - ax) / L * 5
+                d += " Q%s %s %s %s" % (f((ax + bx) / 2 + nx), f((ay + by) / 2 + ny), f(bx), f(by))
+        return d + " Z"
+
+    outline = [(18, 30), (176, 20), (186, 132), (26, 144)]
+    quilt = []
+    for i in range(1, 7):
+        quilt.append(line(18 + i * 26, 28, 18 + i * 26 - 40, 146, "#d5e6f7", 3))
+        quilt.append(line(18 + i * 26 - 40, 28, 18 + i * 26, 146, "#d5e6f7", 3))
+    clip = '<clipPath id="nk">%s</clipPath>' % path(wavy(outline, 7), "#000", None, 0)
     return "".join([
-        path("M20 40 L150 18 L184 118 L48 142 Z", "#f0f7ff", OUTLINE, 6),
-        path("M20 40 L100 50 L150 18", None, "#c8d8ea", 4),
-        path("M100 50 L118 130", None, "#c8d8ea", 4),
-        "".join(circle(60 + i * 22, 96 - i * 4, 4, "#b6d8ff", None, 0) for i in range(5)),
-        path("M40 60 Q52 54 62 60 Q72 66 84 60", None, "#ff9cc9", 4),
-    ])
+        clip,
+        path(wavy([(x + 5, y + 7) for x, y in outline], 7), "#9fb7d0", None, 0, opacity=0.35),
+        path(wavy(outline, 7), "url(#nkf)", OUTLINE, 5),
+        g(quilt, clip_path="url(#nk)"),
+        # the folds, soft valleys across the middle
+        path("M100 26 Q96 84 104 140", None, "#c4d8ee", 6),
+        path("M22 88 Q100 80 182 76", None, "#c4d8ee", 6),
+        # one corner turned up, showing its softer underside
+        path("M150 22 Q168 44 180 70 L182 26 Z", "#ffffff", OUTLINE, 4),
+        path("M160 30 Q170 44 176 58", None, "#e2ecf7", 3),
+        # a little flower pressed into it
+        "".join(circle(56 + 9 * math.cos(a * math.pi / 3), 116 + 9 * math.sin(a * math.pi / 3), 5.5,
+                       "#ffd1e6", "#f29ac3", 2) for a in range(6)),
+        circle(56, 116, 5, "#fff0a8", "#f2c230", 2),
+        gloss(60, 48, 24, 7, -6, 0.8),
+    ]), lin_grad("nkf", 0, 0, 0, 1, [(0, "#ffffff"), (1, "#eaf3fc")])
 
 
 def cutter_big():
     from pics_tools import clipper_flat
-    return g(clipper_flat(True), transform="translate(6 76) scale(0.86)")
+    # it rests at the screen's left side: drawn in the canvas's right part, whole on the screen
+    return g(clipper_flat(True), transform="translate(30 72) scale(0.76)")
 
 
 def side_bandage(n, col_override=None):
+    """A plaster that lies near a screen edge: a little inside its canvas, so it is whole."""
     def fn():
-        return g(bandage_h(n, 180, 80), transform="")
+        return g(bandage_h(n, 180, 80), transform="translate(90 40) scale(0.86) translate(-90 -40)")
     return fn
 
 
@@ -325,7 +358,7 @@ def card_hand_shapes():
     return shapes
 
 
-def card_hand(hurt):
+def card_hand(hurt, sleeve=("#ff9fc8", "#ff7eb6")):
     shapes = card_hand_shapes()
     outline = g(shapes, stroke=OUTLINE, stroke_width=10, stroke_linejoin="round")
     parts = [outline, g(shapes)]
@@ -343,19 +376,25 @@ def card_hand(hurt):
     (bx, by), (tx, ty), r = CARD_THUMB
     parts.append(ellipse(tx + 4, ty + 2, r * 0.6, r * 0.8, "#ffc4cf", "#d77b8c", 3,
                          transform="rotate(-45 %s %s)" % (f(tx + 4), f(ty + 2))))
-    # the sleeve cuff the hand comes out of
-    parts.append(rect(78, 334, 178, 50, 18, "#ffffff", OUTLINE, 5))
-    parts.append(path("M92 350 h150 M92 366 h150", None, "#dfe8f2", 4))
+    # the knitted sleeve the hand comes out of, in the card's own colour and running off its
+    # bottom edge, so it reads as a sleeve and not as an empty label
+    light, dark = sleeve
+    parts.append(path("M74 394 L80 346 Q82 332 96 332 L238 332 Q252 332 254 346 L260 394 Z", light, OUTLINE, 5))
+    parts.append(path("M82 346 Q167 356 252 346", None, dark, 5))
+    parts.append(path("".join("M%s 352 L%s 394 " % (f(x), f(x + (x - 167) * 0.06)) for x in range(98, 240, 14)),
+                      None, dark, 3, opacity=0.7))
     return "".join(parts)
 
 
 def ls_leg(n):
     def fn():
-        cols = {1: ("#ffd6e8", P["pink"]), 2: ("#d6f2ff", P["blue"]), 3: ("#dff7d6", P["green"]),
-                4: ("#fff1b8", P["orange"])}[n]
-        parts = [rect(6, 6, 278, 388, 40, cols[0], OUTLINE, 7),
+        cols = {1: ("#ffd6e8", P["pink"], "#ffb3d4"), 2: ("#d6f2ff", P["blue"], "#a9dcff"),
+                3: ("#dff7d6", P["green"], "#b5eaa6"), 4: ("#fff1b8", P["orange"], "#ffd98a")}[n]
+        clip = '<clipPath id="card"><rect x="9" y="9" width="272" height="382" rx="37"/></clipPath>'
+        parts = [clip, rect(6, 6, 278, 388, 40, cols[0], OUTLINE, 7),
                  rect(18, 18, 254, 364, 30, None, WHITE, 5, stroke_dasharray="12 12", opacity=0.8),
-                 card_hand(n)]
+                 g(card_hand(n, (cols[2], cols[1])), clip_path="url(#card)"),
+                 rect(6, 6, 278, 388, 40, None, OUTLINE, 7)]
         # a red "ouch" glow and marks round the hurt finger's tip
         base, (tx, ty), r = CARD_FINGERS[n]
         parts.append(circle(tx, ty + 8, 34, "url(#ouch)", None, 0))
@@ -381,8 +420,8 @@ def register(pic):
     pic("full-demo.png", 90, 160)(lambda: monster(True))
     pic("gurms_EB.png", 90, 160)(monster_eyes)
     pic("MS_nail-cutter.png", 200, 110)(cutter_big)
-    pic("MS_blue-bandage.png", 180, 80)(lambda: bandage_h(2, 180, 80))
-    pic("MS_pink-bandage.png", 180, 80)(lambda: bandage_h(1, 180, 80))
+    pic("MS_blue-bandage.png", 180, 80)(side_bandage(2))
+    pic("MS_pink-bandage.png", 180, 80)(side_bandage(1))
     pic("MS_stikers.png", 120, 70)(stickers)
     pic("MS_title.png", 600, 240)(title)
     pic("MS_play-button.png", 260, 200)(play_button)

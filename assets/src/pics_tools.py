@@ -249,23 +249,58 @@ def ice_cube():
     ]), lin_grad("ic", 0, 0, 1, 1, [(0, "#e4f6ff"), (1, "#9ed8ff")])
 
 
+def bone(x1, y1, x2, y2, w, fill="#f4fbff", stroke="#bcd6ee"):
+    """A small long bone from (x1, y1) to (x2, y2): a shaft with a double knob at each end."""
+    a = math.atan2(y2 - y1, x2 - x1)
+    nx, ny = -math.sin(a) * w * 0.42, math.cos(a) * w * 0.42
+    out = [path(capsule_path(x1, y1, w * 0.36, x2, y2, w * 0.36), fill, stroke, 3)]
+    for x, y in ((x1, y1), (x2, y2)):
+        out.append(circle(x + nx, y + ny, w * 0.34, fill, stroke, 3))
+        out.append(circle(x - nx, y - ny, w * 0.34, fill, stroke, 3))
+    out.append(path(capsule_path(x1, y1, w * 0.3, x2, y2, w * 0.3), fill, None, 0))
+    return "".join(out)
+
+
+# The x-ray film's hand: per finger the tip (x, y), the direction down the finger, the bones'
+# lengths from the tip down and their width; the middle finger is the hurt one.
+XRAY_FINGERS = [((56, 66), (-0.16, 1), (30, 38, 48), 18), ((110, 30), (0, 1), (34, 44, 56), 21),
+                ((164, 56), (0.16, 1), (30, 40, 50), 18)]
+
+
 def xray(mended):
-    """220 x 260: x-ray film of a finger."""
-    bones = []
-    segs = [(110, 48, 20, 34), (110, 118, 24, 40), (110, 196, 28, 46)]
-    for i, (cx, cy, rx, ry) in enumerate(segs):
-        bones.append(rect(cx - rx, cy - ry, rx * 2, ry * 2, rx, "#f4fbff", "#bcd6ee", 4))
-        bones.append(ellipse(cx, cy - ry + 6, rx + 6, 9, "#f4fbff", "#bcd6ee", 4))
-        bones.append(ellipse(cx, cy + ry - 6, rx + 6, 9, "#f4fbff", "#bcd6ee", 4))
+    """220 x 260: x-ray film of a hand, three fingers and the palm, the bones glowing white in
+    the soft blue of the flesh; the middle finger's middle bone is cracked (mended: plastered)."""
+    flesh, bones = [], []
+    crack_at = None
+    for i, ((tx, ty), (dx, dy), lengths, w) in enumerate(XRAY_FINGERS):
+        L = math.hypot(dx, dy)
+        dx, dy = dx / L, dy / L
+        flesh.append(path(capsule_path(tx + dx * 10, ty + dy * 10, w + 10, tx + dx * 300, ty + dy * 300, w + 14),
+                          "#6f9fd8", None, 0, opacity=0.55))
+        y = 8
+        for k, length in enumerate(lengths):
+            x1, y1 = tx + dx * y, ty + dy * y
+            x2, y2 = tx + dx * (y + length), ty + dy * (y + length)
+            bones.append(bone(x1, y1, x2, y2, w * (0.9 + 0.1 * k)))
+            if i == 1 and k == 1:
+                crack_at = ((x1 + x2) / 2, (y1 + y2) / 2)
+            y += length + 12
+        # the palm bone below the finger, running off the film
+        x1, y1 = tx + dx * y, ty + dy * y
+        bones.append(bone(x1, y1, tx + dx * (y + 90), ty + dy * (y + 90), w * 1.15))
+    cx, cy = crack_at
     parts = [rect(6, 6, 208, 248, 22, "url(#xf)", OUTLINE, 6),
-             path(smooth_closed([(70, 250), (66, 120), (78, 30), (110, 14), (142, 30), (154, 120), (150, 250)]),
-                  "#4a79b8", None, 0, opacity=0.6)] + bones
+             '<clipPath id="xc"><rect x="9" y="9" width="202" height="242" rx="19"/></clipPath>',
+             g(flesh + bones, clip_path="url(#xc)"),
+             # the film's corner marks, as on a real one
+             path("M20 222 v14 h14 M200 222 v14 h-14", None, "#9fc2ea", 3, opacity=0.8)]
     if mended:
-        parts += [g([rect(-38, -16, 76, 32, 12, "#ffcf9e", OUTLINE, 4),
-                     rect(-14, -12, 28, 24, 6, "#ffe7cc", None, 0)], transform="translate(110 118) rotate(-8)"),
-                  star(182, 40, 16, 7, P["yellow"], OUTLINE, 3), star(40, 220, 12, 5, P["yellow"], OUTLINE, 3)]
+        parts += [g([rect(-30, -13, 60, 26, 10, "#ffcf9e", OUTLINE, 4),
+                     rect(-11, -9, 22, 18, 5, "#ffe7cc", None, 0)],
+                    transform="translate(%s %s) rotate(-8)" % (f(cx), f(cy))),
+                  star(186, 34, 15, 7, P["yellow"], OUTLINE, 3), star(34, 206, 11, 5, P["yellow"], OUTLINE, 3)]
     else:
-        parts.append(path("M84 112 L100 124 L108 108 L122 126 L138 116", None, "#ff4d5e", 6))
+        parts.append(path("M%s %s l12 9 l8 -14 l12 16 l10 -8" % (f(cx - 21), f(cy - 2)), None, "#ff4d5e", 6))
     parts.append(gloss(50, 40, 26, 8, -30, 0.25))
     return "".join(parts), lin_grad("xf", 0, 0, 0, 1, [(0, "#2b4f86"), (1, "#173560")])
 
@@ -483,26 +518,32 @@ def hint(stage):
             return g(body, transform="translate(%s %s) rotate(%s) scale(%s %s) translate(%s %s)" % (
                 f(target[0]), f(target[1]), f(rot_), f(-s if flip else s), f(s), f(-wp[0]), f(-wp[1])))
 
-        fx, fy = {1: (190, 96), 7: (100, 110), 9: (96, 50), 11: (96, 60), 12: (96, 60)}.get(stage, (100, 70))
-        finger = mini_finger(fx, fy, 0.9, wound=stage < 9)
+        # Every tool is shown as the child holds it (never mirrored), working in its own
+        # direction: those that work at their lower or upper right come from the finger's left.
+        fx, fy = {1: (190, 96), 3: (190, 70), 4: (190, 60), 7: (100, 110), 8: (190, 30), 9: (96, 50),
+                  10: (190, 100), 11: (96, 60), 12: (96, 60)}.get(stage, (100, 70))
+        if stage == 0:
+            fx = 190
+        # the x-ray card shows only the finger that taps the film
+        finger = "" if stage == 7 else mini_finger(fx, fy, 0.9, wound=stage < 9)
         under, over = [], []
         nail = (fx, fy + 33)
         if stage == 0:
-            over.append(tool("clipper", WORK_POINTS["clipper"], (fx + 14, fy + 8), 0.8, flip=True, rot_=30))
+            over.append(tool("clipper", WORK_POINTS["clipper"], (fx - 8, fy + 12), 0.6, rot_=-12))
             over.append(star(fx + 8, fy - 2, 9, 4, P["yellow"], OUTLINE, 3))
         elif stage == 1:
             over.append(tool("shower", WORK_POINTS["shower"], (fx - 4, fy + 34), 0.62))
         elif stage == 2:
             over.append(tool("dryer", WORK_POINTS["dryer"], (fx + 16, fy + 36), 0.62))
         elif stage == 3:
-            under.append(germ_mini(fx - 2, nail[1] - 4, 20, P["green"]))
-            under.append(germ_mini(fx + 14, nail[1] + 34, 14, P["purple"]))
-            over.append(tool("zapper", WORK_POINTS["zapper"], (fx + 26, nail[1] + 8), 0.8, flip=True))
+            under.append(germ_mini(fx + 2, nail[1] - 4, 20, P["green"]))
+            under.append(germ_mini(fx - 14, nail[1] + 34, 14, P["purple"]))
+            over.append(tool("zapper", WORK_POINTS["zapper"], (fx - 22, nail[1] + 10), 0.8))
         elif stage == 4:
-            for dx, dy in ((-12, 36), (8, 48), (-4, 60), (12, 70)):
+            for dx, dy in ((12, 36), (-8, 48), (4, 60), (-12, 70)):
                 under.append(circle(fx + dx, fy + dy, 5, "#9a8a7a", OUTLINE, 2))
-            over.append(tool("brush", WORK_POINTS["brush"], (fx + 10, fy + 70), 0.42, flip=True))
-            over.append(arrow(fx + 110, fy + 150, fx + 150, fy + 118, "#ff7eb6"))
+            over.append(tool("brush", WORK_POINTS["brush"], (fx - 6, fy + 74), 0.42))
+            over.append(arrow(fx - 30, fy + 150, fx + 10, fy + 118, "#ff7eb6"))
         elif stage == 5:
             for dx, dy in ((18, 62), (-16, 84)):
                 under.append(path("M%s %s c6 9 8 12 8 15 a8 8 0 0 1 -16 0 c0 -3 2 -6 8 -15 z" % (
@@ -515,16 +556,19 @@ def hint(stage):
             over.append(path("M%s %s l10 -10 M%s %s l14 0 M%s %s l10 10" % (
                 f(fx + 110), f(fy + 2), f(fx + 116), f(fy + 26), f(fx + 110), f(fy + 50)), None, "#7ec4f5", 5))
         elif stage == 7:
-            under.append(tool("xray", (110, 130), (190, 112), 0.62, rot_=6))
-            over.append(mini_finger(fx + 40, fy + 10, 0.9, wound=False))
-            over.append(tap_mark(fx + 48, fy + 18))
+            under.append(tool("xray", (110, 130), (160, 112), 0.68, rot_=6))
+            over.append(mini_finger(fx + 62, fy + 6, 0.9, wound=False))
+            over.append(tap_mark(fx + 62, fy + 14))
         elif stage == 8:
-            under.append(ellipse(fx, fy + 100, 26, 20, "#ff9a9a", "#e05563", 3))
+            # the can's nozzle is at its top right and the mist leaves it to the right, a little
+            # upwards, onto the graze in the finger's middle
+            under.append(ellipse(fx, fy + 96, 26, 20, "#ff9a9a", "#e05563", 3))
             mb, md = mist()
             defs[0] += md
-            under.append(g(mb, transform="translate(%s %s) rotate(155) scale(1.3) translate(-2 -30)" % (
-                f(fx + 130), f(fy + 40))))
-            over.append(tool("spray", (70, 10), (fx + 130, fy + 40), 0.8, flip=True))
+            nozzle = (fx - 100, fy + 124)
+            over.append(g(mb, transform="translate(%s %s) rotate(-14) scale(1.0) translate(0 %s)" % (
+                f(nozzle[0]), f(nozzle[1]), f(-MIST_H / 2))))
+            over.append(tool("spray", SPRAY_NOZZLE, nozzle, 0.6))
         elif stage == 9:
             under.append(g(bandage_h(0), transform="translate(%s %s) rotate(-90) scale(0.72) translate(-100 -50)" % (
                 f(fx), f(fy + 110))))
@@ -532,7 +576,7 @@ def hint(stage):
             over.append(g(bandage_h(0), transform="translate(225 90) scale(0.5) translate(-100 -50)"))
         elif stage == 10:
             under.append(blob(fx + 2, nail[1], 18, 6, 4, 0.2, WHITE, "#9fb4c8", 3))
-            over.append(tool("tube", WORK_POINTS["tube"], (fx + 20, nail[1] + 4), 0.56, flip=True, rot_=-15))
+            over.append(tool("tube", WORK_POINTS["tube"], (fx - 16, nail[1] + 2), 0.5, rot_=10))
         elif stage == 11:
             under.append(circle(fx, fy + 42, 30, "#ffe9cc", "#c98f5a", 4))
             over.append(tool("patch", (55, 55), (220, 110), 0.9))

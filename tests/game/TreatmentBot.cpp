@@ -299,6 +299,7 @@ void TreatmentBot::workGradedStage(int s) {
         look();
         ++events;
         m_.fading[s].push_back(opacityOf(last_, faded));
+        if (onGradedMove) onGradedMove(s, events, !toolActive());
     }
     m_.passingEvents[s] = events;
 }

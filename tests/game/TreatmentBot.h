@@ -59,6 +59,9 @@ class TreatmentBot {
     // (its tool just taken, the target shown; not for the tapped stage 7), "chooser" (the
     // bandage chooser listening), "paint-popup" (the painting popup just opened).
     std::function<void(const std::string& moment)> onMoment;
+    // Called after each passing move of a graded stage (1, 2, 6, 8), with the moves made so far
+    // and whether that move finished the stage; the game is held between frames there too.
+    std::function<void(int stage, int moves, bool finished)> onGradedMove;
     // When set, the bot stops at that moment and leaves the game (and any touch held) as it is.
     std::string stopAt;
     // When set, the bot watches every frame after each stage's finishing move until input is

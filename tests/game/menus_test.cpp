@@ -62,7 +62,7 @@ TEST(Menus, MainScreenLayout) {
          {Expect{"background", "MS_BG.png", 384, 512}, Expect{"leg", "MS_leg.png", 391, 173},
           Expect{"monster1", nullptr, 516, 722}, Expect{"monster2", nullptr, 579, 722},
           Expect{"title", "MS_title.png", 330, 846},
-          Expect{"playButton", "MS_play-button.png", 350, 612},
+          Expect{"playButton", "MS_play-button.png", 350, 360},
           Expect{"soundButton", "MS_sound-on.png", 700, 1083}}) {
         const Json& n = nodeIn(main, e.name);
         if (e.texture) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "tests/game/PictureCompare.h"
 #include "tests/game/TreatmentBot.h"
 
 namespace {
@@ -97,5 +100,31 @@ TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFinger, TreatmentBotTest, ::testing::Values(1, 2, 3, 4),
                          [](const auto& info) { return "Finger" + std::to_string(info.param); });
+
+// The medicine coat shows the spraying's own progress: half way and even nine tenths of the way
+// it is still visibly short of its yellow, which it takes with the move that ends the stage. Its
+// blue channel is read near the coat's top, clear of the can, its mist and the target ring.
+TEST(SprayCoat, IsFullyYellowOnlyWithTheMoveThatEndsTheStage) {
+    const gamerun::TempDir dir("spray-coat");
+    TreatmentBot bot(1);
+    std::map<int, int> blueAt;  // moves made -> blue of the coat's pixel; 0 moves: the last one
+    bot.onGradedMove = [&](int stage, int moves, bool finished) {
+        if (stage != 8 || (moves != 60 && moves != 108 && !finished)) return;
+        const std::string file = dir.file("coat" + std::to_string(moves) + ".png");
+        bot.game().send("screenshot " + file);
+        const testsupport::ScreenBox coat = treatmentbot::screenBox(bot.game().dump(), "drugSpray");
+        const auto shot = picturecompare::loadPng(file);
+        ASSERT_TRUE(shot.has_value()) << file;
+        const int x = static_cast<int>(coat.cx()), y = static_cast<int>(coat.y + coat.h * 0.15);
+        blueAt[finished ? 0 : moves] =
+            shot->rgba[(static_cast<size_t>(y) * shot->width + x) * 4 + 2];
+    };
+    bot.playUntil("stage9");
+    ASSERT_EQ(blueAt.size(), 3u);
+    EXPECT_LT(blueAt[0], 100) << "done: the coat is yellow";
+    EXPECT_GT(blueAt[60], blueAt[0] + 60) << "half way: pale, far from its yellow";
+    EXPECT_GT(blueAt[108], blueAt[0] + 20) << "nine tenths: still short of its yellow";
+    EXPECT_EQ(bot.game().finish(), 0);
+}
 
 }  // namespace

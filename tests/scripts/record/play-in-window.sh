@@ -70,7 +70,7 @@ window=$(xdotool search --sync --onlyvisible --name "Boo-Boo Clinic" | head -n 1
 xdotool windowfocus "$window" || true
 
 await_after "host: ViewScaleCheck" 1.5  # the main screen's buttons take touches 1 s later
-click 262 432                           # the play button
+click 262 633                           # the play button
 await_after "host: ShowFullScreenAd" 2  # the level screen takes touches a second after it shows
 click 172 337                           # the first finger
 await_after "scene: PlayArea" 2
