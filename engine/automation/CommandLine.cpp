@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
-#include <sstream>
 #include <string_view>
 
 #include "engine/assets/AssetLocator.h"
@@ -160,18 +159,23 @@ namespace {
 
 // "  OPTION" and its description from column 23, the description wrapped at word breaks to
 // lines of at most 93 characters.
-std::string optionLines(const std::string& option, const std::string& what) {
+std::string optionLines(const std::string& option, std::string_view what) {
     constexpr size_t kColumn = 23, kWidth = 93;
-    std::string text = "  " + option, word;
+    std::string text = "  " + option;
     text.resize(std::max(text.size() + 2, kColumn), ' ');
+    const size_t firstWord = text.size();
     size_t lineStart = 0;
-    std::istringstream words(what);
-    for (bool first = true; words >> word; first = false) {
-        if (!first && text.size() - lineStart + 1 + word.size() > kWidth) {
+    while (!what.empty()) {
+        const size_t space = what.find(' ');
+        const std::string_view word = what.substr(0, space);
+        what = space == std::string_view::npos ? std::string_view() : what.substr(space + 1);
+        if (text.size() == firstWord) {
+            text += word;
+        } else if (text.size() - lineStart + 1 + word.size() > kWidth) {
             lineStart = text.size() + 1;
-            text += "\n" + std::string(kColumn, ' ') + word;
+            text += "\n" + std::string(kColumn, ' ') + std::string(word);
         } else {
-            text += (first ? "" : " ") + word;
+            text += " " + std::string(word);
         }
     }
     return text + "\n";

@@ -15,7 +15,8 @@ std::string programName(const char* argv0) {
 }
 
 std::optional<int> readCommandLine(int argc, char** argv, RunMode mode, const AppEntry& entry,
-                                   const std::string& program, RunOptions& options) {
+                                   const std::string& program, RunOptions& options,
+                                   UsageText usageText) {
     options.host.methods = entry.hostMethods;
     std::string error;
     if (!parseRunOptions(argc, argv, mode, options, error)) {
@@ -23,7 +24,7 @@ std::optional<int> readCommandLine(int argc, char** argv, RunMode mode, const Ap
         return 2;
     }
     if (!options.help) return std::nullopt;
-    std::cout << usage(program, entry.hostMethods);
+    if (usageText) std::cout << usageText(program, entry.hostMethods);
     return 0;
 }
 

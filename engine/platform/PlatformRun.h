@@ -23,9 +23,12 @@ std::string programName(const char* argv0);
 // Step 0, the command line, read alike by every backend: the options over the backend's defaults
 // (set in `options` before), the host options from the program's host methods. Returns the exit
 // status when the run ends here: 2 after "PROGRAM: what is wrong" on standard error, 0 after
-// --help's usage on standard output; nothing when the backend is to run.
+// --help's usage on standard output; nothing when the backend is to run. A backend with nobody
+// to read the usage (the page) passes no usageText, and the module carries none.
+using UsageText = std::string (*)(const std::string& program, HostMethods hostMethods);
 std::optional<int> readCommandLine(int argc, char** argv, RunMode mode, const AppEntry& entry,
-                                   const std::string& program, RunOptions& options);
+                                   const std::string& program, RunOptions& options,
+                                   UsageText usageText = usage);
 
 // Before the backend makes its services (they may already warn): event lines, assets, seed.
 void prepareRun(const RunOptions& options, EventLog::Sink sink);

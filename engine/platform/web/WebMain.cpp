@@ -259,7 +259,7 @@ int runWeb(int argc, char** argv, const AppEntry& entry) {
     bool testMode = std::any_of(argv + 1, argv + argc,
                                 [](const char* a) { return std::string_view(a) == "--script"; });
     const RunMode mode = testMode ? RunMode::Headless : RunMode::Desktop;
-    if (auto status = readCommandLine(argc, argv, mode, entry, kProgram, options)) {
+    if (auto status = readCommandLine(argc, argv, mode, entry, kProgram, options, nullptr)) {
         if (*status != 0) pageFailed("crash");
         return *status;
     }
