@@ -198,15 +198,20 @@ std::string hostOptions(HostMethods methods) {
 
 }  // namespace
 
+std::string usageLine(std::string start, const std::string& what) {
+    start.resize(std::max<size_t>(start.size() + 2, 40), ' ');
+    return start + what + "\n";
+}
+
 std::string usage(const std::string& program, HostMethods hostMethods) {
-    auto line = [](std::string start, const char* what) {
-        start.resize(std::max<size_t>(start.size() + 2, 40), ' ');
-        return start + what + "\n";
-    };
-    return line("usage: " + program + " [options]", "the game in a window") +
-           line("       " + program + " --headless [options]",
-                "the game on a virtual clock, driven by --script") +
-           R"(
+    return usageLine("usage: " + program + " [options]", "the game in a window") +
+           usageLine("       " + program + " --headless [options]",
+                     "the game on a virtual clock, driven by --script") +
+           usageOptions(hostMethods);
+}
+
+std::string usageOptions(HostMethods hostMethods) {
+    return R"(
 options:
   --window WxH         window size in pixels; landscape when W > H
                        (default 768x1024 headless; in a window 600x1000, smaller

@@ -41,5 +41,9 @@ bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, s
 // What --help prints: how to start the program and every option, ending with a line break.
 // The host options are those of the host methods given (none for a program that calls none).
 std::string usage(const std::string& program, HostMethods hostMethods);
+// Its parts, for a program that starts otherwise: one line of the usage, the start padded to
+// where the description begins, and the options from the blank line before them to the end.
+std::string usageLine(std::string start, const std::string& what);
+std::string usageOptions(HostMethods hostMethods);
 
 }  // namespace engine

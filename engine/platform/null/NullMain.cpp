@@ -96,14 +96,23 @@ int runWithOptions(const RunOptions& options, const AppEntry& entry, const MakeD
     return status;
 }
 
+// booboo-null has no window: its usage says how it does start.
+std::string nullUsage(const std::string& program, HostMethods hostMethods) {
+    return usageLine("usage: " + program + " --script FILE [options]",
+                     "the game on a virtual clock, no window, no sound") +
+           usageOptions(hostMethods);
+}
+
 }  // namespace
 
-int runScripted(int argc, char** argv, const AppEntry& entry, const MakeDrawing& makeDrawing) {
+int runScripted(int argc, char** argv, const AppEntry& entry, const MakeDrawing& makeDrawing,
+                UsageText usageText) {
     // Duty 1, the command line: the shared parser over this backend's defaults (RunOptions'
-    // own), with the error line, status 2 and --help (PlatformRun.h).
+    // own), with the error line, status 2 and --help with this program's usage (PlatformRun.h).
     const std::string program = programName(argc > 0 ? argv[0] : nullptr);
     RunOptions options;
-    if (auto status = readCommandLine(argc, argv, RunMode::Headless, entry, program, options)) {
+    if (auto status =
+            readCommandLine(argc, argv, RunMode::Headless, entry, program, options, usageText)) {
         return *status;
     }
     return runWithOptions(options, entry, makeDrawing, program);
@@ -111,9 +120,8 @@ int runScripted(int argc, char** argv, const AppEntry& entry, const MakeDrawing&
 
 int runNull(int argc, char** argv, const AppEntry& entry) {
     NullRenderer nothingDrawn;
-    return runScripted(argc, argv, entry, [&](const RunOptions&) {
-        return ScriptedDrawing{&nothingDrawn, nullptr};
-    });
+    auto drawNothing = [&](const RunOptions&) { return ScriptedDrawing{&nothingDrawn, nullptr}; };
+    return runScripted(argc, argv, entry, drawNothing, nullUsage);
 }
 
 }  // namespace engine

@@ -12,11 +12,11 @@
 #include <functional>
 
 #include "engine/platform/Platform.h"
+#include "engine/platform/PlatformRun.h"
 
 namespace engine {
 
 class GlRenderer;
-struct RunOptions;
 
 // What draws a scripted run, made once the application exists: the engine's renderer and the
 // GL renderer behind it for screenshots (null: none can be taken). The caller keeps them alive
@@ -31,7 +31,9 @@ using MakeDrawing = std::function<ScriptedDrawing(const RunOptions&)>;
 // the end of the script or on quit, 2 for a bad option or script line, 1 when the application
 // does not start; --help prints the usage and returns 0. When the game ends the application
 // the process leaves from inside the frame with the game's status.
-int runScripted(int argc, char** argv, const AppEntry& entry, const MakeDrawing& makeDrawing);
+// usageText is what --help prints (the program's own usage by default).
+int runScripted(int argc, char** argv, const AppEntry& entry, const MakeDrawing& makeDrawing,
+                UsageText usageText = usage);
 
 // runScripted drawing nothing.
 int runNull(int argc, char** argv, const AppEntry& entry);
