@@ -17,6 +17,7 @@
 #include "engine/platform/headless/EglContext.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/settings/SettingsStore.h"
+#include "scenekit/HostMethods.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
     renderer->setDefaultFramebuffer(context->framebuffer());
     engine::RecordingAudio audio;
     engine::SettingsStore settings;
-    engine::SimulatedHost host;
+    engine::SimulatedHost host({.methods = hostmethods::kAll, .yes = {}, .missing = {}});
     engine::installPlatform({renderer.get(), &audio, &settings, &host}, {768, 1024});
     gameEntry();
     if (!launchApplication(*appDelegate())) {

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/host/JavaBridge.h"
 #include "engine/log/Log.h"
+#include "scenekit/HostMethods.h"
 
 namespace {
 
@@ -11,18 +12,21 @@ constexpr const char* kHostClass = BOOBOO_HOST_CLASS;
 
 // Looks the host method up and runs `call` on it; a failed lookup counts as false.
 template <class Call>
-bool callHost(const char* method, const char* signature, Call call) {
+bool callHost(const engine::HostMethod& method, Call call) {
     engine::JavaBridge* bridge = engine::engine().javaBridge();
     if (!bridge) return false;
     engine::StaticMethodInfo info;
-    if (!bridge->getStaticMethodInfo(info, kHostClass, method, signature)) return false;
+    if (!bridge->getStaticMethodInfo(info, kHostClass, std::string(method.name),
+                                     std::string(method.signature))) {
+        return false;
+    }
     const bool answer = call(*bridge, info);
     bridge->deleteLocalClassRef(info);
     return answer;
 }
 
-void callHostVoid(const char* method) {
-    callHost(method, "()V", [](engine::JavaBridge& bridge, const engine::StaticMethodInfo& info) {
+void callHostVoid(const engine::HostMethod& method) {
+    callHost(method, [](engine::JavaBridge& bridge, const engine::StaticMethodInfo& info) {
         bridge.callStaticVoidMethod(info);
         return true;
     });
@@ -31,16 +35,16 @@ void callHostVoid(const char* method) {
 }  // namespace
 
 void BridgeClass::ShowFullScreenAd() {
-    callHostVoid("ShowFullScreenAd");
+    callHostVoid(hostmethods::kShowFullScreenAd);
 }
 
 void BridgeClass::ShowRewardAd() {
-    callHostVoid("ShowRewardAd");
+    callHostVoid(hostmethods::kShowRewardAd);
 }
 
 void BridgeClass::ScaleMyView() {
     const bool shrink =
-        callHost("ViewScaleCheck", "()Z",
+        callHost(hostmethods::kViewScaleCheck,
                  [](engine::JavaBridge& bridge, const engine::StaticMethodInfo& info) {
                      return bridge.callStaticBooleanMethod(info);
                  });

@@ -1,6 +1,6 @@
-// The game's only way to the host activity: three static methods of the host class, called
-// through the engine's Java bridge. A method the host lacks is skipped silently.
-// The host class path is fixed by the build (BOOBOO_HOST_CLASS).
+// The game's only way to the host activity: three static methods of the host class
+// (scenekit/HostMethods.h), called through the engine's Java bridge. A method the host lacks is
+// skipped silently. The host class path is fixed by the build (BOOBOO_HOST_CLASS).
 #pragma once
 
 class BridgeClass {

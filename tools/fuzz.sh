@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer in build/fuzz and runs each for SECONDS
-# (default 600), all at once, from the packaged files, tests/data and the inputs that once
-# crashed (tests/fuzz/regressions/, run first). A crash stops its target and fails the run; the
+# (default 600), all at once, from the packaged files, tests/data, the inflater's streams that
+# tests/fuzz/inflate_seeds.py writes and the inputs that once crashed (tests/fuzz/regressions/,
+# run first). A crash stops its target and fails the run; the
 # input is left in build/fuzz/findings/ to mend the reader and keep as a regression.
 #   tools/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-readers=(particles pictures fonts lists)
+readers=(particles pictures fonts lists inflate)
 
 if ! command -v clang++ >/dev/null || ! compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null; then
     echo "fuzz: clang with libFuzzer is not installed (tools/setup.sh installs it); nothing fuzzed"
@@ -25,12 +26,14 @@ seed() {
     shift
     rm -rf "build/fuzz/seeds/$reader"
     mkdir -p "build/fuzz/seeds/$reader" "build/fuzz/corpus/$reader" "tests/fuzz/regressions/$reader"
-    cp "$@" "build/fuzz/seeds/$reader/"
+    if (($#)); then cp "$@" "build/fuzz/seeds/$reader/"; fi
 }
 seed particles assets/game/*.plist tests/data/particles/*.plist
 seed pictures assets/game/*.png tests/data/pictures/*.png
 seed fonts assets/game/*.ttf
 seed lists assets/game/pages.txt assets/game/integrity.txt
+seed inflate
+python3 tests/fuzz/inflate_seeds.py build/fuzz/seeds/inflate
 mkdir -p build/fuzz/findings
 
 pids=()

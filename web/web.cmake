@@ -8,7 +8,11 @@ target_link_libraries(engine_web PUBLIC engine_platform)
 
 add_executable(booboo app/main.cpp)
 target_link_libraries(booboo PRIVATE game engine_web)
+# The sound's JavaScript, in a file of its own (WebAudio.cpp calls it).
+set(BOOBOO_WEB_AUDIO_JS "${CMAKE_SOURCE_DIR}/engine/platform/web/audio.js")
+set_property(TARGET booboo APPEND PROPERTY LINK_DEPENDS "${BOOBOO_WEB_AUDIO_JS}")
 target_link_options(booboo PRIVATE
+    "--js-library=${BOOBOO_WEB_AUDIO_JS}"
     -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web

@@ -10,8 +10,27 @@
 namespace engine {
 namespace {
 
-const std::set<std::string, std::less<>> kHostMethods = {"ShowFullScreenAd", "ShowRewardAd",
-                                                         "ViewScaleCheck"};
+// The host methods' names, as --host-missing's error and the usage list them.
+std::string hostMethodNames(HostMethods methods) {
+    std::string names;
+    for (const HostMethod& method : methods) {
+        names += (names.empty() ? "" : ", ") + std::string(method.name);
+    }
+    return names;
+}
+
+bool isHostMethod(HostMethods methods, std::string_view name) {
+    return std::any_of(methods.begin(), methods.end(),
+                       [&](const HostMethod& method) { return method.name == name; });
+}
+
+// The question whose yes-option this is, or null.
+const HostMethod* yesOptionOf(HostMethods methods, std::string_view option) {
+    auto found = std::find_if(methods.begin(), methods.end(), [&](const HostMethod& method) {
+        return !method.yesOption.empty() && method.yesOption == option;
+    });
+    return found == methods.end() ? nullptr : &*found;
+}
 
 template <class Int>
 bool parseInt(std::string_view text, Int& value) {
@@ -34,9 +53,9 @@ std::string parseHostMissing(std::string_view list, SimulatedHostOptions& host) 
     while (!list.empty()) {
         size_t comma = list.find(',');
         std::string_view name = list.substr(0, comma);
-        if (!kHostMethods.count(name)) {
-            return "--host-missing: unknown host method '" + std::string(name) +
-                   "' (ShowFullScreenAd, ShowRewardAd, ViewScaleCheck)";
+        if (!isHostMethod(host.methods, name)) {
+            return "--host-missing: unknown host method '" + std::string(name) + "' (" +
+                   hostMethodNames(host.methods) + ")";
         }
         host.missing.insert(std::string(name));
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
@@ -104,8 +123,8 @@ bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, s
             options.help = true;
             return true;
         }
-        if (name == "--host-view-scale") {
-            options.host.viewScale = true;
+        if (const HostMethod* question = yesOptionOf(options.host.methods, name)) {
+            options.host.yes.insert(std::string(question->name));
             continue;
         }
         if (name == "--draw-frames") {
@@ -136,15 +155,63 @@ bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, s
     return true;
 }
 
-std::string usage(const std::string& program) {
-    auto line = [](std::string start, const char* what) {
-        start.resize(std::max<size_t>(start.size() + 2, 40), ' ');
-        return start + what + "\n";
-    };
-    return line("usage: " + program + " [options]", "the game in a window") +
-           line("       " + program + " --headless [options]",
-                "the game on a virtual clock, driven by --script") +
-           R"(
+namespace {
+
+// "  OPTION" and its description from column 23, the description wrapped at word breaks to
+// lines of at most 93 characters.
+std::string optionLines(const std::string& option, std::string_view what) {
+    constexpr size_t kColumn = 23, kWidth = 93;
+    std::string text = "  " + option;
+    text.resize(std::max(text.size() + 2, kColumn), ' ');
+    const size_t firstWord = text.size();
+    size_t lineStart = 0;
+    while (!what.empty()) {
+        const size_t space = what.find(' ');
+        const std::string_view word = what.substr(0, space);
+        what = space == std::string_view::npos ? std::string_view() : what.substr(space + 1);
+        if (text.size() == firstWord) {
+            text += word;
+        } else if (text.size() - lineStart + 1 + word.size() > kWidth) {
+            lineStart = text.size() + 1;
+            text += "\n" + std::string(kColumn, ' ') + std::string(word);
+        } else {
+            text += " " + std::string(word);
+        }
+    }
+    return text + "\n";
+}
+
+std::string hostOptions(HostMethods methods) {
+    std::string lines;
+    for (const HostMethod& method : methods) {
+        if (method.yesOption.empty()) continue;
+        lines +=
+            optionLines(std::string(method.yesOption), "the host's " + std::string(method.name) +
+                                                           " answers true (default "
+                                                           "false)");
+    }
+    if (methods.empty()) return lines;
+    return lines +
+           optionLines("--host-missing LIST", "comma-separated host methods the host lacks: " +
+                                                  hostMethodNames(methods) + " (default none)");
+}
+
+}  // namespace
+
+std::string usageLine(std::string start, const std::string& what) {
+    start.resize(std::max<size_t>(start.size() + 2, 40), ' ');
+    return start + what + "\n";
+}
+
+std::string usage(const std::string& program, HostMethods hostMethods) {
+    return usageLine("usage: " + program + " [options]", "the game in a window") +
+           usageLine("       " + program + " --headless [options]",
+                     "the game on a virtual clock, driven by --script") +
+           usageOptions(hostMethods);
+}
+
+std::string usageOptions(HostMethods hostMethods) {
+    return R"(
 options:
   --window WxH         window size in pixels; landscape when W > H
                        (default 768x1024 headless; in a window 600x1000, smaller
@@ -158,10 +225,8 @@ options:
                        in memory for the run; in a window, booboo-clinic/settings.txt in
                        $XDG_DATA_HOME or ~/.local/share)
   --assets DIR         asset folder (default: the built assets)
-  --host-view-scale    the host's ViewScaleCheck answers true (default false)
-  --host-missing LIST  comma-separated host methods the host lacks: ShowFullScreenAd,
-                       ShowRewardAd, ViewScaleCheck (default none)
-  --script FILE        headless: run the commands in FILE; "-" reads them from standard input
+)" + hostOptions(hostMethods) +
+           R"(  --script FILE        headless: run the commands in FILE; "-" reads them from standard input
                        as they arrive (default: no commands)
   --record FILE        in a window: write the session to FILE as a script that
                        --headless --script replays (the options it needs are in its header);

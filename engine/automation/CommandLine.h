@@ -33,11 +33,17 @@ struct RunOptions {
     bool help = false;
 };
 
-// Reads argv[1..] into options. "--headless" is accepted and skipped (main chose the mode).
+// Reads argv[1..] into options; the host options take the names of options.host.methods.
+// "--headless" is accepted and skipped (main chose the mode).
 // --help ends the reading where it stands. False with one line saying what is wrong.
 bool parseRunOptions(int argc, char** argv, RunMode mode, RunOptions& options, std::string& error);
 
 // What --help prints: how to start the program and every option, ending with a line break.
-std::string usage(const std::string& program);
+// The host options are those of the host methods given (none for a program that calls none).
+std::string usage(const std::string& program, HostMethods hostMethods);
+// Its parts, for a program that starts otherwise: one line of the usage, the start padded to
+// where the description begins, and the options from the blank line before them to the end.
+std::string usageLine(std::string start, const std::string& what);
+std::string usageOptions(HostMethods hostMethods);
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/host/SimulatedHost.h"
 
-#include <array>
+#include <algorithm>
 
 #include "engine/log/Log.h"
 
@@ -8,22 +8,10 @@ namespace engine {
 
 namespace {
 
-struct KnownMethod {
-    const char* name;
-    const char* signature;
-};
-
-constexpr std::array<KnownMethod, 3> kMethods{{
-    {"ShowFullScreenAd", "()V"},
-    {"ShowRewardAd", "()V"},
-    {"ViewScaleCheck", "()Z"},
-}};
-
-bool isKnown(const std::string& name, const std::string& signature) {
-    for (const auto& method : kMethods) {
-        if (name == method.name && signature == method.signature) return true;
-    }
-    return false;
+bool isKnown(HostMethods methods, const std::string& name, const std::string& signature) {
+    return std::any_of(methods.begin(), methods.end(), [&](const HostMethod& method) {
+        return name == method.name && signature == method.signature;
+    });
 }
 
 // Stand in for the references a real lookup hands out, so a found method can be told from an
@@ -38,7 +26,7 @@ SimulatedHost::SimulatedHost(SimulatedHostOptions options) : options_(std::move(
 bool SimulatedHost::getStaticMethodInfo(StaticMethodInfo& info, const std::string& classPath,
                                         const std::string& methodName,
                                         const std::string& signature) {
-    if (!isKnown(methodName, signature) || options_.missing.count(methodName)) {
+    if (!isKnown(options_.methods, methodName, signature) || options_.missing.count(methodName)) {
         record(methodName, "missing");
         return false;
     }
@@ -57,7 +45,7 @@ void SimulatedHost::callStaticVoidMethod(const StaticMethodInfo& info) {
 
 bool SimulatedHost::callStaticBooleanMethod(const StaticMethodInfo& info) {
     if (!info.methodId) return false;
-    bool answer = info.methodName == "ViewScaleCheck" && options_.viewScale;
+    bool answer = options_.yes.count(info.methodName) > 0;
     record(info.methodName, answer ? "true" : "false");
     return answer;
 }

@@ -1,6 +1,6 @@
 // The host for the desktop and headless runs, where there is no Java: it knows the host
-// activity's methods (ShowFullScreenAd "()V", ShowRewardAd "()V", ViewScaleCheck "()Z") under
-// any class path and answers from options. Each lookup that fails and each call writes
+// methods it is handed (the program's list, with their signatures) under any class path and
+// answers from options. Each lookup that fails and each call writes
 // "host: METHOD -> RESULT" (void, true, false or missing); calls are also kept for tests.
 #pragma once
 
@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/host/HostMethod.h"
 #include "engine/host/JavaBridge.h"
 
 namespace engine {
 
 struct SimulatedHostOptions {
-    bool viewScale = false;         // what ViewScaleCheck answers
+    HostMethods methods;            // what the host has: the program's list
+    std::set<std::string> yes;      // the questions it answers true (the rest false)
     std::set<std::string> missing;  // method names the host lacks
 };
 

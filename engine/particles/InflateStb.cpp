@@ -57,6 +57,9 @@ size_t gzipPayloadStart(const std::vector<uint8_t>& packed) {
     return at + 8 <= packed.size() ? at : 0;
 }
 
+// stb refuses to decode a code while fewer than 16 bits of input are left, even one that fits
+// in them: a stream whose last codes sit in its final bytes would fail. So it is handed the
+// checksum trailer too, as bits to look ahead into; it stops at the final block all the same.
 std::optional<std::vector<uint8_t>> inflateRaw(const uint8_t* data, size_t size, size_t maxOutput) {
     int length = 0;
     std::unique_ptr<char, decltype(&std::free)> out(
@@ -73,7 +76,7 @@ std::optional<std::vector<uint8_t>> inflateGzip(const std::vector<uint8_t>& pack
     size_t start = gzipPayloadStart(packed);
     if (start == 0) return std::nullopt;
     const uint8_t* trailer = packed.data() + packed.size() - 8;
-    auto out = inflateRaw(packed.data() + start, packed.size() - 8 - start, maxOutput);
+    auto out = inflateRaw(packed.data() + start, packed.size() - start, maxOutput);
     if (!out || crc32(*out) != littleEndian32(trailer) ||
         static_cast<uint32_t>(out->size()) != littleEndian32(trailer + 4)) {
         return std::nullopt;
@@ -86,7 +89,7 @@ std::optional<std::vector<uint8_t>> inflateZlib(const std::vector<uint8_t>& pack
     bool header = packed.size() >= 6 && (packed[0] & 0x0F) == 8 &&
                   (packed[0] << 8 | packed[1]) % 31 == 0 && !(packed[1] & 0x20);
     if (!header) return std::nullopt;
-    auto out = inflateRaw(packed.data() + 2, packed.size() - 6, maxOutput);
+    auto out = inflateRaw(packed.data() + 2, packed.size() - 2, maxOutput);
     if (!out || adler32(*out) != bigEndian32(packed.data() + packed.size() - 4)) {
         return std::nullopt;
     }

@@ -1,12 +1,25 @@
 // The platform contract: what a backend (the desktop window in sdl/, the headless runner in
-// headless/, the browser page in web/, later Android) provides so that the engine and the game run
-// on it, and the steps every backend takes in the same order. Backends include this; the engine
-// core and the game never do.
+// headless/, the browser page in web/, the host over JNI in jni/, and null/, the template a new
+// backend starts from) provides so that the engine and the game run on it, and the steps every
+// backend takes in the same order. Backends include this; the engine core and the game never do.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "engine/core/Engine.h"
+#include "engine/host/HostMethod.h"
 
 namespace engine {
+
+// What a program hands the backend it runs on (app/main.cpp for the game): how to make its
+// application, and the host methods it calls, which the simulated host answers and the command
+// line names.
+using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
+struct AppEntry {
+    ApplicationFactory makeApp;
+    HostMethods hostMethods;
+};
 
 class AudioEngine;
 class JavaBridge;

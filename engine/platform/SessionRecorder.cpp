@@ -80,7 +80,11 @@ std::string replayArguments(const RunOptions& options) {
         args += " --assets " + options.assets.string();
     }
     if (options.drawEveryFrame) args += " --draw-frames";
-    if (options.host.viewScale) args += " --host-view-scale";
+    for (const HostMethod& method : options.host.methods) {
+        if (!method.yesOption.empty() && options.host.yes.count(std::string(method.name))) {
+            args += " " + std::string(method.yesOption);
+        }
+    }
     if (!options.host.missing.empty()) args += " --host-missing " + hostMissing(options.host);
     return args;
 }

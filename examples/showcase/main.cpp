@@ -7,10 +7,11 @@
 #include "examples/showcase/Showcase.h"
 
 int main(int argc, char** argv) {
-    auto makeApp = [] { return std::make_unique<showcase::ShowcaseApp>(); };
+    // The showcase calls no host method.
+    const engine::AppEntry showcase{[] { return std::make_unique<showcase::ShowcaseApp>(); }, {}};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--headless") == 0)
-            return engine::runHeadless(argc, argv, makeApp);
+            return engine::runHeadless(argc, argv, showcase);
     }
-    return engine::runDesktop(argc, argv, makeApp);
+    return engine::runDesktop(argc, argv, showcase);
 }

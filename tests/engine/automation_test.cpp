@@ -22,6 +22,7 @@
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Sprite.h"
+#include "scenekit/HostMethods.h"
 #include "tests/support/FreshRuntime.h"
 #include "tests/support/Json.h"
 
@@ -714,6 +715,7 @@ bool parse(const std::vector<std::string>& args, RunMode mode, RunOptions& optio
            std::string& error) {
     std::vector<char*> argv{const_cast<char*>("booboo")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    if (options.host.methods.empty()) options.host.methods = hostmethods::kAll;
     return parseRunOptions(static_cast<int>(argv.size()), argv.data(), mode, options, error);
 }
 
@@ -732,10 +734,51 @@ TEST(CommandLineTest, ReadsEveryHeadlessOption) {
     EXPECT_EQ(o.fps, 30);
     EXPECT_EQ(o.settingsFile, std::filesystem::path("s.txt"));
     EXPECT_EQ(o.assets, std::filesystem::path(BOOBOO_DEFAULT_ASSET_DIR));
-    EXPECT_TRUE(o.host.viewScale);
+    EXPECT_EQ(o.host.yes, (std::set<std::string>{"ViewScaleCheck"}));
     EXPECT_EQ(o.host.missing, (std::set<std::string>{"ShowRewardAd", "ViewScaleCheck"}));
     EXPECT_EQ(o.script, std::string("-"));
     EXPECT_TRUE(o.drawEveryFrame);
+}
+
+// The engine names no host method: the host options come from the list a program hands it.
+TEST(CommandLineTest, HostOptionsComeFromTheProgramsHostMethods) {
+    constexpr engine::HostMethod kOther[] = {{"Ring", "()V"}, {"IsLate", "()Z", "--host-late"}};
+    RunOptions o;
+    o.host.methods = kOther;
+    std::string error;
+    ASSERT_TRUE(parse({"--host-late", "--host-missing", "Ring"}, RunMode::Headless, o, error))
+        << error;
+    EXPECT_EQ(o.host.yes, (std::set<std::string>{"IsLate"}));
+    EXPECT_EQ(o.host.missing, (std::set<std::string>{"Ring"}));
+    RunOptions game;
+    EXPECT_FALSE(parse({"--host-late"}, RunMode::Headless, game, error));
+    EXPECT_EQ(error, "unknown option '--host-late'");
+    RunOptions other;
+    other.host.methods = kOther;
+    EXPECT_FALSE(parse({"--host-missing", "ViewScaleCheck"}, RunMode::Headless, other, error));
+    EXPECT_EQ(error, "--host-missing: unknown host method 'ViewScaleCheck' (Ring, IsLate)");
+
+    const std::string text = usage("prog", kOther);
+    EXPECT_NE(text.find("\n  --host-late          the host's IsLate answers true (default false)\n"
+                        "  --host-missing LIST  comma-separated host methods the host lacks: "
+                        "Ring, IsLate"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(usage("prog", {}).find("--host"), std::string::npos);
+}
+
+// The game's host options, word-wrapped at the usage's width like the lines around them.
+TEST(CommandLineTest, UsageListsTheGamesHostOptions) {
+    const std::string text = usage("booboo", hostmethods::kAll);
+    EXPECT_NE(text.find("\n  --assets DIR         asset folder (default: the built assets)\n"
+                        "  --host-view-scale    the host's ViewScaleCheck answers true (default "
+                        "false)\n"
+                        "  --host-missing LIST  comma-separated host methods the host lacks: "
+                        "ShowFullScreenAd,\n"
+                        "                       ShowRewardAd, ViewScaleCheck (default none)\n"
+                        "  --script FILE        headless:"),
+              std::string::npos)
+        << text;
 }
 
 TEST(CommandLineTest, DefaultsWithoutOptions) {
@@ -748,7 +791,7 @@ TEST(CommandLineTest, DefaultsWithoutOptions) {
     EXPECT_EQ(o.fps, 60);
     EXPECT_FALSE(o.settingsFile);
     EXPECT_EQ(o.assets, std::filesystem::path(BOOBOO_DEFAULT_ASSET_DIR));
-    EXPECT_FALSE(o.host.viewScale);
+    EXPECT_TRUE(o.host.yes.empty());
     EXPECT_TRUE(o.host.missing.empty());
     EXPECT_FALSE(o.script);
     EXPECT_FALSE(o.drawEveryFrame);

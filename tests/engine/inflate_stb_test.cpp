@@ -55,6 +55,18 @@ TEST(InflateStb, ReadsWhatZlibWrote) {
     }
 }
 
+// Short streams end in codes shorter than the 16 bits stb reads ahead: the checksum after them
+// gives it room, as the fuzzer found (the first bytes a zlib stream of its own).
+TEST(InflateStb, ReadsShortStreamsToTheirLastCode) {
+    for (const Bytes& data : {Bytes{}, Bytes{'x'}, Bytes{0x78, 0x01, 0x03, 0, 0, 0, 0, 0x01}}) {
+        for (int windowBits : {15, 31}) {
+            auto out = inflateCompressed(deflateWith(data, windowBits));
+            ASSERT_TRUE(out) << data.size() << " bytes, windowBits " << windowBits;
+            EXPECT_EQ(*out, data);
+        }
+    }
+}
+
 TEST(InflateStb, DamagedStreamsGiveNothing) {
     const Bytes data = sample();
     struct Case {

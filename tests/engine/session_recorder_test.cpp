@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/platform/SessionRecorder.h"
+#include "scenekit/HostMethods.h"
 #include "tests/support/FreshRuntime.h"
 
 namespace engine {
@@ -198,7 +199,8 @@ TEST(RecordingHeaderTest, NamesTheReplayCommandAndWhatTheRunStartedFrom) {
     run.options.windowHeight = 2048;
     run.options.seed = 42;
     run.options.fps = 30;
-    run.options.host.viewScale = true;
+    run.options.host.methods = hostmethods::kAll;
+    run.options.host.yes = {"ViewScaleCheck"};
     run.options.host.missing = {"ShowRewardAd", "ShowFullScreenAd"};
     run.screenWidth = 576;
     run.screenHeight = 1024;

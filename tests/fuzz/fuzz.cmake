@@ -1,7 +1,9 @@
-# libFuzzer targets for the code that reads a file's bytes: particle files, pictures, fonts, and
-# the generator's lists (the texture page index and the list of packaged files).
+# libFuzzer targets for the code that reads a file's bytes: particle files, pictures, fonts, the
+# generator's lists (the texture page index and the list of packaged files), and the browser's
+# inflater of embedded pictures.
 # Only with clang and -DBOOBOO_FUZZ=ON -DBOOBOO_SANITIZE=ON, in a build folder of their own
-# (tools/fuzz.sh makes it); the seed corpora are the packaged files and tests/data.
+# (tools/fuzz.sh makes it); the seed corpora are the packaged files and tests/data, and for the
+# inflater the streams tests/fuzz/inflate_seeds.py writes.
 option(BOOBOO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(NOT BOOBOO_FUZZ)
     return()
@@ -23,3 +25,12 @@ foreach(reader particles pictures fonts lists)
     target_compile_options(fuzz_${reader} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${reader} PRIVATE -fsanitize=fuzzer)
 endforeach()
+
+# The browser's inflater on its own: the engine links the zlib one under the same name, which
+# packs this target's round trips.
+add_executable(fuzz_inflate tests/fuzz/fuzz_inflate.cpp engine/particles/InflateStb.cpp
+    $<TARGET_OBJECTS:fuzz_stb>)
+target_include_directories(fuzz_inflate PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(fuzz_inflate PRIVATE ZLIB::ZLIB)
+target_compile_options(fuzz_inflate PRIVATE -fsanitize=fuzzer)
+target_link_options(fuzz_inflate PRIVATE -fsanitize=fuzzer)

@@ -1,5 +1,6 @@
 // The desktop and headless host: the same lookups and calls as the JVM test, answered from
-// options, each written as a "host:" event line.
+// options for the game's host methods (scenekit/HostMethods.h), each written as a "host:"
+// event line.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "engine/host/SimulatedHost.h"
 #include "engine/log/Log.h"
+#include "scenekit/HostMethods.h"
 #include "tests/support/FreshRuntime.h"
 
 namespace {
@@ -64,28 +66,31 @@ TEST_P(SimulatedHostTest, AnswersAndWritesOneLine) {
 }
 
 const char* const kActivity = "com/booboo/clinic/AppActivity";
-const engine::SimulatedHostOptions kScaling{.viewScale = true, .missing = {}};
-const engine::SimulatedHostOptions kLacksAds{.viewScale = true,
+const engine::SimulatedHostOptions kGame{.methods = hostmethods::kAll, .yes = {}, .missing = {}};
+const engine::SimulatedHostOptions kScaling{
+    .methods = hostmethods::kAll, .yes = {"ViewScaleCheck"}, .missing = {}};
+const engine::SimulatedHostOptions kLacksAds{.methods = hostmethods::kAll,
+                                             .yes = {"ViewScaleCheck"},
                                              .missing = {"ShowRewardAd", "ShowFullScreenAd"}};
-const engine::SimulatedHostOptions kLacksCheck{.viewScale = true, .missing = {"ViewScaleCheck"}};
+const engine::SimulatedHostOptions kLacksCheck{
+    .methods = hostmethods::kAll, .yes = {"ViewScaleCheck"}, .missing = {"ViewScaleCheck"}};
+// A host handed other methods knows those and none of the game's.
+constexpr engine::HostMethod kOtherMethods[] = {{"Ring", "()V"}, {"IsLate", "()Z"}};
+const engine::SimulatedHostOptions kOther{
+    .methods = kOtherMethods, .yes = {"IsLate"}, .missing = {}};
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, SimulatedHostTest,
     ::testing::Values(
         HostCase{"FullScreenAd",
-                 {},
+                 kGame,
                  kActivity,
                  "ShowFullScreenAd",
                  "()V",
                  {},
                  "ShowFullScreenAd -> void"},
-        HostCase{"RewardAd", {}, kActivity, "ShowRewardAd", "()V", {}, "ShowRewardAd -> void"},
-        HostCase{"ViewScaleByDefault",
-                 {},
-                 kActivity,
-                 "ViewScaleCheck",
-                 "()Z",
-                 false,
+        HostCase{"RewardAd", kGame, kActivity, "ShowRewardAd", "()V", {}, "ShowRewardAd -> void"},
+        HostCase{"ViewScaleByDefault", kGame, kActivity, "ViewScaleCheck", "()Z", false,
                  "ViewScaleCheck -> false"},
         HostCase{"ViewScaleAsked", kScaling, kActivity, "ViewScaleCheck", "()Z", true,
                  "ViewScaleCheck -> true"},
@@ -107,8 +112,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "()Z",
                  {},
                  "ViewScaleCheck -> missing"},
-        HostCase{
-            "UnknownMethod", {}, kActivity, "ShowBannerAd", "()V", {}, "ShowBannerAd -> missing"},
+        HostCase{"UnknownMethod",
+                 kGame,
+                 kActivity,
+                 "ShowBannerAd",
+                 "()V",
+                 {},
+                 "ShowBannerAd -> missing"},
+        HostCase{"OtherProgramsMethod", kOther, kActivity, "IsLate", "()Z", true, "IsLate -> true"},
+        HostCase{"NotTheOtherProgramsMethod",
+                 kOther,
+                 kActivity,
+                 "ShowRewardAd",
+                 "()V",
+                 {},
+                 "ShowRewardAd -> missing"},
         HostCase{"WrongSignature",
                  kScaling,
                  kActivity,

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "engine/automation/CommandLine.h"
 #include "engine/core/Utf8.h"
 #include "engine/host/SimulatedHost.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/PlatformRun.h"
 #include "engine/platform/RecordModeAudio.h"
 #include "engine/platform/sdl/DesktopRecording.h"
@@ -76,62 +76,28 @@ class VideoStart {
     bool started_ = false;
 };
 
-double secondsSince(uint64_t from) {
-    return static_cast<double>(SDL_GetPerformanceCounter() - from) /
+// SDL's steady clock, in seconds, for the frame pacer.
+double now() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-// How long each frame is on the clock and how the loop keeps to real time: measured frame
-// times normally; 1/fps for every frame when recording, since the replay runs that clock.
-class FramePacer {
-  public:
-    explicit FramePacer(std::optional<int> fixedFps) : fixedFps_(fixedFps) { restart(); }
-
-    double frameStarts() {
-        double measured = secondsSince(previous_);
-        previous_ = SDL_GetPerformanceCounter();
-        frameStart_ = previous_;
-        if (!fixedFps_) return std::min(measured, kMaxFrameSeconds);
-        ++framesOnSchedule_;
-        return 1.0 / *fixedFps_;
-    }
-
-    void frameDone(bool vsync) {
-        double rest = fixedFps_ ? framesOnSchedule_ / static_cast<double>(*fixedFps_) -
-                                      secondsSince(scheduleStart_)
-                                : (vsync ? 0 : gameInterval() - secondsSince(frameStart_));
-        // A machine too slow for the frame rate plays slower; it does not sprint to catch up.
-        if (fixedFps_ && rest < -kMaxFrameSeconds) restart();
-        if (rest > 0) SDL_Delay(static_cast<uint32_t>(rest * 1000));
-    }
-
-    // Nothing ran for a while (in the background): the schedule starts again from now.
-    void restart() {
-        previous_ = scheduleStart_ = SDL_GetPerformanceCounter();
-        framesOnSchedule_ = 0;
-    }
-
-  private:
-    // Without vsync or a recording's fixed rate, the game's animation interval paces the loop.
-    static double gameInterval() { return engine().director().animationInterval(); }
-
-    std::optional<int> fixedFps_;
-    uint64_t previous_ = 0, frameStart_ = 0, scheduleStart_ = 0;
-    uint64_t framesOnSchedule_ = 0;
-};
-
-void runLoop(SdlWindow& window, SdlInput& input, FramePacer pacer,
+// Measured frame times normally; 1/fps for every frame when recording, since the replay runs
+// that clock.
+void runLoop(SdlWindow& window, SdlInput& input, std::optional<int> fixedFps,
              const std::function<void()>& afterFrame) {
+    FramePacer pacer(now(), fixedFps);
     while (input.pollEvents()) {
         if (input.inBackground()) {
             SDL_Delay(50);  // nothing is shown; don't spin
-            pacer.restart();
+            pacer.restart(now());
             continue;
         }
-        runFrame(pacer.frameStarts(), true);
+        runFrame(pacer.frameStarts(now()), true);
         if (afterFrame) afterFrame();
         window.swap();
-        pacer.frameDone(window.hasVsync());
+        double rest = pacer.restAfterFrame(now(), window.hasVsync());
+        if (rest > 0) SDL_Delay(static_cast<uint32_t>(rest * 1000));
     }
 }
 
@@ -154,8 +120,7 @@ SdlInputCallbacks lifecycle(Application& app, DesktopRecording* recording) {
             [recording](int width, int height) { recording->resized(width, height); }};
 }
 
-int runWithOptions(const RunOptions& options,
-                   const std::function<std::unique_ptr<Application>()>& makeApp,
+int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
                    const std::string& program) {
     std::unique_ptr<DesktopRecording> recording;
     if (options.record) {
@@ -201,8 +166,7 @@ int runWithOptions(const RunOptions& options,
     if (!session.launch(*app, program)) return 1;
     std::function<void()> afterFrame;
     if (recording) afterFrame = [&recording] { recording->frameRan(); };
-    runLoop(*window, input, FramePacer(recording ? std::optional(options.fps) : std::nullopt),
-            afterFrame);
+    runLoop(*window, input, recording ? std::optional(options.fps) : std::nullopt, afterFrame);
     if (recording && !recording->windowClosed(std::cout)) {
         std::cerr << program << ": --record: " << printable(recording->incomplete()) << std::endl;
         return 2;
@@ -212,23 +176,17 @@ int runWithOptions(const RunOptions& options,
 
 }  // namespace
 
-int runDesktop(int argc, char** argv, std::function<std::unique_ptr<Application>()> makeApp) {
+int runDesktop(int argc, char** argv, const AppEntry& entry) {
     RunOptions options;
     options.windowWidth = 0;  // 0: no --window given, fitDefaultWindow picks it
-    std::string error;
-    std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
-    if (!parseRunOptions(argc, argv, RunMode::Desktop, options, error)) {
-        std::cerr << program << ": " << printable(error) << std::endl;
-        return 2;
-    }
-    if (options.help) {
-        std::cout << usage(program);
-        return 0;
+    const std::string program = programName(argc > 0 ? argv[0] : nullptr);
+    if (auto status = readCommandLine(argc, argv, RunMode::Desktop, entry, program, options)) {
+        return *status;
     }
     VideoStart video(program);
     if (!video.started()) return 1;
     if (options.windowWidth == 0) fitDefaultWindow(options);
-    return runWithOptions(options, makeApp, program);
+    return runWithOptions(options, entry.makeApp, program);
 }
 
 }  // namespace engine

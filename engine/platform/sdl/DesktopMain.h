@@ -7,15 +7,12 @@
 // Depends on SDL2, SDL_mixer, the GL renderer and the engine.
 #pragma once
 
-#include <functional>
-#include <memory>
-
-#include "engine/core/Engine.h"
+#include "engine/platform/Platform.h"
 
 namespace engine {
 
 // Returns the exit status: 0 when the window is closed, 1 when no window could be made,
 // 2 for a bad option or a --record file that cannot be written (before the window opens).
-int runDesktop(int argc, char** argv, std::function<std::unique_ptr<Application>()> makeApp);
+int runDesktop(int argc, char** argv, const AppEntry& entry);
 
 }  // namespace engine

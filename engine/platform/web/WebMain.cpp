@@ -12,6 +12,7 @@
 #include "engine/audio/RecordingAudio.h"
 #include "engine/automation/CommandLine.h"
 #include "engine/host/SimulatedHost.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/PlatformRun.h"
 #include "engine/platform/RecordModeAudio.h"
 #include "engine/platform/VirtualClockRun.h"
@@ -27,7 +28,8 @@
 namespace engine::web {
 namespace {
 
-constexpr const char* kProgram = "booboo";
+// The page's argv[0] is a placeholder: the program keeps its own name.
+const std::string kProgram = programName(nullptr);
 // The test mode's settings start empty with every page load, as a headless run's do.
 constexpr const char* kTestSettings = "/tmp/booboo-settings.txt";
 constexpr const char* kLiveSettings = "/persist/settings.txt";
@@ -115,6 +117,11 @@ int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
     return status;
 }
 
+// The page's steady clock in seconds, for the frame pacer.
+double seconds() {
+    return emscripten_get_now() / 1000.0;
+}
+
 // The game as a child plays it. It lives as long as the page: nothing here ever ends it but
 // the game ending the application.
 class LiveGame {
@@ -151,7 +158,7 @@ class LiveGame {
 
     // The first frame is drawn at once rather than on the page's next animation frame.
     void run() {
-        previous_ = emscripten_get_now();
+        pacer_.restart(seconds());
         frame();
         emscripten_set_main_loop_arg([](void* game) { static_cast<LiveGame*>(game)->frame(); },
                                      this, 0, false);
@@ -160,14 +167,9 @@ class LiveGame {
   private:
     void frame() {
         if (recording_) return recordedFrames();
-        double now = emscripten_get_now();
-        // A display faster than the game's animation interval (a 120 Hz tablet) skips the
-        // refreshes that come too early; 0.6 of the interval leaves room for the callback's
-        // jitter and keeps a 90 Hz display at its own rate.
-        const double intervalMs = engine().director().animationInterval() * 1000.0;
-        if (shown_ && now - previous_ < 0.6 * intervalMs) return;
-        double dt = std::clamp((now - previous_) / 1000.0, 0.0, kMaxFrameSeconds);
-        previous_ = now;
+        const double now = seconds();
+        if (shown_ && pacer_.tooEarly(now)) return;
+        const double dt = pacer_.frameStarts(now);
         if (input_->inBackground() || canvas_->contextLost()) return;
         if (canvas_->followLayout()) resizeWindow(canvas_->pixels());
         runFrame(dt, true);
@@ -198,7 +200,7 @@ class LiveGame {
         if (recording_) recording_->foreground();
         enterForeground(*app_);
         if (!canvas_->contextLost()) audio_.resumeAll();
-        previous_ = emscripten_get_now();
+        pacer_.restart(seconds());
     }
 
     // Without its context the game stands still, silent as a hidden page, and goes on where it
@@ -208,7 +210,7 @@ class LiveGame {
             audio_.pauseAll();
         } else if (!input_->inBackground()) {
             audio_.resumeAll();
-            previous_ = emscripten_get_now();
+            pacer_.restart(seconds());
         }
     }
 
@@ -223,7 +225,7 @@ class LiveGame {
     std::unique_ptr<WebRecording> recording_;
     std::optional<PlatformSession> session_;  // after the services: it ends before them
     std::optional<WebInput> input_;
-    double previous_ = 0;
+    FramePacer pacer_{seconds()};
     bool shown_ = false;
 };
 
@@ -250,21 +252,19 @@ int startLive(const RunOptions& options, const ApplicationFactory& makeApp) {
 
 }  // namespace
 
-int runWeb(int argc, char** argv, ApplicationFactory makeApp) {
+int runWeb(int argc, char** argv, const AppEntry& entry) {
     RunOptions options;
-    std::string error;
     // --script selects the test mode, which takes the headless runner's options; the live game
     // takes a window's (--record among them).
     bool testMode = std::any_of(argv + 1, argv + argc,
                                 [](const char* a) { return std::string_view(a) == "--script"; });
-    if (!parseRunOptions(argc, argv, testMode ? RunMode::Headless : RunMode::Desktop, options,
-                         error)) {
-        std::cerr << kProgram << ": " << error << std::endl;
-        pageFailed("crash");
-        return 2;
+    const RunMode mode = testMode ? RunMode::Headless : RunMode::Desktop;
+    if (auto status = readCommandLine(argc, argv, mode, entry, kProgram, options, nullptr)) {
+        if (*status != 0) pageFailed("crash");
+        return *status;
     }
-    if (options.script) return runTestMode(options, makeApp);
-    return startLive(options, makeApp);
+    if (options.script) return runTestMode(options, entry.makeApp);
+    return startLive(options, entry.makeApp);
 }
 
 }  // namespace engine::web

@@ -6,18 +6,13 @@
 // Depends on emscripten, the GL renderer and the engine.
 #pragma once
 
-#include <functional>
-#include <memory>
-
-#include "engine/core/Engine.h"
+#include "engine/platform/Platform.h"
 
 namespace engine::web {
-
-using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
 
 // Returns at once with 0 when the game runs on (the page's animation frames drive it from
 // then on); else the status of a finished test-mode script, 1 when the game could not start,
 // or 2 for a bad option or script.
-int runWeb(int argc, char** argv, ApplicationFactory makeApp);
+int runWeb(int argc, char** argv, const AppEntry& entry);
 
 }  // namespace engine::web
