@@ -52,7 +52,7 @@ file(GLOB BOOBOO_WEB_SELDOM_SOURCES CONFIGURE_DEPENDS
     engine/particles/EmbeddedImage.cpp engine/particles/PlistParser.cpp
     engine/platform/PlatformRun.cpp engine/platform/VirtualClockRun.cpp
     engine/platform/Screenshot.cpp engine/platform/SessionRecorder.cpp
-    engine/platform/RecordModeAudio.cpp engine/core/SafeFile.cpp engine/core/Utf8.cpp
+    engine/platform/RecordModeAudio.cpp engine/base/SafeFile.cpp engine/base/Utf8.cpp
     engine/platform/web/WebStorage.cpp engine/platform/web/WebPage.cpp
     engine/platform/web/WebRecording.cpp engine/platform/web/WebMain.cpp
     engine/platform/web/WebCanvas.cpp engine/audio/RecordingAudio.cpp)

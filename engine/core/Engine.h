@@ -1,6 +1,8 @@
 // The engine: one instance per process, reached through engine(). It owns the director,
 // scheduler, action manager and event dispatcher, the clock and the random source, and
 // holds the services a platform backend plugs in (renderer, audio, settings, Java bridge).
+// The folders beneath never call engine(): they reach it through the interfaces they own
+// (nodes/NodeServices.h, the view conversion of input/Touch.h), which Runtime.cpp installs.
 //
 // One frame, in order: input delivery, due timers, action steps, transition, draw.
 #pragma once
@@ -11,7 +13,7 @@
 #include <vector>
 
 #include "engine/actions/ActionManager.h"
-#include "engine/core/Random.h"
+#include "engine/base/Random.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scenes/Director.h"
 #include "engine/scenes/StatsDisplay.h"
