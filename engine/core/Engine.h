@@ -15,6 +15,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Random.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/nodes/NodeServices.h"
 #include "engine/scenes/Director.h"
 #include "engine/scenes/StatsDisplay.h"
 #include "engine/scheduler/Scheduler.h"
@@ -36,20 +37,22 @@ class Application {
     virtual void applicationWillEnterForeground() {}
 };
 
-class Engine {
+// It is what the nodes run on (nodes/NodeServices.h); core installs the running engine as theirs.
+class Engine final : public NodeServices {
   public:
     Engine();
     ~Engine();
 
     Director& director() { return director_; }
-    Scheduler& scheduler() { return scheduler_; }
-    ActionManager& actions() { return actions_; }
-    EventDispatcher& dispatcher() { return dispatcher_; }
-    Random& random() { return random_; }
+    Scheduler& scheduler() override { return scheduler_; }
+    ActionManager& actions() override { return actions_; }
+    EventDispatcher& dispatcher() override { return dispatcher_; }
+    Random& random() override { return random_; }
+    Size winSize() const override { return director_.winSize(); }
 
     // Services; null until a backend sets them (audio and bridge then do nothing).
     // The renderer as the nodes see it: the backend's, behind a counter of what frames cost.
-    Renderer* renderer() const { return renderer_; }
+    Renderer* renderer() const override { return renderer_; }
     void setRenderer(Renderer* r);
     AudioEngine* audio() const { return audio_; }
     void setAudio(AudioEngine* a) { audio_ = a; }
@@ -59,10 +62,10 @@ class Engine {
     void setJavaBridge(JavaBridge* b) { bridge_ = b; }
 
     // The clock: frame n is at n * dt in headless runs.
-    uint64_t frame() const { return frame_; }
+    uint64_t frame() const override { return frame_; }
     double time() const { return time_; }
     // The dt of the frame being run.
-    double lastDt() const { return lastDt_; }
+    double lastDt() const override { return lastDt_; }
 
     // Runs one frame of dt seconds (without drawing).
     void stepFrame(double dt);
@@ -80,7 +83,7 @@ class Engine {
     void setExitHandler(std::function<void(int)> handler) { exitHandler_ = std::move(handler); }
 
     // Nodes detached during a step live until the step is over.
-    void keepUntilEndOfStep(std::shared_ptr<Node> node);
+    void keepUntilEndOfStep(std::shared_ptr<Node> node) override;
     void releaseDetached();
 
   private:

@@ -12,44 +12,19 @@ namespace {
 constinit ProcessWide<Engine> g_engine;
 constinit ProcessWide<GlobalsProvider> g_globals;
 
-// The nodes' services are always those of the engine running now, so a node destroyed with an
-// old engine already reaches the new one.
-class RunningEngineServices final : public NodeServices {
-  public:
-    Scheduler& scheduler() override { return engine().scheduler(); }
-    uint64_t frame() const override { return engine().frame(); }
-    Action* runAction(Node* target, std::unique_ptr<Action>&& action) override {
-        Engine& e = engine();
-        return e.actions().add(target, std::move(action), e.frame());
-    }
-    void stopAllActions(const Node* target) override {
-        engine().actions().removeAllFromTarget(target);
-    }
-    void stopAction(Action* action) override { engine().actions().remove(action); }
-    int actionCount(const Node* target) const override {
-        return engine().actions().countForTarget(target);
-    }
-    void removeListeners(const Node* node) override {
-        engine().dispatcher().removeListenersForNode(node);
-    }
-    void keepUntilEndOfStep(std::shared_ptr<Node> node) override {
-        engine().keepUntilEndOfStep(std::move(node));
-    }
-    Size winSize() const override { return engine().director().winSize(); }
-    Renderer* renderer() const override { return engine().renderer(); }
-    double frameDt() const override { return engine().lastDt(); }
-    Random& random() override { return engine().random(); }
-};
-
 Vec2 viewToDesign(Vec2 view) {
     return engine().director().convertToGL(view);
 }
 
-// Installed before main, so that the first node touched already reaches the engine (made then,
-// as engine() makes it).
+// The nodes' services are the engine running now, so a node destroyed with an old engine
+// already reaches the new one. Installed before main, so that the first node touched reaches
+// the engine (made then, as engine() makes it).
+NodeServices& runningEngine() {
+    return engine();
+}
+
 [[maybe_unused]] const bool g_installed = [] {
-    static RunningEngineServices services;
-    installNodeServices(&services);
+    installNodeServices(&runningEngine);
     installViewToDesign(&viewToDesign);
     return true;
 }();

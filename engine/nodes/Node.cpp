@@ -86,9 +86,9 @@ void Node::markInTree() {
 
 void Node::cleanup() {
     NodeServices& s = nodeServices();
-    s.stopAllActions(this);
+    s.actions().removeAllFromTarget(this);
     s.scheduler().unscheduleAll(this);
-    s.removeListeners(this);
+    s.dispatcher().removeListenersForNode(this);
 }
 
 void Node::sortChildren() const {
@@ -221,19 +221,20 @@ Rect Node::boundingBox() const {
 
 // --- actions ---
 
-Action* Node::runAction(std::unique_ptr<Action> action) {
-    if (!action || removed_) return nullptr;
-    return nodeServices().runAction(this, std::move(action));
+Action* Node::takeAction(Action* action) {
+    if (!action) return nullptr;
+    NodeServices& s = nodeServices();
+    return s.actions().run(this, action, s.frame());
 }
 
 void Node::stopAllActions() {
-    nodeServices().stopAllActions(this);
+    nodeServices().actions().removeAllFromTarget(this);
 }
 void Node::stopAction(Action* action) {
-    nodeServices().stopAction(action);
+    nodeServices().actions().remove(action);
 }
 int Node::numberOfRunningActions() const {
-    return nodeServices().actionCount(this);
+    return nodeServices().actions().countForTarget(this);
 }
 
 // --- timers ---

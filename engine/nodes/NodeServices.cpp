@@ -6,39 +6,43 @@
 namespace engine {
 namespace {
 
-// Nodes with no engine under them: nothing is ever stepped, drawn or delivered.
-class IdleServices final : public NodeServices {
+// Nodes with no engine under them: nothing is ever stepped, drawn or delivered. An action given
+// to them is never run and never freed, as nothing here knows how to destroy one.
+class IdleServices final : public NodeServices, NodeActions, NodeListeners {
   public:
     Scheduler& scheduler() override { return scheduler_; }
+    NodeActions& actions() override { return *this; }
+    NodeListeners& dispatcher() override { return *this; }
     uint64_t frame() const override { return 0; }
-    Action* runAction(Node*, std::unique_ptr<Action>&&) override { return nullptr; }
-    void stopAllActions(const Node*) override {}
-    void stopAction(Action*) override {}
-    int actionCount(const Node*) const override { return 0; }
-    void removeListeners(const Node*) override {}
+    double lastDt() const override { return 0; }
     void keepUntilEndOfStep(std::shared_ptr<Node>) override {}
     Size winSize() const override { return {}; }
     Renderer* renderer() const override { return nullptr; }
-    double frameDt() const override { return 0; }
     Random& random() override { return random_; }
+
+    Action* run(Node*, Action*, uint64_t) override { return nullptr; }
+    void removeAllFromTarget(const Node*) override {}
+    void remove(const Action*) override {}
+    int countForTarget(const Node*) const override { return 0; }
+    void removeListenersForNode(const Node*) override {}
 
   private:
     Scheduler scheduler_;
     Random random_;
 };
 
-NodeServices* g_services = nullptr;
+NodeServicesSource g_source = nullptr;
 
 }  // namespace
 
 NodeServices& nodeServices() {
-    if (g_services) return *g_services;
+    if (g_source) return g_source();
     static IdleServices* idle = new IdleServices();
     return *idle;
 }
 
-void installNodeServices(NodeServices* services) {
-    g_services = services;
+void installNodeServices(NodeServicesSource source) {
+    g_source = source;
 }
 
 }  // namespace engine

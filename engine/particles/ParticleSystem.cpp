@@ -49,7 +49,7 @@ void ParticleSystem::startUpdating() {
     schedule(
         [this] {
             NodeServices& s = nodeServices();
-            emitter_.update(s.frameDt(), s.random());
+            emitter_.update(s.lastDt(), s.random());
         },
         0, "particles");
 }
