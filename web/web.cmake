@@ -41,7 +41,8 @@ target_link_options(booboo PRIVATE
 # is small beside the drawing), and the engine's automation, file reading, settings, particle
 # file parsing and start-up, the page's own start-up, test mode and recording (WebMain's frame
 # callback only calls the engine's step and draw), the canvas's context events, the checked file
-# reads and writes and the UTF-8 escaping of log lines. The engine's per-frame code (scene graph, actions, particles, input,
+# reads and writes, the UTF-8 escaping of log lines, and the runtime and the nodes' way to
+# the engine (a pointer and a call, the same either way). The engine's per-frame code (scene graph, actions, particles, input,
 # the renderer and its GL side) stays built for speed, and so does stb's picture decoding, most
 # of the start-up's time (see CMakeLists.txt). Built for size too, the per-frame engine code made
 # the live frame's median 0.5 -> 0.7 ms in bench/web/bench.mjs, and the whole module optimised
@@ -56,10 +57,11 @@ file(GLOB BOOBOO_WEB_SELDOM_SOURCES CONFIGURE_DEPENDS
     engine/particles/EmbeddedImage.cpp engine/particles/PlistParser.cpp
     engine/platform/PlatformRun.cpp engine/platform/VirtualClockRun.cpp
     engine/platform/Screenshot.cpp engine/platform/SessionRecorder.cpp
-    engine/platform/RecordModeAudio.cpp engine/core/SafeFile.cpp engine/core/Utf8.cpp
+    engine/platform/RecordModeAudio.cpp engine/base/SafeFile.cpp engine/base/Utf8.cpp
     engine/platform/web/WebStorage.cpp engine/platform/web/WebPage.cpp
     engine/platform/web/WebRecording.cpp engine/platform/web/WebMain.cpp
-    engine/platform/web/WebCanvas.cpp engine/audio/RecordingAudio.cpp)
+    engine/platform/web/WebCanvas.cpp engine/audio/RecordingAudio.cpp engine/core/Runtime.cpp
+    engine/nodes/NodeServices.cpp)
 set_source_files_properties(${BOOBOO_WEB_SELDOM_SOURCES} PROPERTIES COMPILE_OPTIONS ${BOOBOO_WEB_SIZE})
 
 file(GLOB BOOBOO_ASSET_FILES CONFIGURE_DEPENDS "${BOOBOO_ASSET_DIR}/*")

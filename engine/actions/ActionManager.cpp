@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/nodes/Node.h"
+
 namespace engine {
 
 Action* ActionManager::add(Node* target, ActionPtr action, uint64_t frame) {
@@ -9,6 +11,12 @@ Action* ActionManager::add(Node* target, ActionPtr action, uint64_t frame) {
     action->start(target);
     entries_.push_back({target, std::move(action), frame, true});
     return raw;
+}
+
+Action* ActionManager::run(Node* target, Action* action, uint64_t frame) {
+    ActionPtr owned(action);
+    if (target->isRemoved()) return nullptr;
+    return add(target, std::move(owned), frame);
 }
 
 void ActionManager::removeAllFromTarget(const Node* target) {

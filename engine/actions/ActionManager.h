@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "engine/actions/Action.h"
+#include "engine/nodes/NodeServices.h"
 
 namespace engine {
 
-class ActionManager {
+class ActionManager final : public NodeActions {
   public:
     Action* add(Node* target, ActionPtr action, uint64_t frame);
-    void removeAllFromTarget(const Node* target);
-    void remove(const Action* action);
-    int countForTarget(const Node* target) const;
+    // What a node asks (nodes/NodeServices.h).
+    Action* run(Node* target, Action* action, uint64_t frame) override;
+    void removeAllFromTarget(const Node* target) override;
+    void remove(const Action* action) override;
+    int countForTarget(const Node* target) const override;
     void update(float dt, uint64_t frame);
     size_t size() const { return entries_.size(); }
 

@@ -5,10 +5,14 @@
 
 #include "engine/assets/EndLine.h"
 #include "engine/assets/Sha256.h"
-#include "engine/core/SafeFile.h"
+#include "engine/base/SafeFile.h"
 #include "engine/log/Log.h"
 
 namespace engine {
+
+AssetLocator& assets() {
+    return processAssets.get();
+}
 
 AssetLocator::AssetLocator(std::filesystem::path root) : root_(std::move(root)) {}
 

@@ -5,7 +5,7 @@
 // a listed file that differs is treated as damaged (reported once, then as if missing) before
 // anything decodes it. Each file is checked once per run. A file the list does not name is
 // still found, for folders made by hand (tests, mods); a folder without the list is not checked.
-// Every file is read the one safe way (engine/core/SafeFile.h): a folder, pipe or device under a
+// Every file is read the one safe way (engine/base/SafeFile.h): a folder, pipe or device under a
 // packaged name, or a file past its kind's size, is reported like any other unreadable file.
 #pragma once
 
@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/base/ProcessWide.h"
 
 namespace engine {
 
@@ -76,7 +78,8 @@ class AssetLocator {
     std::map<std::string, bool> checked_;
 };
 
-// The process-wide asset folder.
+// The process-wide asset folder, and the slot the runtime's reset replaces it in.
+inline constinit ProcessWide<AssetLocator> processAssets;
 AssetLocator& assets();
 
 }  // namespace engine

@@ -121,6 +121,10 @@ Texture::PixelSource decodedAgain(const std::string& file) {
 
 }  // namespace
 
+TextureCache& textures() {
+    return processTextures.get();
+}
+
 std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     if (auto found = cache_.find(name); found != cache_.end()) return found->second;
     if (auto onPage = fromPage(name)) return onPage;

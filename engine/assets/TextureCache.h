@@ -19,6 +19,7 @@
 #include <string>
 
 #include "engine/assets/PageIndex.h"
+#include "engine/base/ProcessWide.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -60,6 +61,8 @@ class TextureCache {
     size_t used_ = 0;
 };
 
+// The process-wide picture cache, and the slot the runtime's reset replaces it in.
+inline constinit ProcessWide<TextureCache> processTextures;
 TextureCache& textures();
 
 }  // namespace engine

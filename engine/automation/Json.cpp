@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/Utf8.h"
+#include "engine/base/Utf8.h"
 
 namespace engine {
 

@@ -1,19 +1,8 @@
 // What the game tells the automation interface about itself: its global state (the selected
 // finger and bandage, the music switch, ...) as named scalars, read at every dump.
-// Depends only on the node layer's Member type; the game registers its provider at launch.
+// The game registers its provider at launch; the provider is part of the runtime
+// (engine/core/Runtime.h, where setGlobalsProvider and automationGlobals are declared), so a
+// reset clears it with the rest.
 #pragma once
 
-#include <functional>
-
-#include "engine/nodes/Layer.h"
-
-namespace engine {
-
-using GlobalsProvider = std::function<MemberList()>;
-
-// Replaces the provider; an empty function makes "globals" an empty object.
-void setGlobalsProvider(GlobalsProvider provider);
-// The game's globals now, or nothing when no provider is registered.
-MemberList automationGlobals();
-
-}  // namespace engine
+#include "engine/core/Runtime.h"

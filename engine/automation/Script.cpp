@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/automation/Dump.h"
+#include "engine/base/SafeFile.h"
+#include "engine/base/Utf8.h"
 #include "engine/core/Engine.h"
-#include "engine/core/SafeFile.h"
-#include "engine/core/Utf8.h"
 
 namespace engine {
 namespace {

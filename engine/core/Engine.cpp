@@ -13,7 +13,9 @@
 
 namespace engine {
 
-Engine::Engine() = default;
+Engine::Engine() {
+    director_.setInput(&dispatcher_);
+}
 
 Engine::~Engine() {
     director_.releaseScenes();

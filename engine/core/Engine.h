@@ -1,6 +1,8 @@
 // The engine: one instance per process, reached through engine(). It owns the director,
 // scheduler, action manager and event dispatcher, the clock and the random source, and
 // holds the services a platform backend plugs in (renderer, audio, settings, Java bridge).
+// The folders beneath never call engine(): they reach it through the interfaces they own
+// (nodes/NodeServices.h, the view conversion of input/Touch.h), which Runtime.cpp installs.
 //
 // One frame, in order: input delivery, due timers, action steps, transition, draw.
 #pragma once
@@ -11,8 +13,9 @@
 #include <vector>
 
 #include "engine/actions/ActionManager.h"
-#include "engine/core/Random.h"
+#include "engine/base/Random.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/nodes/NodeServices.h"
 #include "engine/scenes/Director.h"
 #include "engine/scenes/StatsDisplay.h"
 #include "engine/scheduler/Scheduler.h"
@@ -34,20 +37,22 @@ class Application {
     virtual void applicationWillEnterForeground() {}
 };
 
-class Engine {
+// It is what the nodes run on (nodes/NodeServices.h); core installs the running engine as theirs.
+class Engine final : public NodeServices {
   public:
     Engine();
     ~Engine();
 
     Director& director() { return director_; }
-    Scheduler& scheduler() { return scheduler_; }
-    ActionManager& actions() { return actions_; }
-    EventDispatcher& dispatcher() { return dispatcher_; }
-    Random& random() { return random_; }
+    Scheduler& scheduler() override { return scheduler_; }
+    ActionManager& actions() override { return actions_; }
+    EventDispatcher& dispatcher() override { return dispatcher_; }
+    Random& random() override { return random_; }
+    Size winSize() const override { return director_.winSize(); }
 
     // Services; null until a backend sets them (audio and bridge then do nothing).
     // The renderer as the nodes see it: the backend's, behind a counter of what frames cost.
-    Renderer* renderer() const { return renderer_; }
+    Renderer* renderer() const override { return renderer_; }
     void setRenderer(Renderer* r);
     AudioEngine* audio() const { return audio_; }
     void setAudio(AudioEngine* a) { audio_ = a; }
@@ -57,10 +62,10 @@ class Engine {
     void setJavaBridge(JavaBridge* b) { bridge_ = b; }
 
     // The clock: frame n is at n * dt in headless runs.
-    uint64_t frame() const { return frame_; }
+    uint64_t frame() const override { return frame_; }
     double time() const { return time_; }
     // The dt of the frame being run.
-    double lastDt() const { return lastDt_; }
+    double lastDt() const override { return lastDt_; }
 
     // Runs one frame of dt seconds (without drawing).
     void stepFrame(double dt);
@@ -78,7 +83,7 @@ class Engine {
     void setExitHandler(std::function<void(int)> handler) { exitHandler_ = std::move(handler); }
 
     // Nodes detached during a step live until the step is over.
-    void keepUntilEndOfStep(std::shared_ptr<Node> node);
+    void keepUntilEndOfStep(std::shared_ptr<Node> node) override;
     void releaseDetached();
 
   private:

@@ -1,29 +1,26 @@
-// What the process holds once, in one place: the engine, the event log, the asset folder, the
-// picture cache and the provider of the dump's globals. Code reaches them through engine(),
-// events(), assets(), textures() and setGlobalsProvider(); they are made together on first use
-// and live for the whole process (nodes reach the engine from their destructors, so nothing of
-// it is destroyed at exit). Tests start from a fresh one with resetRuntime().
+// What the process holds once: the engine, the event log, the asset folder, the picture cache
+// and the provider of the dump's globals. Code reaches them through engine(), events(),
+// assets(), textures() and setGlobalsProvider(); each is made on first use by the folder that
+// declares it and lives for the whole process (nodes reach the engine from their destructors,
+// so nothing of it is destroyed at exit). Tests start from a fresh one with resetRuntime().
 #pragma once
+
+#include <functional>
 
 #include "engine/assets/AssetLocator.h"
 #include "engine/assets/TextureCache.h"
-#include "engine/automation/Registry.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
+#include "engine/nodes/Layer.h"
 
 namespace engine {
 
-struct Runtime {
-    EventLog events;
-    AssetLocator assets;
-    TextureCache textures;
-    GlobalsProvider globals;
-    // Last, so it goes first: its scenes hold pictures of the cache.
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
-};
-
-// The process's runtime.
-Runtime& runtime();
+// What the game tells the automation dump about itself (engine/automation/Registry.h).
+using GlobalsProvider = std::function<MemberList()>;
+// Replaces the provider; an empty function makes "globals" an empty object.
+void setGlobalsProvider(GlobalsProvider provider);
+// The game's globals now, or nothing when no provider is registered.
+MemberList automationGlobals();
 
 // Replaces the whole runtime by a new one with every default: a new engine, the event log
 // writing to standard output at time 0, the built-in asset folder, an empty picture cache and

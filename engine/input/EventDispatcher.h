@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "engine/input/Touch.h"
+#include "engine/nodes/NodeServices.h"
 
 namespace engine {
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
-class EventDispatcher {
+class EventDispatcher final : public NodeListeners {
   public:
     struct QueuedEvent {
         bool isKey;
@@ -32,7 +33,7 @@ class EventDispatcher {
     // Registration returns the listener so its flags can be switched later.
     std::shared_ptr<TouchListener> addTouchListener(TouchListener listener, Node* node);
     std::shared_ptr<KeyboardListener> addKeyboardListener(KeyboardListener listener, Node* node);
-    void removeListenersForNode(const Node* node);
+    void removeListenersForNode(const Node* node) override;
     void removeTouchListener(const TouchListener* listener);
 
     void setEnabled(bool enabled) { enabled_ = enabled; }

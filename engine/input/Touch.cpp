@@ -1,11 +1,18 @@
 #include "engine/input/Touch.h"
 
-#include "engine/core/Engine.h"
-
 namespace engine {
+namespace {
+
+ViewToDesign g_viewToDesign = nullptr;
+
+}  // namespace
+
+void installViewToDesign(ViewToDesign convert) {
+    g_viewToDesign = convert;
+}
 
 Vec2 Touch::location() const {
-    return engine().director().convertToGL(view_);
+    return g_viewToDesign ? g_viewToDesign(view_) : view_;
 }
 
 }  // namespace engine

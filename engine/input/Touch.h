@@ -28,6 +28,11 @@ class Touch {
     Vec2 view_;
 };
 
+// How window pixels become design units: the director's conversion, which the engine above
+// installs (engine/core); with none installed, a point stays as it is.
+using ViewToDesign = Vec2 (*)(Vec2 view);
+void installViewToDesign(ViewToDesign convert);
+
 enum class KeyCode { Unknown, Back, Menu, Space, Enter };
 
 class Node;

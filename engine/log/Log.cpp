@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/core/Utf8.h"
+#include "engine/base/Utf8.h"
 
 namespace engine {
+
+EventLog& events() {
+    return processEvents.get();
+}
 
 std::string vformat(const char* fmt, va_list args) {
     va_list copy;

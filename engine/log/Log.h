@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/ProcessWide.h"
+
 namespace engine {
 
 // printf-style formatting into a std::string.
@@ -32,7 +34,8 @@ class EventLog {
     Clock clock_;
 };
 
-// The process-wide event log.
+// The process-wide event log, and the slot the runtime's reset replaces it in.
+inline constinit ProcessWide<EventLog> processEvents;
 EventLog& events();
 
 // A line of the game's log: "[T] log: TEXT".

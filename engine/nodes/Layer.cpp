@@ -1,6 +1,6 @@
 #include "engine/nodes/Layer.h"
 
-#include "engine/core/Engine.h"
+#include "engine/nodes/NodeServices.h"
 
 namespace engine {
 
@@ -10,7 +10,7 @@ Layer::Layer() {
 }
 
 bool Layer::init() {
-    setContentSize(engine().director().winSize());
+    setContentSize(nodeServices().winSize());
     return true;
 }
 
@@ -27,7 +27,7 @@ Scene::Scene() {
 
 std::shared_ptr<Scene> Scene::create() {
     auto scene = std::make_shared<Scene>();
-    scene->setContentSize(engine().director().winSize());
+    scene->setContentSize(nodeServices().winSize());
     return scene;
 }
 

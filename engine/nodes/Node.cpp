@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/actions/Action.h"
-#include "engine/core/Engine.h"
+#include "engine/nodes/NodeServices.h"
+#include "engine/scheduler/Scheduler.h"
 
 namespace engine {
 
@@ -63,7 +63,7 @@ void Node::removeChild(Node* child) {
     detached->parent_ = nullptr;
     detached->worldChanged();
     detached->markRemoved();
-    engine().keepUntilEndOfStep(std::move(detached));
+    nodeServices().keepUntilEndOfStep(std::move(detached));
 }
 
 void Node::removeAllChildren() {
@@ -85,10 +85,10 @@ void Node::markInTree() {
 }
 
 void Node::cleanup() {
-    Engine& e = engine();
-    e.actions().removeAllFromTarget(this);
-    e.scheduler().unscheduleAll(this);
-    e.dispatcher().removeListenersForNode(this);
+    NodeServices& s = nodeServices();
+    s.actions().removeAllFromTarget(this);
+    s.scheduler().unscheduleAll(this);
+    s.dispatcher().removeListenersForNode(this);
 }
 
 void Node::sortChildren() const {
@@ -221,44 +221,44 @@ Rect Node::boundingBox() const {
 
 // --- actions ---
 
-Action* Node::runAction(std::unique_ptr<Action> action) {
-    if (!action || removed_) return nullptr;
-    Engine& e = engine();
-    return e.actions().add(this, std::move(action), e.frame());
+Action* Node::takeAction(Action* action) {
+    if (!action) return nullptr;
+    NodeServices& s = nodeServices();
+    return s.actions().run(this, action, s.frame());
 }
 
 void Node::stopAllActions() {
-    engine().actions().removeAllFromTarget(this);
+    nodeServices().actions().removeAllFromTarget(this);
 }
 void Node::stopAction(Action* action) {
-    engine().actions().remove(action);
+    nodeServices().actions().remove(action);
 }
 int Node::numberOfRunningActions() const {
-    return engine().actions().countForTarget(this);
+    return nodeServices().actions().countForTarget(this);
 }
 
 // --- timers ---
 
 void Node::schedule(std::function<void()> callback, float interval, const std::string& key) {
     if (removed_) return;
-    Engine& e = engine();
-    e.scheduler().schedule(this, std::move(callback), interval, true, key, e.frame());
+    NodeServices& s = nodeServices();
+    s.scheduler().schedule(this, std::move(callback), interval, true, key, s.frame());
 }
 
 void Node::scheduleOnce(std::function<void()> callback, float delay, const std::string& key) {
     if (removed_) return;
-    Engine& e = engine();
-    e.scheduler().schedule(this, std::move(callback), delay, false, key, e.frame());
+    NodeServices& s = nodeServices();
+    s.scheduler().schedule(this, std::move(callback), delay, false, key, s.frame());
 }
 
 void Node::unschedule(const std::string& key) {
-    engine().scheduler().unschedule(this, key);
+    nodeServices().scheduler().unschedule(this, key);
 }
 void Node::unscheduleAllCallbacks() {
-    engine().scheduler().unscheduleAll(this);
+    nodeServices().scheduler().unscheduleAll(this);
 }
 bool Node::isScheduled(const std::string& key) const {
-    return engine().scheduler().isScheduled(this, key);
+    return nodeServices().scheduler().isScheduled(this, key);
 }
 
 // --- drawing ---

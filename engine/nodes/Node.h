@@ -96,7 +96,12 @@ class Node : public std::enable_shared_from_this<Node> {
     Rect boundingBox() const;
 
     // --- actions ---
-    Action* runAction(std::unique_ptr<Action> action);
+    // A template, so that the action's type need be known only where one is run: the action
+    // manager, which owns and destroys it, lies above the nodes.
+    template <class A>
+    Action* runAction(std::unique_ptr<A> action) {
+        return takeAction(action.release());
+    }
     void stopAllActions();
     void stopAction(Action* action);
     int numberOfRunningActions() const;
@@ -118,6 +123,7 @@ class Node : public std::enable_shared_from_this<Node> {
     bool ignoreAnchorPointForPosition_ = false;
 
   private:
+    Action* takeAction(Action* action);
     // The node's own transform changed: its world and all those below it are stale.
     void localChanged();
     // Where the parent lies in the world changed: this branch's world transforms are stale.

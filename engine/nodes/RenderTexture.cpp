@@ -1,6 +1,6 @@
 #include "engine/nodes/RenderTexture.h"
 
-#include "engine/core/Engine.h"
+#include "engine/nodes/NodeServices.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -19,7 +19,7 @@ std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
 }
 
 void RenderTexture::begin() {
-    Renderer* r = engine().renderer();
+    Renderer* r = nodeServices().renderer();
     if (drawing_ || !r) return;
     r->flush();
     r->pushTarget(*texture_);
@@ -27,7 +27,7 @@ void RenderTexture::begin() {
 }
 
 void RenderTexture::drawNode(Node& node) {
-    Renderer* r = engine().renderer();
+    Renderer* r = nodeServices().renderer();
     if (!drawing_ || !r) return;
     DrawContext ctx{r, this};
     Transform parentToWorld = node.parent() ? node.parent()->nodeToWorldTransform() : Transform{};
@@ -35,7 +35,7 @@ void RenderTexture::drawNode(Node& node) {
 }
 
 void RenderTexture::end() {
-    Renderer* r = engine().renderer();
+    Renderer* r = nodeServices().renderer();
     if (!drawing_ || !r) return;
     r->flush();
     r->popTarget();
@@ -43,11 +43,11 @@ void RenderTexture::end() {
 }
 
 void RenderTexture::clear(Color4F color) {
-    if (Renderer* r = engine().renderer()) r->clearTarget(*texture_, color);
+    if (Renderer* r = nodeServices().renderer()) r->clearTarget(*texture_, color);
 }
 
 bool RenderTexture::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
-    Renderer* r = engine().renderer();
+    Renderer* r = nodeServices().renderer();
     return r && r->readPixels(texture_.get(), rgba, width, height);
 }
 

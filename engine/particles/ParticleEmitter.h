@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/Random.h"
+#include "engine/base/Random.h"
 #include "engine/math/Geometry.h"
 #include "engine/particles/EmitterConfig.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/assets/AssetLocator.h"
-#include "engine/core/Engine.h"
+#include "engine/nodes/NodeServices.h"
 #include "engine/particles/EmitterTexture.h"
 
 namespace engine {
@@ -46,7 +46,12 @@ ParticleSystem::ParticleSystem(EmitterConfig config) : emitter_(std::move(config
 
 void ParticleSystem::startUpdating() {
     // Interval 0: every frame, after input and before actions.
-    schedule([this] { emitter_.update(engine().lastDt(), engine().random()); }, 0, "particles");
+    schedule(
+        [this] {
+            NodeServices& s = nodeServices();
+            emitter_.update(s.lastDt(), s.random());
+        },
+        0, "particles");
 }
 
 void ParticleSystem::draw(DrawContext& ctx, const Transform& nodeToWorld) {

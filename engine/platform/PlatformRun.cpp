@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "engine/assets/AssetLocator.h"
-#include "engine/core/Utf8.h"
+#include "engine/base/Utf8.h"
 #include "engine/platform/HeapTuning.h"
 
 namespace engine {

@@ -2,7 +2,7 @@
 
 #include <stb/stb_image_write.h>
 
-#include "engine/core/SafeFile.h"
+#include "engine/base/SafeFile.h"
 #include "engine/log/Log.h"
 
 namespace engine {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/log/Log.h"
+#include "engine/nodes/NodeServices.h"
 
 namespace engine {
 
@@ -80,7 +81,7 @@ void Director::replaceScene(std::shared_ptr<Scene> scene, TransitionSpec spec) {
     transition_ = spec;
     transitionElapsed_ = 0;
     transitioning_ = true;
-    engine().dispatcher().setEnabled(false);
+    setInputEnabled(false);
 }
 
 float Director::transitionProgress() const {
@@ -105,10 +106,14 @@ void Director::finishTransition() {
     transition_ = {};
     if (outgoing_) {
         outgoing_->removeAllChildren();
-        engine().keepUntilEndOfStep(std::move(outgoing_));
+        nodeServices().keepUntilEndOfStep(std::move(outgoing_));
     }
     outgoing_.reset();
-    engine().dispatcher().setEnabled(true);
+    setInputEnabled(true);
+}
+
+void Director::setInputEnabled(bool enabled) {
+    if (input_) input_->setEnabled(enabled);
 }
 
 void Director::releaseScenes() {

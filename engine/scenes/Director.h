@@ -15,6 +15,8 @@ namespace engine {
 
 enum class TransitionKind { Direct, Fade, SlideInFromLeft };
 
+class EventDispatcher;
+
 struct TransitionSpec {
     TransitionKind kind = TransitionKind::Direct;
     float duration = 0;
@@ -83,9 +85,14 @@ class Director {
     // Frees the scenes; called when the engine ends.
     void releaseScenes();
 
+    // The input a transition holds back until it ends (set by the engine that owns both).
+    void setInput(EventDispatcher* input) { input_ = input; }
+
   private:
     void finishTransition();
+    void setInputEnabled(bool enabled);
 
+    EventDispatcher* input_ = nullptr;
     std::shared_ptr<View> view_;
     Size platformWindow_{768, 1024};
     std::shared_ptr<Scene> running_;

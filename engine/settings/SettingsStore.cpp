@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/core/SafeFile.h"
+#include "engine/base/SafeFile.h"
 #include "engine/log/Log.h"
 
 namespace engine {

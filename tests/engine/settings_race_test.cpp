@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/SafeFile.h"
+#include "engine/base/SafeFile.h"
 #include "engine/log/Log.h"
 #include "engine/settings/SettingsStore.h"
 

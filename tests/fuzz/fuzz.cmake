@@ -13,7 +13,9 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT BOOBOO_SANITIZE)
 endif()
 
 # Coverage in the code under test, so the fuzzer can steer by it.
-target_compile_options(engine PRIVATE -fsanitize=fuzzer-no-link)
+foreach(folder ${BOOBOO_ENGINE_FOLDERS})
+    target_compile_options(${folder} PRIVATE -fsanitize=fuzzer-no-link)
+endforeach()
 # The stb code itself, which the other builds take from the system library.
 add_library(fuzz_stb OBJECT tests/fuzz/StbImplementation.c)
 target_compile_options(fuzz_stb PRIVATE -w -fsanitize=fuzzer-no-link)

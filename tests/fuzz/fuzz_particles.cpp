@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/assets/TextureCache.h"
-#include "engine/core/Random.h"
+#include "engine/base/Random.h"
 #include "engine/particles/EmitterConfig.h"
 #include "engine/particles/ParticleEmitter.h"
 #include "tests/fuzz/FuzzQuiet.h"

@@ -6,8 +6,8 @@
 
 #include "engine/audio/RecordingAudio.h"
 #include "engine/automation/CommandLine.h"
-#include "engine/core/SafeFile.h"
-#include "engine/core/Utf8.h"
+#include "engine/base/SafeFile.h"
+#include "engine/base/Utf8.h"
 #include "engine/host/SimulatedHost.h"
 #include "engine/platform/PlatformRun.h"
 #include "engine/platform/VirtualClockRun.h"

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "engine/automation/CommandLine.h"
-#include "engine/core/Utf8.h"
+#include "engine/base/Utf8.h"
 #include "engine/host/SimulatedHost.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/PlatformRun.h"

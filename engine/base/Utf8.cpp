@@ -1,4 +1,4 @@
-#include "engine/core/Utf8.h"
+#include "engine/base/Utf8.h"
 
 #include <cstdint>
 #include <cstdio>

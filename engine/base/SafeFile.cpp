@@ -1,4 +1,4 @@
-#include "engine/core/SafeFile.h"
+#include "engine/base/SafeFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

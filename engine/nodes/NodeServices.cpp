@@ -1,0 +1,48 @@
+#include "engine/nodes/NodeServices.h"
+
+#include "engine/base/Random.h"
+#include "engine/scheduler/Scheduler.h"
+
+namespace engine {
+namespace {
+
+// Nodes with no engine under them: nothing is ever stepped, drawn or delivered. An action given
+// to them is never run and never freed, as nothing here knows how to destroy one.
+class IdleServices final : public NodeServices, NodeActions, NodeListeners {
+  public:
+    Scheduler& scheduler() override { return scheduler_; }
+    NodeActions& actions() override { return *this; }
+    NodeListeners& dispatcher() override { return *this; }
+    uint64_t frame() const override { return 0; }
+    double lastDt() const override { return 0; }
+    void keepUntilEndOfStep(std::shared_ptr<Node>) override {}
+    Size winSize() const override { return {}; }
+    Renderer* renderer() const override { return nullptr; }
+    Random& random() override { return random_; }
+
+    Action* run(Node*, Action*, uint64_t) override { return nullptr; }
+    void removeAllFromTarget(const Node*) override {}
+    void remove(const Action*) override {}
+    int countForTarget(const Node*) const override { return 0; }
+    void removeListenersForNode(const Node*) override {}
+
+  private:
+    Scheduler scheduler_;
+    Random random_;
+};
+
+NodeServicesSource g_source = nullptr;
+
+}  // namespace
+
+NodeServices& nodeServices() {
+    if (g_source) return g_source();
+    static IdleServices* idle = new IdleServices();
+    return *idle;
+}
+
+void installNodeServices(NodeServicesSource source) {
+    g_source = source;
+}
+
+}  // namespace engine
