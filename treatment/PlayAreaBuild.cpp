@@ -20,6 +20,9 @@ constexpr Vec2 kDropPlaces[] = {
 
 constexpr Vec2 kNailPlaces[] = {{791, 943}, {523, 883}, {313, 800}, {170, 616}, {60, 440}};
 
+// Above the tools and the hint, below the overlays.
+constexpr int kNudgeZ = 55;
+
 constexpr float kThumbX[] = {64, 210, 355, 500, 645, 210, 355, 500, 645, 210, 355, 210, 355, 355};
 
 std::string indexed(const char* name, size_t i) {
@@ -82,6 +85,7 @@ void PlayArea::buildLayerSprites() {
     _nextButton->setScale(0);
     buildPanel();
     buildPointingHands();
+    nudge_.start(*this, kNudgeZ, [this] { return nudgeSight(); });
 }
 
 void PlayArea::buildFingerSprites() {
