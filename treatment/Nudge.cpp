@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/actions/Action.h"
+#include "engine/assets/TextureCache.h"
 #include "engine/core/Engine.h"
 #include "scenekit/SceneKit.h"
 #include "scenekit/StateCodes.h"
@@ -56,6 +57,28 @@ bool resting(const Node& node) {
     return node.numberOfRunningActions() == 0;
 }
 
+// Where the finger holding `stage`'s tool must be for the tool to work on `target`: the tool
+// sits at the finger by its anchor, and works with its working point (or, where its box is
+// tested, its middle). The tool's picture is on the treatment's page, which is already held;
+// its size is read once per stage, as it cannot change while the game runs.
+Vec2 toolGrip(int stage, Vec2 target) {
+    static std::array<std::optional<Vec2>, kStageCount> reach;
+    std::optional<Vec2>& offset = reach[static_cast<size_t>(stage)];
+    if (!offset) {
+        const ToolSpec& spec = toolSpec(stage);
+        const auto picture = engine::textures().get(spec.picture);
+        if (!picture) return target;
+        const Size size{static_cast<float>(picture->width()),
+                        static_cast<float>(picture->height())};
+        const Vec2 anchor = spec.anchor.value_or(Vec2{0.5f, 0.5f});
+        const Vec2 works = spec.contact == ContactTest::Overlap
+                               ? Vec2{size.width / 2, size.height / 2}
+                               : spec.workingPoint.on(size);
+        offset = Vec2{works.x - anchor.x * size.width, works.y - anchor.y * size.height};
+    }
+    return {target.x - offset->x, target.y - offset->y};
+}
+
 }  // namespace
 
 void Nudge::start(Node& layer, int zOrder, std::function<NudgeSight()> look) {
@@ -64,7 +87,7 @@ void Nudge::start(Node& layer, int zOrder, std::function<NudgeSight()> look) {
     hand_->setName("nudge");
     hand_->setAnchorPoint(kFingertip);
     hand_->setVisible(false);
-    quietSince_ = engine::engine().time();
+    quietSince_ = lastWatch_ = engine::engine().time();
     // The watch belongs to the hand, so it ends with the scene.
     hand_->schedule([this] { watch(); }, 0, "nudge");
 }
@@ -78,25 +101,32 @@ void Nudge::touchEnded() {
     restart(engine::engine().time());
 }
 
-// Every frame: any progress, touch, hold-off, overlay or phase without a drag starts the quiet
-// time again; a quiet time that reaches the interval starts a glide and begins the next one.
+// Every frame: progress, a touch, a hold-off or an overlay starts the quiet time again; once it
+// reaches the interval, a glide starts (where a drag is the next step) and the next quiet time
+// begins. Things settling after a touch (a tool flying back, the napkin coming home) do not
+// restart it: it counts from the touch's end. This runs among the timers, before the frame's
+// actions, so what changed after the previous frame's watch (a stage's callback, a hold-off's
+// end) counts from that frame, as its dump shows.
 void Nudge::watch() {
     if (!hand_ || !look_) return;
     const double now = engine::engine().time();
+    const double before = lastWatch_;
+    lastWatch_ = now;
     const NudgeSight sight = look_();
     if (touchSerial_ != 0 && !engine::engine().dispatcher().isTouchDown(touchSerial_))
         touchSerial_ = 0;
-    if (sight.progress != progress_ || touchSerial_ != 0 || sight.blocked || !sight.path) {
-        progress_ = sight.progress;
-        held_ = touchSerial_ != 0 || sight.blocked || !sight.path;
+    const bool progressed = sight.progress != progress_;
+    progress_ = sight.progress;
+    if (touchSerial_ != 0 || sight.blocked) {
         restart(now);
         return;
     }
-    // A hold-off's end or a drag phase's start shows from the next frame on (its timer may
-    // fire after this one): the quiet time counts from the first frame a child can act in.
-    if (held_) {
-        held_ = false;
-        quietSince_ = now;
+    if (progressed) {
+        restart(before);
+        return;
+    }
+    if (!sight.path) {
+        hide();
         return;
     }
     if (now - quietSince_ + kTimeTolerance < kQuietSeconds) return;
@@ -104,11 +134,15 @@ void Nudge::watch() {
     glide(*sight.path);
 }
 
-void Nudge::restart(double now) {
-    quietSince_ = now;
+void Nudge::hide() {
     if (!hand_ || (!hand_->isVisible() && resting(*hand_))) return;
     hand_->stopAllActions();
     hand_->setVisible(false);
+}
+
+void Nudge::restart(double now) {
+    quietSince_ = now;
+    hide();
 }
 
 void Nudge::glide(const NudgePath& path) {
@@ -141,8 +175,9 @@ std::optional<NudgePath> PlayArea::nudgePath() const {
     const Vec2 plate = inLayer(*_finger, {finger().plateInX, kPlateParked.y});
     if (marker == kPhaseMonsters) {
         if (_monsterPicked != 0) return std::nullopt;
+        // (Monsters always run their blink, so only their opacity says they are still there.)
         for (const auto& monster : {_monster1, _monster2}) {
-            if (monster && monster->opacity() == 255 && resting(*monster))
+            if (monster && monster->opacity() == 255)
                 return NudgePath{inLayer(*_finger, boxCentre(monster->boundingBox())), plate};
         }
         return std::nullopt;
@@ -157,7 +192,7 @@ std::optional<NudgePath> PlayArea::nudgePath() const {
     }
     // Washing: the shower head is brought over a drop still dry, so its stream falls there.
     if (_dust && _dust->isVisible()) {
-        if (!_shower || _shower->tag() == kInHand || !resting(*_shower)) return std::nullopt;
+        if (!_shower || _shower->tag() == kInHand) return std::nullopt;
         for (const auto& drop : _drops) {
             if (drop->opacity() == kWetDrop) continue;
             const Vec2 at = inLayer(*_finger, drop->position());
@@ -173,7 +208,7 @@ std::optional<NudgePath> PlayArea::nudgePath() const {
         }
         for (const auto& drop : _drops) {
             if (drop->opacity() == kWetDrop)
-                return NudgePath{_napkin->position(), inLayer(*_finger, drop->position())};
+                return NudgePath{napkinHome(), inLayer(*_finger, drop->position())};
         }
         return std::nullopt;
     }
@@ -184,8 +219,9 @@ std::optional<NudgePath> PlayArea::nudgePath() const {
     // A tool stage: the thumb must be out and pulsing (not on a page still to be turned).
     const SpriteHandle thumb = currentThumb();
     if (!thumb || thumb->scaleX() < 0.5f || thumb->opacity() != 255) return std::nullopt;
-    return NudgePath{thumb->position(),
-                     finger().targets[static_cast<size_t>(_stage)].at(_screenOffset)};
+    return NudgePath{
+        thumb->position(),
+        toolGrip(_stage, finger().targets[static_cast<size_t>(_stage)].at(_screenOffset))};
 }
 
 NudgeSight PlayArea::nudgeSight() const {

@@ -50,6 +50,7 @@ class Nudge {
   private:
     void watch();
     void restart(double now);
+    void hide();
     void glide(const NudgePath& path);
 
     engine::Handle<engine::Sprite> hand_;
@@ -59,6 +60,5 @@ class Nudge {
     // here, so the device is asked whether it is still down.
     uint64_t touchSerial_ = 0;
     std::array<int, 7> progress_{};
-    // The last frame watched could not show the hand (a touch, a hold-off, an overlay, no drag).
-    bool held_ = true;
+    double lastWatch_ = 0;  // the time of the frame watched before
 };
