@@ -28,8 +28,11 @@ class LevelScreen : public SceneFrame {
     engine::Handle<engine::Sprite> _homeButton;
     // Indexed by finger number, 1..4; element 0 is unused.
     std::array<engine::Handle<engine::Sprite>, 5> _legs;
+    // The stickers of the fingers treated in this run, on their cards; null for the others.
+    std::array<engine::Handle<engine::Sprite>, 5> _stickers;
 
   private:
     void chooseLeg(int finger);
+    void addSticker(int finger);
     void pressHome();
 };

@@ -1,11 +1,25 @@
 #include "scenekit/Globals.h"
 
+#include <array>
+
 #include "engine/automation/Registry.h"
 
 int32_t SelectedLeg = 4;
 int32_t SelectedBandage = 0;
 bool music = true;
 bool isIphone5 = false;
+
+namespace {
+std::array<bool, 5> treatedFingers{};  // by finger number; element 0 is unused
+}  // namespace
+
+void markFingerTreated(int finger) {
+    if (finger >= 1 && finger <= 4) treatedFingers[static_cast<size_t>(finger)] = true;
+}
+
+bool fingerTreated(int finger) {
+    return finger >= 1 && finger <= 4 && treatedFingers[static_cast<size_t>(finger)];
+}
 
 void registerGlobalsForDump() {
     engine::setGlobalsProvider([] {
