@@ -271,6 +271,46 @@ TEST(Nudge, CopyingItWashesTheFingerThenItShowsTheNapkin) {
     EXPECT_EQ(game.finish(), 0);
 }
 
+// Every finger's own places: at stage 0 and at stage 10 (the cream tube, held far from its
+// nozzle), copying the ghost puts the tool's working point on the target and ends the stage.
+struct FingerStage {
+    int finger;
+    int stage;
+};
+
+void PrintTo(const FingerStage& c, std::ostream* os) {
+    *os << "finger " << c.finger << ", stage " << c.stage;
+}
+
+class EveryFinger : public ::testing::TestWithParam<FingerStage> {};
+
+TEST_P(EveryFinger, CopyingTheGhostEndsTheStage) {
+    const FingerStage c = GetParam();
+    treatmentbot::TreatmentBot bot(c.finger);
+    const std::string moment = "stage" + std::to_string(c.stage);
+    ASSERT_EQ(bot.playUntil(moment).stoppedAt, moment);
+    GameProcess& game = bot.game();
+    const double lifted = touchNowhere(game);
+    const Json ready = game.dump();
+    const Glide g = expectGlideAfter(game, lifted);
+    expectNear(g.from,
+               layerPlace(nodeIn(ready, "panelThumbs[" + std::to_string(c.stage + 1) + "]")),
+               "from the pulsing thumb");
+    game.send("drag " + at(g.fromScreen) + " " + at(g.toScreen) + " 1.0");
+    game.send("wait 3");
+    EXPECT_EQ(member(game.dump(), "_stage"), c.stage + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nudge, EveryFinger,
+                         ::testing::Values(FingerStage{1, 0}, FingerStage{2, 0}, FingerStage{3, 0},
+                                           FingerStage{4, 0}, FingerStage{1, 10},
+                                           FingerStage{2, 10}, FingerStage{3, 10},
+                                           FingerStage{4, 10}),
+                         [](const auto& info) {
+                             return "Finger" + std::to_string(info.param.finger) + "Stage" +
+                                    std::to_string(info.param.stage);
+                         });
+
 // Where the next step is a tap (the x-ray picture) or an overlay is open (the bandage chooser),
 // the hand never shows, however long the child waits.
 TEST(Nudge, NeverForATapNorOverAnOverlay) {
