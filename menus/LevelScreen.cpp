@@ -39,6 +39,9 @@ void requestRewardOnce(const char* flag) {
     BridgeClass::ShowRewardAd();
 }
 
+// The sticker's centre from the card's top-right corner.
+constexpr float kStickerInset = 44;
+
 ActionPtr legPulse() {
     return RepeatForever::create(Sequence::create(
         DelayTime::create(1.0f), ScaleTo::create(0.2f, 1.1f), ScaleTo::create(0.2f, 1.0f)));
@@ -59,8 +62,23 @@ bool LevelScreen::init() {
         _legs[i]->setName(format("legs[%d]", i));
     }
     for (int i = 1; i <= kFingerCount; ++i) _legs[i]->runAction(legPulse());
+    for (int i = 1; i <= kFingerCount; ++i) {
+        if (fingerTreated(i)) addSticker(i);
+    }
     scheduleOnce([this] { ShowFullAd(); }, 1.0f, "ShowFullAd");
     return true;
+}
+
+// A treated finger's card wears a sticker in its top-right corner (the number is top-left), on
+// the card so that it pulses with it.
+void LevelScreen::addSticker(int finger) {
+    Sprite& card = *_legs[finger];
+    const Size size = card.contentSize();
+    _stickers[finger] =
+        createSprite(&card, "LS_sticker.png",
+                     {size.width - kStickerInset, size.height - kStickerInset}, 1, 1, 1);
+    _stickers[finger]->setName(format("stickers[%d]", finger));
+    _stickers[finger]->setRotation(12);
 }
 
 void LevelScreen::ShowFullAd() {

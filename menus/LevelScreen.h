@@ -29,8 +29,11 @@ class LevelScreen : public SceneFrame {
     engine::Handle<engine::Sprite> _homeButton;
     // Indexed by finger number, 1..kFingerCount; element 0 is unused.
     std::array<engine::Handle<engine::Sprite>, kFingerCount + 1> _legs;
+    // The stickers of the fingers treated in this run, on their cards; null for the others.
+    std::array<engine::Handle<engine::Sprite>, kFingerCount + 1> _stickers;
 
   private:
     void chooseLeg(int finger);
+    void addSticker(int finger);
     void pressHome();
 };

@@ -5,6 +5,7 @@
 #include "engine/actions/Action.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
+#include "scenekit/Globals.h"
 #include "scenekit/SceneKit.h"
 #include "scenekit/Scenes.h"
 
@@ -117,6 +118,7 @@ void BallonPop::pop(engine::Sprite& balloon, int ballonTag) {
     engine::log("ballonTag==%d", ballonTag);
     ++_popCount;
     if (_countLabel) _countLabel->setString(countText(_popCount));
+    if (_popCount == kPopsToWin) markFingerTreated(SelectedLeg);
 }
 
 // Every touch that ends after the fifth pop asks for the return; the director ignores a

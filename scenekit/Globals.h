@@ -14,5 +14,10 @@ extern bool music;
 // The tall-screen flag that drives the tall-screen adaptation of every scene.
 extern bool isIphone5;
 
+// The fingers whose visit ended in this run (the fifth balloon popped), 1..kFingerCount: their
+// level cards wear a sticker. Kept in memory for the run only: never saved, and not in the dump.
+void markFingerTreated(int finger);
+bool fingerTreated(int finger);
+
 // Makes the four globals the dump's "globals".
 void registerGlobalsForDump();

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "scenekit/SceneFrame.h"
 #include "scenekit/TreatmentCare.h"
+#include "treatment/Nudge.h"
 #include "treatment/Stages.h"
 
 struct FingerData;
@@ -190,5 +192,12 @@ class PlayArea : public SceneFrame, public TreatmentCare {
     void putNapkinBack();
     void returnTool();
 
+    // The gentle nudge and what it reads of this scene (Nudge.cpp).
+    NudgeSight nudgeSight() const;
+    std::optional<NudgePath> nudgePath() const;
+    bool overlayOpen() const;
+    engine::Vec2 inLayer(const engine::Node& space, engine::Vec2 point) const;
+
     const FingerData* fingerData_ = nullptr;
+    Nudge nudge_;
 };

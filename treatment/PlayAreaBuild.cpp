@@ -23,6 +23,9 @@ constexpr Vec2 kDropPlaces[] = {
 constexpr Vec2 kNailPlaces[] = {{791, 943}, {523, 883}, {313, 800}, {170, 616}, {60, 440}};
 static_assert(std::size(kNailPlaces) >= kFingerCount, "every finger treated has a nail");
 
+// Above the tools and the hint, below the overlays.
+constexpr int kNudgeZ = 55;
+
 std::string indexed(const char* name, size_t i) {
     return format("%s[%zu]", name, i);
 }
@@ -83,6 +86,7 @@ void PlayArea::buildLayerSprites() {
     _nextButton->setScale(0);
     buildPanel();
     buildPointingHands();
+    nudge_.start(*this, kNudgeZ, [this] { return nudgeSight(); });
 }
 
 void PlayArea::buildFingerSprites() {

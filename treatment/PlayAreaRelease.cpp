@@ -12,6 +12,7 @@
 using namespace engine;
 
 void PlayArea::onTouchEnded(Touch&) {
+    nudge_.touchEnded();
     if (_monsterPicked == 1 || _monsterPicked == 2) returnMonster();
     if (_katoPicked == 1 || _katoPicked == 2) returnKatoPiece();
     if (_shower->tag() == kInHand) putShowerBack();

@@ -16,7 +16,8 @@
 
 using namespace engine;
 
-bool PlayArea::onTouchBegan(Touch&) {
+bool PlayArea::onTouchBegan(Touch& touch) {
+    nudge_.touchBegan(touch);
     pressLevelButton();
     takeShower();
     takeNapkin();

@@ -59,7 +59,9 @@ GROUPS = [
     ("paint", lambda n: n.startswith(("Color_", "pencil_"))),
     ("bandages", lambda n: n.startswith("bandage_popup")),
     ("balloons", lambda n: n.startswith("balloons")),
-    ("hand", lambda n: n in ("background.png", "shadow.png", "Setting_level-button.png")),
+    # The nudge's ghost hand fits in this page's spare corner, which the treatment draws anyway.
+    ("hand", lambda n: n in ("background.png", "shadow.png", "Setting_level-button.png",
+                             "nudge_hand.png")),
     ("hint", lambda n: n.startswith("imgHint_")),
     ("dust", lambda n: n == "dust.png"),
     ("treatment", lambda n: True),

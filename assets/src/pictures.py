@@ -9,6 +9,7 @@ from pics_hand import register as reg_hand
 from pics_tools import register as reg_tools, work_masks
 from pics_menus import register as reg_menus
 from pics_popups import register as reg_popups
+from pics_guide import register as reg_guide
 
 REGISTRY = []
 
@@ -20,7 +21,7 @@ def pic(name, w, h):
     return deco
 
 
-for r in (reg_hand, reg_tools, reg_menus, reg_popups):
+for r in (reg_hand, reg_tools, reg_menus, reg_popups, reg_guide):
     r(pic)
 
 

@@ -173,6 +173,23 @@ TEST(Menus, BackKeyOnEveryMenuScreen) {
     EXPECT_TRUE(run.has("exit: 0"));
 }
 
+// A sticker marks only a finger whose visit ended with the balloons (popups_test plays one):
+// a fresh launch shows none, and neither does a visit left early by the level button.
+TEST(Menus, NoStickerOnAFreshLaunchNorAfterAVisitLeftEarly) {
+    RunResult run = runGame(
+        "wait 7.2\ntap @playButton\nwait 3\ndump\ntap @legs[1]\nwait 3.2\n"
+        "tap @levelButton\nwait 3\ndump\n");
+    ASSERT_EQ(run.dumps.size(), 2u);
+    for (const Json& level : run.dumps) {
+        ASSERT_NE(findLayer(level, "LevelScreen"), nullptr);
+        for (int finger = 1; finger <= 4; ++finger) {
+            const std::string name = "stickers[" + std::to_string(finger) + "]";
+            EXPECT_EQ(findNode(fieldOf(level, "root"), name), nullptr) << name;
+        }
+    }
+    EXPECT_EQ(run.count("scene: PlayArea"), 1u) << "the visit was made";
+}
+
 TEST(Menus, LevelScreenLayoutAndAnAdvertisementOnEveryVisit) {
     RunResult run = runGame(
         "wait 4\ntap @playButton\nwait 3.2\ndump\ntap @homeButton\n"

@@ -379,6 +379,21 @@ TEST_F(BalloonGame, FivePinkPopsLeadBackToTheLevelScreen) {
     game.send("wait 1.1");
     Json level = game.dump();
     EXPECT_EQ(fieldOf(fieldOf(level, "layers")[0], "class").string(), "LevelScreen");
+
+    // The visit leaves a sticker on its finger's card, in the card's top-right corner, and on
+    // no other card.
+    const Json& card = gamerun::nodeIn(level, "legs[1]");
+    const Json* sticker = findNode(card, "stickers[1]");
+    ASSERT_NE(sticker, nullptr) << "no sticker on the treated finger's card";
+    EXPECT_EQ(fieldOf(*sticker, "texture").string(), "LS_sticker.png");
+    EXPECT_TRUE(fieldOf(*sticker, "visible").boolean());
+    const ScreenBox cardBox = screenBoxOf(card);
+    const ScreenBox stickerBox = screenBoxOf(*sticker);
+    EXPECT_GT(stickerBox.x, cardBox.x + cardBox.w / 2) << "on the right half";
+    EXPECT_LT(stickerBox.y + stickerBox.h, cardBox.y + cardBox.h / 2) << "on the top half";
+    for (const char* other : {"stickers[2]", "stickers[3]", "stickers[4]"}) {
+        EXPECT_EQ(findNode(fieldOf(level, "root"), other), nullptr) << other;
+    }
 }
 
 TEST_F(BalloonGame, BackKeyQuitsTheApplication) {
