@@ -27,7 +27,8 @@ class EngineContestant final : public Contestant {
   public:
     bool open(int sprites) {
         engine::installEngine(std::make_unique<engine::Engine>());
-        window_ = engine::SdlWindow::create(kWindowWidth, kWindowHeight, gameWindowAttrs(), "engine");
+        window_ =
+            engine::SdlWindow::create(kWindowWidth, kWindowHeight, gameWindowAttrs(), "engine");
         if (!window_) return false;
         SDL_GL_SetSwapInterval(0);
         renderer_ = engine::GlRenderer::create(SDL_GL_GetProcAddress);
