@@ -122,8 +122,15 @@ void unite(RunBoxes& into, const RunBoxes& more) {
     into.quads.insert(into.quads.end(), more.quads.begin(), more.quads.end());
 }
 
+// Opaque pictures (every pixel they show, and filter from, fully opaque) come out the same under
+// the premultiplied blend as with none, so their runs join the blended runs of their texture.
+bool joinsOpaque(BlendFunc a, BlendFunc b) {
+    return (a == blend::kOpaque && b == blend::kPremultiplied) ||
+           (a == blend::kPremultiplied && b == blend::kOpaque);
+}
+
 bool sameKind(const DrawRun& a, const DrawRun& b) {
-    return a.texture == b.texture && a.blend == b.blend;
+    return a.texture == b.texture && (a.blend == b.blend || joinsOpaque(a.blend, b.blend));
 }
 
 // Moves each run onto the nearest run of its kind before it (back) or after it (forward), past
@@ -142,6 +149,9 @@ bool mergeOneWay(std::vector<DrawRun>& runs, std::vector<RunBoxes>& boxes, bool 
                 std::vector<Quad>& into = runs[to].quads;
                 std::vector<Quad>& moved = runs[from].quads;
                 into.insert(forward ? into.begin() : into.end(), moved.begin(), moved.end());
+                if (joinsOpaque(runs[to].blend, runs[from].blend)) {
+                    runs[to].blend = blend::kPremultiplied;
+                }
                 unite(boxes[to], boxes[from]);
                 moved.clear();
                 boxes[from] = {};

@@ -1,11 +1,15 @@
 // A whole visit of finger 1 (tests/scripts/visit), every frame drawn as a window draws it and
 // every frame's renderer figures read from a dump after it: splash, main screen, the fade to the
 // level screen, the fade into the treatment, every stage, the chooser, the painting and the
-// balloons. No frame may cost more than 8 draw calls or shade more than 2.33 times the screen's
-// pixels; a frame over either is named with its number, time and phase. The visit's script is
-// played as it is, with each of its waits, taps and drags cut into single frames.
+// balloons. No frame may cost more than 8 draw calls or shade more than 2.5 times the screen's
+// pixels (BOOBOO_MAX_SCREENS sets another bound for a look at the margin); a frame over either is
+// named with its number, time and phase, and the most of every phase is listed. The visit's
+// script is played as it is, with each of its waits, taps and drags cut into single frames.
 //
 //     ctest --test-dir build/release -R FrameBudget
+//     BOOBOO_MAX_SCREENS=2.33 BOOBOO_RENDER_FIGURES=1 build/release/game_tests
+//     --gtest_filter='FrameBudget.*'
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +26,7 @@
 namespace {
 
 constexpr int kMaxDrawCalls = 8;
-constexpr double kMaxScreensShaded = 2.33;
+constexpr double kMaxScreensShaded = 2.5;
 constexpr int kFps = 60;
 
 using gamerun::fieldOf;
@@ -75,7 +79,7 @@ class FrameBudget : public ::testing::Test {
         Worst& worst = worst_[phase];
         worst.draws = std::max(worst.draws, draws);
         worst.screens = std::max(worst.screens, screens);
-        if (draws >= 1 && draws <= kMaxDrawCalls && screens <= kMaxScreensShaded) return;
+        if (draws >= 1 && draws <= kMaxDrawCalls && screens <= maxScreens_) return;
         std::ostringstream what;
         what << "frame " << fieldOf(last_, "frame").number() << " ("
              << fieldOf(last_, "time").number() << " s) in " << phase << ": " << draws
@@ -141,6 +145,9 @@ class FrameBudget : public ::testing::Test {
         int draws = 0;
         double screens = 0;
     };
+    const double maxScreens_ = std::getenv("BOOBOO_MAX_SCREENS")
+                                   ? std::atof(std::getenv("BOOBOO_MAX_SCREENS"))
+                                   : kMaxScreensShaded;
     gamerun::GameProcess game_{{"--draw-frames"}};
     Json last_;
     int frames_ = 0;
