@@ -43,6 +43,8 @@ class GlRenderer final : public Renderer {
     void waitUntilDrawn();
     void prepare(const Texture& texture) override { gpuFor(&texture); }
     uint32_t defaultFramebuffer() const { return windowFramebuffer_; }
+    // The last frame was drawn into the window's stand-in and blitted (see windowStandIn).
+    bool drewThroughStandIn() const { return window_.framebuffer == standInFramebuffer(); }
 
     void beginFrame(int pixelWidth, int pixelHeight, Size design, Color4F clear) override;
     void endFrame() override;
