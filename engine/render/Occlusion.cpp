@@ -178,13 +178,17 @@ void mergeRuns(std::vector<DrawRun>& runs) {
 }
 
 void removeHidden(std::vector<DrawRun>& runs) {
-    // Opaque rectangles, by the run they are drawn in.
-    std::vector<std::pair<size_t, Box>> occluders;
+    // Opaque rectangles, by where they are drawn: the run, and the place in it.
+    struct Occluder {
+        size_t run, index;
+        Box box;
+    };
+    std::vector<Occluder> occluders;
     for (size_t r = 0; r < runs.size(); ++r) {
         for (size_t i = 0; i < runs[r].quads.size(); ++i) {
             const Quad& q = runs[r].quads[i];
             if (i < runs[r].covers.size() && runs[r].covers[i] && isUpright(q)) {
-                occluders.emplace_back(r, boxOf(q));
+                occluders.push_back({r, i, boxOf(q)});
             }
         }
     }
@@ -192,16 +196,16 @@ void removeHidden(std::vector<DrawRun>& runs) {
     std::vector<Quad> pieces, next;
     for (size_t r = 0; r < runs.size(); ++r) {
         std::vector<Quad> kept;
-        for (const Quad& q : runs[r].quads) {
-            pieces.assign(1, q);
-            for (const auto& [at, box] : occluders) {
-                if (at <= r)
-                    continue;  // only what comes later covers (a run does not cover itself)
+        for (size_t i = 0; i < runs[r].quads.size(); ++i) {
+            pieces.assign(1, runs[r].quads[i]);
+            for (const Occluder& o : occluders) {
+                // Only what is drawn later covers: a later run, or a later quad of this one.
+                if (o.run < r || (o.run == r && o.index <= i)) continue;
                 next.clear();
                 for (const Quad& p : pieces) {
                     if (cutsCleanly(p)) {
-                        subtract(p, box, next);
-                    } else if (!inside(boxOf(p), box)) {
+                        subtract(p, o.box, next);
+                    } else if (!inside(boxOf(p), o.box)) {
                         next.push_back(p);
                     }
                 }
