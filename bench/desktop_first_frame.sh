@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # How soon the desktop window shows its first frame: milliseconds from starting the program to the
 # return of its first buffer swap, for two builds in alternating rounds on one virtual display,
-# then the median of each and their ratio. The swap is timed by a small preloaded library that
-# wraps SDL_GL_SwapWindow and ends the program there. --sound runs a sound server with a null
+# then the median of each and their ratio, and the same for the CPU time the process used by then
+# (all its threads; what is left of the wall time is waiting, or a machine too busy to run it).
+# The swap is timed by a small preloaded library that wraps SDL_GL_SwapWindow and ends the
+# program there. --sound runs a sound server with a null
 # sink as a player's machine has one; without it, the machine has no sound device.
 #   bench/desktop_first_frame.sh [--rounds N] [--sound] BOOBOO_A BOOBOO_B
 set -euo pipefail
@@ -30,6 +32,7 @@ cat >"$work/swap.c" <<'EOF'
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 void SDL_GL_SwapWindow(void* window) {
@@ -37,9 +40,13 @@ void SDL_GL_SwapWindow(void* window) {
     real(window);
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    char line[64];
-    int n = snprintf(line, sizeof line, "first-swap %lld\n",
-                     (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    struct rusage used;
+    getrusage(RUSAGE_SELF, &used);
+    const long long cpu = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000000LL +
+                          used.ru_utime.tv_usec + used.ru_stime.tv_usec;
+    char line[96];
+    int n = snprintf(line, sizeof line, "first-swap %lld %lld\n",
+                     (long long)now.tv_sec * 1000000000LL + now.tv_nsec, cpu);
     if (write(2, line, n) != n) _exit(1);
     _exit(0);
 }
@@ -66,10 +73,10 @@ set -euo pipefail
 once() {
     local start swap
     start=\$(date +%s%N)
-    swap=\$(cd "$work" && LD_PRELOAD="$work/swap.so" timeout 20 "\$1" --window 600x1000 2>&1 >/dev/null |
-        awk '/^first-swap/ { print \$2 }')
-    [ -n "\$swap" ] || { echo "\$1 showed no frame" >&2; exit 1; }
-    echo \$(( (swap - start) / 1000 ))
+    swap=(\$(cd "$work" && LD_PRELOAD="$work/swap.so" timeout 20 "\$1" --window 600x1000 2>&1 >/dev/null |
+        awk '/^first-swap/ { print \$2, \$3 }'))
+    [ -n "\${swap[0]:-}" ] || { echo "\$1 showed no frame" >&2; exit 1; }
+    echo \$(( (swap[0] - start) / 1000 )) \${swap[1]}
 }
 for round in \$(seq $rounds); do
     echo "A \$(once "$a")"
@@ -77,14 +84,16 @@ for round in \$(seq $rounds); do
 done
 EOF
 bash -c "xvfb-run -a -s '-screen 0 1280x1280x24' bash '$work/rounds.sh'" | awk -v a="$a" -v b="$b" '
-    { us[$1, ++n[$1]] = $2; printf "round %d %s %.1f ms\n", n[$1], $1, $2 / 1000 }
+    { ++n[$1]; us[$1, n[$1]] = $2; us[$1 "cpu", n[$1]] = $3
+      printf "round %d %s %.1f ms, CPU %.1f ms\n", n[$1], $1, $2 / 1000, $3 / 1000 }
     function median(k,   i, j, t, m, v) {
-        m = n[k]
+        m = n[substr(k, 1, 1)]
         for (i = 1; i <= m; i++) v[i] = us[k, i]
         for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
         return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
     }
     END {
-        ma = median("A"); mb = median("B")
+        ma = median("A"); mb = median("B"); ca = median("Acpu"); cb = median("Bcpu")
         printf "median of %d rounds: A %.1f ms (%s), B %.1f ms (%s), B / A %.2f\n", n["A"], ma / 1000, a, mb / 1000, b, mb / ma
+        printf "CPU by then, median: A %.1f ms, B %.1f ms, B / A %.2f\n", ca / 1000, cb / 1000, cb / ca
     }'
