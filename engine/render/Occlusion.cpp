@@ -98,8 +98,13 @@ RunBoxes boxesOf(const DrawRun& run) {
     return boxes;
 }
 
+// Past this many pairs of quads to compare, two runs whose bounds meet count as touching: a
+// frame of thousands of quads keeps its draw calls rather than spend a long time merging.
+constexpr size_t kMostPairs = size_t{1} << 16;
+
 bool touches(const RunBoxes& a, const RunBoxes& b) {
     if (a.quads.empty() || b.quads.empty() || !touches(a.all, b.all)) return false;
+    if (a.quads.size() * b.quads.size() > kMostPairs) return true;
     for (const Box& x : a.quads) {
         if (!touches(x, b.all)) continue;
         for (const Box& y : b.quads) {
