@@ -46,40 +46,57 @@ std::string describe(const std::vector<DrawRun>& runs) {
 }
 
 TEST(PassRewrite, RunsJoinOnlyPastRunsTheyShareNoPixelWith) {
-    const auto p = blend::kPremultiplied;
+    // Three runs along x: texture a from x0 to x1, then b, then a again; x0 marks each quad.
     struct Case {
         const char* what;
-        std::vector<DrawRun> runs;
+        BlendFunc firstBlend;
+        float first[2], between[2], last[2];
         const char* left;
     } cases[] = {
         {"apart: the later run moves back onto the first",
-         {run(&kA, p, {box(0, 0, 10, 10)}), run(&kB, p, {box(20, 0, 30, 10)}),
-          run(&kA, p, {box(40, 0, 50, 10)})},
+         blend::kPremultiplied,
+         {0, 10},
+         {20, 30},
+         {40, 50},
          "ap:0,40 bp:20"},
-        {"the later run overlaps the one between, the first does not: the first moves forward",
-         {run(&kA, p, {box(0, 0, 10, 10)}), run(&kB, p, {box(20, 0, 30, 10)}),
-          run(&kA, p, {box(25, 0, 35, 10)})},
+        {"only the first is apart from the one between: it moves forward",
+         blend::kPremultiplied,
+         {0, 10},
+         {20, 30},
+         {25, 35},
          "bp:20 ap:0,25"},
         {"both overlap the one between: all stay",
-         {run(&kA, p, {box(0, 0, 22, 10)}), run(&kB, p, {box(20, 0, 30, 10)}),
-          run(&kA, p, {box(25, 0, 35, 10)})},
+         blend::kPremultiplied,
+         {0, 22},
+         {20, 30},
+         {25, 35},
          "ap:0 bp:20 ap:25"},
         {"touching edges count as sharing a pixel",
-         {run(&kA, p, {box(0, 0, 20, 10)}), run(&kB, p, {box(20, 0, 30, 10)}),
-          run(&kA, p, {box(30, 0, 40, 10)})},
+         blend::kPremultiplied,
+         {0, 20},
+         {20, 30},
+         {30, 40},
          "ap:0 bp:20 ap:30"},
         {"an opaque run joins the blended run of its texture, under that blend",
-         {run(&kA, blend::kOpaque, {box(0, 0, 10, 10)}), run(&kB, p, {box(20, 0, 30, 10)}),
-          run(&kA, p, {box(40, 0, 50, 10)})},
+         blend::kOpaque,
+         {0, 10},
+         {20, 30},
+         {40, 50},
          "ap:0,40 bp:20"},
         {"another blend never joins",
-         {run(&kA, blend::kAdditive, {box(0, 0, 10, 10)}), run(&kB, p, {box(20, 0, 30, 10)}),
-          run(&kA, p, {box(40, 0, 50, 10)})},
+         blend::kAdditive,
+         {0, 10},
+         {20, 30},
+         {40, 50},
          "aa:0 bp:20 ap:40"},
     };
-    for (Case& c : cases) {
-        mergeRuns(c.runs);
-        EXPECT_EQ(describe(c.runs), c.left) << c.what;
+    for (const Case& c : cases) {
+        const auto p = blend::kPremultiplied;
+        std::vector<DrawRun> runs{run(&kA, c.firstBlend, {box(c.first[0], 0, c.first[1], 10)}),
+                                  run(&kB, p, {box(c.between[0], 0, c.between[1], 10)}),
+                                  run(&kA, p, {box(c.last[0], 0, c.last[1], 10)})};
+        mergeRuns(runs);
+        EXPECT_EQ(describe(runs), c.left) << c.what;
     }
 }
 
