@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/AppDelegate.h"
 #include "bench/peers/Contestant.h"
 #include "engine/core/Engine.h"
 #include "engine/nodes/Layer.h"
@@ -16,18 +17,21 @@ namespace peers {
 
 namespace {
 
-// Like the peers' own windows: no depth or stencil, which the renderer does not use either (the
-// game's window asks for both, as its design says).
-constexpr engine::GLContextAttrs kWindowAttrs{8, 8, 8, 8, 0, 0};
+// The game's own window, depth and stencil buffers included, as the desktop opens it: the race
+// is run in the window a child plays in, not in a lighter one.
+engine::GLContextAttrs gameWindowAttrs() {
+    return AppDelegate().glContextAttrs();
+}
 
 class EngineContestant final : public Contestant {
   public:
     bool open(int sprites) {
         engine::installEngine(std::make_unique<engine::Engine>());
-        window_ = engine::SdlWindow::create(kWindowWidth, kWindowHeight, kWindowAttrs, "engine");
+        window_ =
+            engine::SdlWindow::create(kWindowWidth, kWindowHeight, gameWindowAttrs(), "engine");
         if (!window_) return false;
         SDL_GL_SetSwapInterval(0);
-        renderer_ = engine::GlRenderer::create();
+        renderer_ = engine::GlRenderer::create(SDL_GL_GetProcAddress);
         if (!renderer_) return false;
         auto& e = engine::engine();
         e.setRenderer(renderer_.get());

@@ -5,7 +5,9 @@ if(BOOBOO_BENCH AND NOT BOOBOO_SANITIZE AND NOT EMSCRIPTEN)
     if(SFML_GRAPHICS_FOUND)
         file(GLOB PEER_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
         add_executable(peer_bench ${PEER_BENCH_SOURCES})
-        target_link_libraries(peer_bench PRIVATE engine engine_gl engine_sdl PkgConfig::SFML_GRAPHICS)
+        # The game's library only for the window it asks for.
+        target_link_libraries(peer_bench PRIVATE game engine engine_gl engine_sdl
+                                                 PkgConfig::SFML_GRAPHICS)
         target_include_directories(peer_bench PRIVATE ${CMAKE_SOURCE_DIR})
     else()
         message(STATUS "peer_bench: SFML not found (tools/setup-bench.sh installs it); not built")

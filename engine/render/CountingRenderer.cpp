@@ -70,6 +70,7 @@ void CountingRenderer::hold(const Texture* texture, BlendFunc blend, const Quad*
 
 void CountingRenderer::sendPass() {
     removeHidden(pass_);
+    mergeRuns(pass_);
     for (const DrawRun& run : pass_) {
         shown_.clear();
         double pixels = 0;

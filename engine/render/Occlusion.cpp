@@ -75,16 +75,125 @@ bool cutsCleanly(const Quad& q) {
     return q.corners[0].x < q.corners[3].x && q.corners[0].y < q.corners[3].y;
 }
 
+// Closed boxes: quads that only touch may still share a pixel on the edge.
+bool touches(const Box& a, const Box& b) {
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+struct RunBoxes {
+    Box all{};
+    std::vector<Box> quads;
+};
+
+RunBoxes boxesOf(const DrawRun& run) {
+    RunBoxes boxes;
+    for (const Quad& q : run.quads) {
+        Box b = boxOf(q);
+        boxes.all = boxes.quads.empty()
+                        ? b
+                        : Box{std::min(boxes.all.x0, b.x0), std::min(boxes.all.y0, b.y0),
+                              std::max(boxes.all.x1, b.x1), std::max(boxes.all.y1, b.y1)};
+        boxes.quads.push_back(b);
+    }
+    return boxes;
+}
+
+// Past this many pairs of quads to compare, two runs whose bounds meet count as touching: a
+// frame of thousands of quads keeps its draw calls rather than spend a long time merging.
+constexpr size_t kMostPairs = size_t{1} << 16;
+
+bool touches(const RunBoxes& a, const RunBoxes& b) {
+    if (a.quads.empty() || b.quads.empty() || !touches(a.all, b.all)) return false;
+    if (a.quads.size() * b.quads.size() > kMostPairs) return true;
+    for (const Box& x : a.quads) {
+        if (!touches(x, b.all)) continue;
+        for (const Box& y : b.quads) {
+            if (touches(x, y)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
+namespace {
+
+void unite(RunBoxes& into, const RunBoxes& more) {
+    if (more.quads.empty()) return;
+    into.all = into.quads.empty()
+                   ? more.all
+                   : Box{std::min(into.all.x0, more.all.x0), std::min(into.all.y0, more.all.y0),
+                         std::max(into.all.x1, more.all.x1), std::max(into.all.y1, more.all.y1)};
+    into.quads.insert(into.quads.end(), more.quads.begin(), more.quads.end());
+}
+
+// Opaque pictures (every pixel they show, and filter from, fully opaque) come out the same under
+// the premultiplied blend as with none, so their runs join the blended runs of their texture.
+bool joinsOpaque(BlendFunc a, BlendFunc b) {
+    return (a == blend::kOpaque && b == blend::kPremultiplied) ||
+           (a == blend::kPremultiplied && b == blend::kOpaque);
+}
+
+bool sameKind(const DrawRun& a, const DrawRun& b) {
+    return a.texture == b.texture && (a.blend == b.blend || joinsOpaque(a.blend, b.blend));
+}
+
+// Moves each run onto the nearest run of its kind before it (back) or after it (forward), past
+// runs it shares no pixel with; moved forward, its quads go in front of that run's.
+bool mergeOneWay(std::vector<DrawRun>& runs, std::vector<RunBoxes>& boxes, bool forward) {
+    bool merged = false;
+    const size_t n = runs.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t from = forward ? n - 1 - k : k;
+        if (runs[from].quads.empty()) continue;
+        const size_t reach = forward ? n - 1 - from : from;
+        for (size_t step = 1; step <= reach; ++step) {
+            const size_t to = forward ? from + step : from - step;
+            if (runs[to].quads.empty()) continue;
+            if (sameKind(runs[to], runs[from])) {
+                std::vector<Quad>& into = runs[to].quads;
+                std::vector<Quad>& moved = runs[from].quads;
+                into.insert(forward ? into.begin() : into.end(), moved.begin(), moved.end());
+                if (joinsOpaque(runs[to].blend, runs[from].blend)) {
+                    runs[to].blend = blend::kPremultiplied;
+                }
+                unite(boxes[to], boxes[from]);
+                moved.clear();
+                boxes[from] = {};
+                merged = true;
+                break;
+            }
+            // Quads that share a pixel keep their order.
+            if (touches(boxes[to], boxes[from])) break;
+        }
+    }
+    return merged;
+}
+
+}  // namespace
+
+void mergeRuns(std::vector<DrawRun>& runs) {
+    if (runs.size() < 3) return;  // two runs of one kind in a row are one run already
+    std::vector<RunBoxes> boxes;
+    boxes.reserve(runs.size());
+    for (const DrawRun& run : runs) boxes.push_back(boxesOf(run));
+    bool merged = mergeOneWay(runs, boxes, false);
+    merged = mergeOneWay(runs, boxes, true) || merged;
+    if (merged) std::erase_if(runs, [](const DrawRun& run) { return run.quads.empty(); });
+}
+
 void removeHidden(std::vector<DrawRun>& runs) {
-    // Opaque rectangles, by the run they are drawn in.
-    std::vector<std::pair<size_t, Box>> occluders;
+    // Opaque rectangles, by where they are drawn: the run, and the place in it.
+    struct Occluder {
+        size_t run, index;
+        Box box;
+    };
+    std::vector<Occluder> occluders;
     for (size_t r = 0; r < runs.size(); ++r) {
         for (size_t i = 0; i < runs[r].quads.size(); ++i) {
             const Quad& q = runs[r].quads[i];
             if (i < runs[r].covers.size() && runs[r].covers[i] && isUpright(q)) {
-                occluders.emplace_back(r, boxOf(q));
+                occluders.push_back({r, i, boxOf(q)});
             }
         }
     }
@@ -92,16 +201,16 @@ void removeHidden(std::vector<DrawRun>& runs) {
     std::vector<Quad> pieces, next;
     for (size_t r = 0; r < runs.size(); ++r) {
         std::vector<Quad> kept;
-        for (const Quad& q : runs[r].quads) {
-            pieces.assign(1, q);
-            for (const auto& [at, box] : occluders) {
-                if (at <= r)
-                    continue;  // only what comes later covers (a run does not cover itself)
+        for (size_t i = 0; i < runs[r].quads.size(); ++i) {
+            pieces.assign(1, runs[r].quads[i]);
+            for (const Occluder& o : occluders) {
+                // Only what is drawn later covers: a later run, or a later quad of this one.
+                if (o.run < r || (o.run == r && o.index <= i)) continue;
                 next.clear();
                 for (const Quad& p : pieces) {
                     if (cutsCleanly(p)) {
-                        subtract(p, box, next);
-                    } else if (!inside(boxOf(p), box)) {
+                        subtract(p, o.box, next);
+                    } else if (!inside(boxOf(p), o.box)) {
                         next.push_back(p);
                     }
                 }

@@ -22,4 +22,10 @@ struct DrawRun {
 // Rewrites the runs of one pass (one surface, in drawing order) without the hidden parts.
 void removeHidden(std::vector<DrawRun>& runs);
 
+// Moves each run onto the nearest earlier or later run of the same texture and blend when nothing
+// drawn between them touches it, and drops the runs left empty: quads that share no pixel may be
+// drawn in either order, so the pixels stay the same with fewer draw calls. Opaque runs join the
+// premultiplied runs of their texture, under that blend.
+void mergeRuns(std::vector<DrawRun>& runs);
+
 }  // namespace engine

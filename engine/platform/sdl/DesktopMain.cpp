@@ -141,7 +141,7 @@ int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
         if (recording) recording->discard();
         return 1;
     }
-    auto renderer = GlRenderer::create();
+    auto renderer = GlRenderer::create(SDL_GL_GetProcAddress);
     if (!renderer) {
         std::cerr << program << ": no window can be shown: OpenGL ES 2 does not start" << std::endl;
         if (recording) recording->discard();

@@ -51,9 +51,13 @@ class QuietAlsa {
     SetHandler setHandler_ = nullptr;
 };
 
+bool openDevice() {
+    return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, kChunkSize) == 0;
+}
+
 bool openMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, kChunkSize) != 0) {
+    if (!openDevice()) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -94,11 +98,15 @@ int freeChannel() {
 
 }  // namespace
 
+// Where no device opens, the audio subsystem is kept until the player goes rather than quit at
+// once: quitting it waits for the sound library's device watcher, which sleeps in steps of 100
+// ms, and that wait came before the window's first frame on every machine without sound.
 SdlAudio::SdlAudio() {
     bool opened = false;
     {
         QuietAlsa quiet;
-        opened = openMixer();
+        holdsSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        opened = holdsSubsystem_ && openDevice();
     }
     if (!opened) {
         warn("audio device unavailable, playing silently (%s)", SDL_GetError());
@@ -110,7 +118,10 @@ SdlAudio::SdlAudio() {
 }
 
 SdlAudio::~SdlAudio() {
-    if (!open_) return;
+    if (!open_) {
+        if (holdsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     if (music_) Mix_FreeMusic(music_);
@@ -193,6 +204,9 @@ bool SdlAudio::canDecode(const std::filesystem::path& file) {
     if (!mixerIsOpen()) {
         // A probe must not need, or make a noise on, a real sound card.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        // A silent player keeps the subsystem on a driver without a device; the probe moves it
+        // to the dummy, which that player never uses.
+        if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_AudioInit("dummy");
         openedHere = openMixer();
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         if (!openedHere) return false;

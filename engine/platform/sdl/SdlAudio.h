@@ -47,6 +47,7 @@ class SdlAudio : public AudioEngine {
     void claimChannel(int channel, int id);
 
     bool open_ = false;
+    bool holdsSubsystem_ = false;  // the audio subsystem, started by this player
     Mix_Music* music_ = nullptr;
     std::string musicFile_;
     std::map<std::string, Mix_Chunk*> effects_;  // nullptr remembers a file that failed

@@ -1,10 +1,15 @@
 #include "engine/render/gl/GlRenderer.h"
 
 #include <GLES2/gl2.h>
+#ifndef __EMSCRIPTEN__
+#include <GLES2/gl2ext.h>
+#include <GLES3/gl3.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/log/Log.h"
@@ -130,6 +135,19 @@ bool isSoftwareRasterizer() {
     return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
 }
 
+#ifndef __EMSCRIPTEN__
+// What the window's stand-in needs (below): a framebuffer blit (GL ES 3), pictures in blue-first
+// order and the clip origin at the top.
+bool hasStandInFeatures() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    int major = 0;
+    return version && extensions && std::sscanf(version, "OpenGL ES %d", &major) == 1 &&
+           major >= 3 && std::strstr(extensions, "GL_EXT_texture_format_BGRA8888") &&
+           std::strstr(extensions, "GL_EXT_clip_control");
+}
+#endif
+
 // What glGetError says once a context is gone: WebGL's own code, and GL's with robustness.
 constexpr GLenum kContextLostWebGl = 0x9242;
 constexpr GLenum kContextLost = 0x0507;
@@ -253,8 +271,9 @@ void flipRows(std::vector<uint8_t>& rgba, int width, int height) {
 
 }  // namespace
 
-std::unique_ptr<GlRenderer> GlRenderer::create() {
+std::unique_ptr<GlRenderer> GlRenderer::create(ProcLoader loader) {
     std::unique_ptr<GlRenderer> renderer(new GlRenderer());
+    renderer->loader_ = loader;
     if (!renderer->init()) return nullptr;
     return renderer;
 }
@@ -269,6 +288,13 @@ bool GlRenderer::init() {
 bool GlRenderer::makeContextObjects() {
     if (!makeProgram(tinted_, kTinted) || !makeProgram(plain_, "")) return false;
     quadsPerDraw_ = isSoftwareRasterizer() ? kQuadsPerSoftwareDraw : kMaxQuadsPerUpload;
+    clipControl_ = nullptr;
+    clipAtTop_ = false;
+#ifndef __EMSCRIPTEN__
+    if (loader_ && quadsPerDraw_ == kQuadsPerSoftwareDraw && hasStandInFeatures()) {
+        clipControl_ = reinterpret_cast<ClipControl>(loader_("glClipControlEXT"));
+    }
+#endif
 
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
@@ -494,6 +520,7 @@ const GlRenderer::Surface& GlRenderer::currentSurface() const {
 
 void GlRenderer::bindSurface(const Surface& surface) {
     glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
+    setClipAtTop(standIn_ && surface.framebuffer == standIn_->framebuffer);
     glViewport(0, 0, surface.width, surface.height);
     float sx = surface.worldWidth > 0 ? 2.f / surface.worldWidth : 0.f;
     float sy = surface.worldHeight > 0 ? 2.f / surface.worldHeight : 0.f;
@@ -529,6 +556,7 @@ void GlRenderer::beginFrame(int pixelWidth, int pixelHeight, Size design, Color4
     window_.worldWidth = hasDesign ? design.width : static_cast<float>(pixelWidth);
     window_.worldHeight = hasDesign ? design.height : static_cast<float>(pixelHeight);
     if (lost_) return;
+    window_.framebuffer = windowStandIn(pixelWidth, pixelHeight);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -553,6 +581,7 @@ void GlRenderer::endFrame() {
         targets_.clear();
         if (!lost_) bindSurface(window_);
     }
+    if (!lost_ && window_.framebuffer != windowFramebuffer_) showStandIn();
     inFrame_ = false;
     last_ = current_;
 }
@@ -626,6 +655,82 @@ void GlRenderer::drawRun(size_t firstQuad, size_t quadCount) const {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(firstIndex * sizeof(uint16_t)));
     }
+}
+
+// A software rasterizer fills rectangles of a simple shader several times faster, but only in
+// its own pixel order (blue first) and into a framebuffer with no depth or stencil buffer, and
+// the game's window asks for both. There the window's frame is drawn into a colour-only stand-in
+// of the window's size and order instead, with the clip origin at the top: the rasterizer then
+// sees exactly the coordinates and edge rule it sees for the window (which holds its top row
+// first), so the stand-in's pixels are the ones the window would get, in the window's layout,
+// and a blit that turns it over copies them across as they are, as fast as memory. A quad drawn
+// onto the window would cost as much as the frame. Elsewhere frames go straight to the window.
+GLuint GlRenderer::windowStandIn(int width, int height) {
+#ifdef __EMSCRIPTEN__
+    (void)width, (void)height;
+    return windowFramebuffer_;
+#else
+    // Only a window's own framebuffer (0) holds its top row first.
+    if (!clipControl_ || windowFramebuffer_ != 0 || width <= 0 || height <= 0) {
+        return windowFramebuffer_;
+    }
+    if (!windowChecked_ || windowChecked_->generation != *generation_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer_);
+        GLint depth = 0, stencil = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        glGetIntegerv(GL_STENCIL_BITS, &stencil);
+        windowChecked_ = WindowCheck{*generation_, depth > 0 || stencil > 0};
+    }
+    if (!windowChecked_->hasDepthOrStencil) return windowFramebuffer_;
+    if (!standIn_ || standIn_->generation != *generation_ || standIn_->width != width ||
+        standIn_->height != height) {
+        standIn_ = newGpuTexture();
+        standIn_->width = width;
+        standIn_->height = height;
+        glGenTextures(1, &standIn_->texture);
+        glBindTexture(GL_TEXTURE_2D, standIn_->texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glGenFramebuffers(1, &standIn_->framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, standIn_->framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               standIn_->texture, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            standIn_.reset();
+            clipControl_ = nullptr;  // not tried again
+            return windowFramebuffer_;
+        }
+    }
+    return standIn_->framebuffer;
+#endif
+}
+
+uint32_t GlRenderer::standInFramebuffer() const {
+    return standIn_ && standIn_->generation == *generation_ ? standIn_->framebuffer : ~0u;
+}
+
+void GlRenderer::setClipAtTop(bool atTop) {
+#ifndef __EMSCRIPTEN__
+    if (!clipControl_ || atTop == clipAtTop_) return;
+    clipControl_(atTop ? GL_UPPER_LEFT_EXT : GL_LOWER_LEFT_EXT, GL_NEGATIVE_ONE_TO_ONE_EXT);
+    clipAtTop_ = atTop;
+#else
+    (void)atTop;
+#endif
+}
+
+// The window gets the stand-in's pixels, alpha included, row for row.
+void GlRenderer::showStandIn() {
+#ifndef __EMSCRIPTEN__
+    const int w = window_.width, h = window_.height;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, standIn_->framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, windowFramebuffer_);
+    glBlitFramebuffer(0, h, w, 0, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // Reading the window back, or drawing outside a frame, goes on in the stand-in.
+    glBindFramebuffer(GL_FRAMEBUFFER, currentSurface().framebuffer);
+#endif
 }
 
 GlRenderer::Surface GlRenderer::surfaceOf(const std::shared_ptr<GpuTexture>& target) const {
@@ -742,8 +847,9 @@ bool GlRenderer::readPixels(const Texture* target, std::vector<uint8_t>& rgba, i
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, currentSurface().framebuffer);
-    // GL reads the bottom row first.
-    flipRows(rgba, width, height);
+    // GL reads the bottom row first; the window's stand-in holds the top row first, as the
+    // window does.
+    if (target || framebuffer != standInFramebuffer()) flipRows(rgba, width, height);
     return true;
 }
 

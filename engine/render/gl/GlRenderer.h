@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/render/Renderer.h"
@@ -25,8 +26,11 @@ namespace engine {
 
 class GlRenderer final : public Renderer {
   public:
-    // nullptr (with one warning line) when the shader cannot be built.
-    static std::unique_ptr<GlRenderer> create();
+    // Finds a GL extension's function by name (a window's GetProcAddress).
+    using ProcLoader = void* (*)(const char* name);
+    // nullptr (with one warning line) when the shader cannot be built. With a loader, a window
+    // may be drawn through a stand-in (see windowStandIn).
+    static std::unique_ptr<GlRenderer> create(ProcLoader loader = nullptr);
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
@@ -39,6 +43,8 @@ class GlRenderer final : public Renderer {
     void waitUntilDrawn();
     void prepare(const Texture& texture) override { gpuFor(&texture); }
     uint32_t defaultFramebuffer() const { return windowFramebuffer_; }
+    // The last frame was drawn into the window's stand-in and blitted (see windowStandIn).
+    bool drewThroughStandIn() const { return window_.framebuffer == standInFramebuffer(); }
 
     void beginFrame(int pixelWidth, int pixelHeight, Size design, Color4F clear) override;
     void endFrame() override;
@@ -120,6 +126,11 @@ class GlRenderer final : public Renderer {
     void useProgram(const Program& program);
     // Draws quads of the bound vertex buffer with the current texture and blend.
     void drawRun(size_t firstQuad, size_t quadCount) const;
+    // The framebuffer the window's frame is drawn into: the window's own, or its stand-in.
+    uint32_t windowStandIn(int width, int height);
+    uint32_t standInFramebuffer() const;
+    void showStandIn();
+    void setClipAtTop(bool atTop);
 
     uint64_t serial_ = 0;
     // The current context's generation, 0 once the renderer is gone; GPU objects hold a weak
@@ -137,6 +148,16 @@ class GlRenderer final : public Renderer {
     size_t quadsPerDraw_ = kMaxQuadsPerUpload;
     std::shared_ptr<GpuTexture> white_;
     uint32_t windowFramebuffer_ = 0;
+    ProcLoader loader_ = nullptr;
+    using ClipControl = void (*)(uint32_t origin, uint32_t depth);
+    ClipControl clipControl_ = nullptr;  // set only where the stand-in works
+    bool clipAtTop_ = false;
+    struct WindowCheck {
+        uint64_t generation = 0;
+        bool hasDepthOrStencil = false;
+    };
+    std::optional<WindowCheck> windowChecked_;
+    std::shared_ptr<GpuTexture> standIn_;
 
     std::vector<Quad> pending_;
     std::vector<Batch> batches_;
