@@ -41,8 +41,10 @@ target_link_options(booboo PRIVATE
 # is small beside the drawing), and the engine's automation, file reading, settings, particle
 # file parsing and start-up, the page's own start-up, test mode and recording (WebMain's frame
 # callback only calls the engine's step and draw), the canvas's context events, the checked file
-# reads and writes, the UTF-8 escaping of log lines, and the runtime and the nodes' way to
-# the engine (a pointer and a call, the same either way). The engine's per-frame code (scene graph, actions, particles, input,
+# reads and writes, the UTF-8 escaping of log lines, the runtime and the nodes' way to the
+# engine (a pointer and a call, the same either way), the stats display, the heap's tuning, the
+# sound requests, the touches (a handful a frame at most) and the texture uploads. The engine's
+# per-frame code (scene graph, actions, particles,
 # the renderer and its GL side) stays built for speed, and so does stb's picture decoding, most
 # of the start-up's time (see CMakeLists.txt). Built for size too, the per-frame engine code made
 # the live frame's median 0.5 -> 0.7 ms in bench/web/bench.mjs, and the whole module optimised
@@ -61,7 +63,10 @@ file(GLOB BOOBOO_WEB_SELDOM_SOURCES CONFIGURE_DEPENDS
     engine/platform/web/WebStorage.cpp engine/platform/web/WebPage.cpp
     engine/platform/web/WebRecording.cpp engine/platform/web/WebMain.cpp
     engine/platform/web/WebCanvas.cpp engine/audio/RecordingAudio.cpp engine/core/Runtime.cpp
-    engine/nodes/NodeServices.cpp)
+    engine/nodes/NodeServices.cpp engine/scenes/StatsDisplay.cpp
+    engine/platform/HeapTuning.cpp engine/audio/AudioEngine.cpp engine/platform/web/WebAudio.cpp
+    engine/input/*.cpp engine/platform/TouchTracker.cpp engine/platform/web/WebInput.cpp
+    engine/platform/RefreshSchedule.cpp engine/render/Texture.cpp)
 set_source_files_properties(${BOOBOO_WEB_SELDOM_SOURCES} PROPERTIES COMPILE_OPTIONS ${BOOBOO_WEB_SIZE})
 
 file(GLOB BOOBOO_ASSET_FILES CONFIGURE_DEPENDS "${BOOBOO_ASSET_DIR}/*")
