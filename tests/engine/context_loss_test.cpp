@@ -202,7 +202,8 @@ TEST_P(ContextLoss, TheWindowAndThePaintingReadBackAsBefore) {
     drawFrame();
     const Pixels window = read(nullptr), painted = read(paint_.get()), mask = read(mask_.get());
     if (GetParam().painting != Painting::ErasedAgain) {
-        ASSERT_NE(painted, (Pixels{std::vector<uint8_t>(kTarget * kTarget * 4, 0), kTarget, kTarget}))
+        ASSERT_NE(painted,
+                  (Pixels{std::vector<uint8_t>(kTarget * kTarget * 4, 0), kTarget, kTarget}))
             << "nothing was painted";
     }
 
