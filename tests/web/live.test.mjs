@@ -15,6 +15,8 @@ import {
 // The game logs where each touch ended, in its design space.
 const PLAY_TAPPED = 'wait 4.2\ntap @playButton\nwait 0.1\n';
 const TOUCH_POINT = /log: Vec2\(\s*(-?\d+),\s*(-?\d+)\)/;
+// The most silence a decoded sound may start with.
+const LEAD_SILENCE_MS = 5;
 
 async function click(page, point) {
   await page.mouse.move(point.x, point.y);
@@ -405,6 +407,11 @@ async function sound(t) {
     check(trim.startLevel > trim.quiet, `${name}: the loop starts on silence (frame ${trim.first}, level ${trim.startLevel})`);
   }
   const gaps = await page.evaluate(() => Module.booAudio.gaps);
+  // the packaged sounds begin with their first sound, and the decoders add no padding (an
+  // encoder's delay, some 25 ms, would show)
+  const padded = Object.entries(gaps).filter(([, g]) => !(g.leadMs <= LEAD_SILENCE_MS));
+  check(Object.keys(gaps).length && !padded.length,
+    () => `more than ${LEAD_SILENCE_MS} ms of silence before: ${padded.map(([n, g]) => `${n} ${g.leadMs.toFixed(1)} ms`).join(', ')}`);
   t.note('leading silence ' + Object.entries(gaps).map(([n, g]) => `${n} ${g.leadMs.toFixed(1)} ms`).join(', '));
 }
 
