@@ -2,6 +2,7 @@
 // button stays in the game, settings survive a reload, a hidden page pauses, the canvas keeps its
 // shape, the sound starts with the first gesture, and the offline copy starts the game.
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -14,6 +15,8 @@ import {
 // The game logs where each touch ended, in its design space.
 const PLAY_TAPPED = 'wait 4.2\ntap @playButton\nwait 0.1\n';
 const TOUCH_POINT = /log: Vec2\(\s*(-?\d+),\s*(-?\d+)\)/;
+// The most silence a decoded sound may start with.
+const LEAD_SILENCE_MS = 5;
 
 async function click(page, point) {
   await page.mouse.move(point.x, point.y);
@@ -147,7 +150,9 @@ async function touchFlow(t) {
   await fingers.down(1, levelButton);
   await sleep(80);
   await fingers.up(1);
-  await sleep(80);
+  // frames after the second finger left, the first still holds the shower head: its loop plays
+  await framesLater(page, 10);
+  check(await page.evaluate(loopingSourceOf, 'shower.mp3'), 'the second finger took the shower head from the first');
   await fingers.up(0);
   // the game logs where the first finger ended, after it has heard the second one; a second
   // of frames later, a scene change the second finger made would be out
@@ -402,6 +407,11 @@ async function sound(t) {
     check(trim.startLevel > trim.quiet, `${name}: the loop starts on silence (frame ${trim.first}, level ${trim.startLevel})`);
   }
   const gaps = await page.evaluate(() => Module.booAudio.gaps);
+  // the packaged sounds begin with their first sound, and the decoders add no padding (an
+  // encoder's delay, some 25 ms, would show)
+  const padded = Object.entries(gaps).filter(([, g]) => !(g.leadMs <= LEAD_SILENCE_MS));
+  check(Object.keys(gaps).length && !padded.length,
+    () => `more than ${LEAD_SILENCE_MS} ms of silence before: ${padded.map(([n, g]) => `${n} ${g.leadMs.toFixed(1)} ms`).join(', ')}`);
   t.note('leading silence ' + Object.entries(gaps).map(([n, g]) => `${n} ${g.leadMs.toFixed(1)} ms`).join(', '));
 }
 
@@ -449,6 +459,29 @@ async function offlineCopy() {
   return (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname);
 }
 
+// What the worker hands out for each address of its offline copy, as SHA-256 of the bytes, with
+// the server down: no byte of it can come from the network.
+async function servedHashes() {
+  const name = (await caches.keys()).find((n) => n.startsWith('booboo-'));
+  const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+  const out = {};
+  for (const request of await (await caches.open(name)).keys()) {
+    const response = await fetch(request.url, { cache: 'no-store' });
+    out[new URL(request.url).pathname] = response.ok ? hex(await crypto.subtle.digest('SHA-256', await response.arrayBuffer())) : `status ${response.status}`;
+  }
+  return out;
+}
+
+// The worker serves the very bytes of the build's folder at every address it keeps.
+async function checkServedBytes(page, site) {
+  const served = await page.evaluate(servedHashes);
+  const wrong = Object.entries(served).filter(([address, hash]) => {
+    const file = path.join(site, address === '/' ? 'index.html' : address.slice(1));
+    return !fs.existsSync(file) || crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex') !== hash;
+  }).map(([address]) => address);
+  check(Object.keys(served).length && !wrong.length, `the worker serves other bytes than ${site} for ${wrong.join(' ')}`);
+}
+
 async function offline(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
   const { page } = await openLive(context, t.server.url);
@@ -467,6 +500,7 @@ async function offline(t) {
   await waitRunning(page, OFFLINE_START_MS);
   const fromWorker = await page.evaluate(() => !!navigator.serviceWorker.controller);
   check(fromWorker, 'the offline page is not the service worker\'s');
+  await checkServedBytes(page, t.site);
   // back online, the page still starts (and may look for a new build)
   await t.server.start();
   await page.reload();
@@ -565,6 +599,7 @@ async function newBuildReplacesTheOld(t) {
     await t.server.stop();
     await page.reload();
     await waitRunning(page, OFFLINE_START_MS);
+    await checkServedBytes(page, path.join(folder, 'site'));
     t.note(`${oldVersion} replaced by ${newVersion}`);
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
