@@ -27,6 +27,7 @@ foreach(entry ${BOOBOO_TABLE_CASES})
     add_test(NAME GameTables.RowMissing/${name}
         COMMAND ${CMAKE_COMMAND} --build "${CMAKE_BINARY_DIR}" --target table_${name})
     set_tests_properties(GameTables.RowMissing/${name} PROPERTIES
-        PASS_REGULAR_EXPRESSION "static assertion failed: [^\n]*${message}"
+        # GCC says "static assertion failed: MESSAGE", clang "static_assert failed ... \"MESSAGE\"".
+        PASS_REGULAR_EXPRESSION "static.assert(ion)? failed[^\n]*${message}"
         RESOURCE_LOCK build_tree)
 endforeach()
