@@ -527,10 +527,10 @@ def tracked_files(root=ROOT):
             and not (root / p).is_symlink()]
 
 
-def tree_stamp(files):
+def tree_stamp(files, leave_out=()):
     h = hashlib.sha1()
     for rel in files:
-        if rel.startswith("tools/mutat"):
+        if rel.startswith(("tools/mutat",) + tuple(leave_out)):
             continue  # this tool and its lists change no test's answer
         st = (ROOT / rel).stat()
         h.update(f"{rel} {st.st_size} {st.st_mtime_ns}\n".encode())
@@ -867,6 +867,8 @@ def main():
     slots[0].prepare()  # the first fills the shared ccache; the others then build from it
     # The unchanged tree must pass what the faults run; a pass is remembered for the same tree.
     stamp = tree_stamp(files)
+    # the browser tests read none of the native test programs
+    web_stamp = tree_stamp(files, ("tests/game/", "tests/engine/", "tests/jni/", "tests/support/"))
     passed = args.scratch / "baseline-passed"
     known = passed.read_text().split() if passed.exists() else []
     if f"native:{stamp}" not in known:
@@ -875,13 +877,13 @@ def main():
             sys.exit(f"the unchanged tree does not pass: {baseline} (logs in {logs})")
         known.append(f"native:{stamp}")
         passed.write_text("\n".join(known[-8:]) + "\n")
-    if any(f.kind == "web" for f in chosen) and f"web:{stamp}" not in known:
+    if any(f.kind == "web" for f in chosen) and f"web:{web_stamp}" not in known:
         slots[0].prepare_web()
         base_web = slots[0].web_tests("baseline", sorted({n for names in WEB_TESTS.values()
                                                           for n in names} | set(WEB_COMMON)))
         if base_web != []:
             sys.exit(f"the unchanged tree does not pass the browser tests: {base_web} (logs in {logs})")
-        known.append(f"web:{stamp}")
+        known.append(f"web:{web_stamp}")
         passed.write_text("\n".join(known[-8:]) + "\n")
     work = queue.Queue()
     for f in chosen:
