@@ -317,7 +317,9 @@ void TreatmentBot::workGradedStage(int s) {
 void TreatmentBot::zapGerms() {
     const ScreenBox tip = screenBox(last_, "toolTip");
     const double dx = tip.cx() - touchX_, dy = tip.cy() - touchY_;
-    for (const char* germ : {"germ1", "germ2", "germ3"}) {
+    std::vector<const char*> germs = {"germ1", "germ2", "germ3"};
+    if (secondFirst) germs = {"germ3", "germ2", "germ1"};
+    for (const char* germ : germs) {
         const ScreenBox g = screenBox(last_, germ);
         touchX_ = g.cx() - dx;
         touchY_ = g.cy() - dy;

@@ -66,7 +66,8 @@ class TreatmentBot {
     // once, then taken again; not for the tapped stage 7), "monsters" and "kato" (each carrying
     // phase begun), "ITEM-returned" (a carried item let go short of the plate, then carried on).
     bool guidanceMoments = false;
-    // Carries the second monster and the second kato piece first.
+    // Carries the second monster and the second kato piece first, and zaps the germs from the
+    // last to the first.
     bool secondFirst = false;
     // When set, the bot watches every frame after each stage's finishing move until input is
     // back and the stage has moved on (into Measured::stageEnds) before it lifts the finger.
