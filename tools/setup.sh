@@ -9,7 +9,7 @@ PACKAGES=(
     "${PLAY_PACKAGES[@]}"
     libgtest-dev libgmock-dev libbenchmark-dev
     openjdk-17-jdk-headless
-    clang-format clang libclang-rt-14-dev
+    clang-format clang libclang-rt-14-dev  # clang builds the fuzz targets and the second release build
     xvfb xauth xdotool
     librsvg2-bin libgdk-pixbuf2.0-bin sox libsox-fmt-mp3 lame fonts-comfortaa python3
 )

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test twice: as a release build,
-# and under AddressSanitizer + UndefinedBehaviorSanitizer (any report fails the run), then damaged
-# packaged files and fuzzed readers; then the browser build's tests in Chromium, Firefox and WebKit.
+# Installs what is missing, builds everything and runs every test three times: as a release build
+# by GCC, as one by clang, and under AddressSanitizer + UndefinedBehaviorSanitizer (any report
+# fails the run), then damaged packaged files and fuzzed readers; then the browser build's tests in Chromium, Firefox and WebKit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +11,13 @@ jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBOOBOO_WERROR=ON
 ninja -C build/release
 ctest --test-dir build/release --output-on-failure --timeout 300 -j "$jobs"
+
+# The same sources and tests built by Debian's clang, warnings as errors: the fuzz targets and the
+# phone build use clang, which rejects code that GCC lets through.
+cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DBOOBOO_WERROR=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+ninja -C build/clang
+ctest --test-dir build/clang --output-on-failure --timeout 300 -j "$jobs"
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBOOBOO_SANITIZE=ON -DBOOBOO_WERROR=ON
 ninja -C build/sanitize

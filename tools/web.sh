@@ -6,4 +6,5 @@ cd "$(dirname "$0")/.."
 
 port="${1:-8080}"
 bash tools/build-web.sh
-exec python3 tools/serve-web.py build/web/site "$port"
+# the same server the browser tests and the benchmark use, with its one table of types
+exec node tests/web/server.mjs build/web/site "$port"

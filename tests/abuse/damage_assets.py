@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Damages each packaged file in turn and plays the tour with it, under the sanitizers.
 
-Every file named in the asset folder's integrity.txt is, one run at a time, in a scratch copy of
-the folder (links to the real files, the damaged one written out):
+Every file of the asset folder is, one run at a time, in a scratch copy of the folder (links to
+the real files, the damaged one written out); the folder's integrity.txt (and, for the generated
+folder, the generator's assets/manifest.txt) must name exactly those files, or the run fails
+before it starts:
   removed        gone from the folder
   garbage        as many random bytes, the list kept (only the checksum can tell)
   cut-half       its first half
@@ -78,7 +80,8 @@ class Case:
     listed: bool  # the folder has the integrity list (else nothing in it is checked)
 
 
-def packaged_files(assets):
+def listed_files(assets):
+    """The names integrity.txt gives, in its order."""
     lines = (assets / INTEGRITY).read_text().splitlines()
     if not lines or lines[0] != HEADER:
         sys.exit(f"{assets / INTEGRITY}:1: not a list of packaged files")
@@ -90,6 +93,28 @@ def packaged_files(assets):
         if len(fields) != 3:
             sys.exit(f"{assets / INTEGRITY}:{number}: expected 'SHA256 SIZE NAME'")
         names.append(fields[2])
+    return names
+
+
+def packaged_files(assets):
+    """The files to damage: the folder's own contents, not the list under test, which must name
+    the same files, as must the generator's manifest for the generated folder. A file left out
+    of a list is a fault here, never one case fewer."""
+    entries = sorted(assets.iterdir())
+    folders = [e.name for e in entries if e.is_dir()]
+    if folders:
+        sys.exit(f"{assets}: holds folders, but the game's files are packaged flat: {', '.join(folders)}")
+    names = [e.name for e in entries if e.name != INTEGRITY]
+    lists = {f"{assets / INTEGRITY}": listed_files(assets)}
+    manifest = ROOT / "assets" / "manifest.txt"
+    if assets.resolve() == (ROOT / "assets" / "game").resolve():
+        lists[str(manifest)] = [n for n in manifest.read_text().splitlines() if n and n != INTEGRITY]
+    for where, listed in lists.items():
+        unlisted = sorted(set(names) - set(listed))
+        absent = sorted(set(listed) - set(names))
+        if unlisted or absent or len(listed) != len(set(listed)):
+            sys.exit(f"{where} does not name the files of {assets}: not listed {unlisted}, "
+                     f"listed but absent {absent}, {len(listed) - len(set(listed))} named twice")
     return names
 
 

@@ -208,7 +208,8 @@ class SdlAudioTest : public ::testing::Test {
     static void SetUpTestSuite() { ::setenv("SDL_AUDIODRIVER", "dummy", 0); }
 
     void SetUp() override {
-        if (std::system("command -v lame >/dev/null 2>&1") != 0) GTEST_SKIP() << "lame is absent";
+        ASSERT_EQ(std::system("command -v lame >/dev/null 2>&1"), 0)
+            << "lame is absent (tools/setup.sh installs it)";
         folder_.emplace();
         folder_->add("tone.wav", toneWav());
         std::string command = "lame --quiet '" + (folder_->folder() / "tone.wav").string() + "' '" +

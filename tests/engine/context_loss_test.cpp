@@ -89,7 +89,8 @@ class ContextLoss : public testsupport::FreshRuntime, public ::testing::WithPara
                                                 "# end: 2 lines\n";
         assets().setRoot(folder_);
         context_ = EglContext::create(kWindow, kWindow);
-        if (!context_) GTEST_SKIP() << "no headless OpenGL ES 2 context (EGL surfaceless)";
+        // Mesa's software GL is always there (tools/setup-play.sh): no context is a fault
+        ASSERT_TRUE(context_) << "no headless OpenGL ES 2 context (EGL surfaceless)";
         renderer_ = GlRenderer::create();
         ASSERT_NE(renderer_, nullptr);
         renderer_->setDefaultFramebuffer(context_->framebuffer());
@@ -202,7 +203,8 @@ TEST_P(ContextLoss, TheWindowAndThePaintingReadBackAsBefore) {
     drawFrame();
     const Pixels window = read(nullptr), painted = read(paint_.get()), mask = read(mask_.get());
     if (GetParam().painting != Painting::ErasedAgain) {
-        ASSERT_NE(painted, Pixels(std::vector<uint8_t>(kTarget * kTarget * 4, 0), kTarget, kTarget))
+        ASSERT_NE(painted,
+                  (Pixels{std::vector<uint8_t>(kTarget * kTarget * 4, 0), kTarget, kTarget}))
             << "nothing was painted";
     }
 

@@ -70,7 +70,8 @@ class GlRendererTest : public ::testing::Test {
 
     void SetUp() override {
         context_ = EglContext::create(kWindowWidth, kWindowHeight);
-        if (!context_) GTEST_SKIP() << "no headless OpenGL ES 2 context (EGL surfaceless)";
+        // Mesa's software GL is always there (tools/setup-play.sh): no context is a fault
+        ASSERT_TRUE(context_) << "no headless OpenGL ES 2 context (EGL surfaceless)";
         renderer_ = GlRenderer::create();
         ASSERT_NE(renderer_, nullptr);
         renderer_->setDefaultFramebuffer(context_->framebuffer());

@@ -312,7 +312,8 @@ class TextRasterizerTest : public AssetFolderTest {
   protected:
     void SetUp() override {
         AssetFolderTest::SetUp();
-        if (!fs::exists(kSystemFont)) GTEST_SKIP() << "font missing: " << kSystemFont;
+        ASSERT_TRUE(fs::exists(kSystemFont))
+            << "font missing (tools/setup.sh installs fonts-comfortaa): " << kSystemFont;
         fs::copy_file(kSystemFont, folder_ / kFallbackFontFile);
     }
     static LabelStyle style(float size = 32) {

@@ -67,7 +67,7 @@ class Sight {
   private:
     void collect(const gamerun::Json& node, bool parentShown);
 
-    const gamerun::Json dump_;
+    const gamerun::Json dump_{};
     bool gone_ = true;
     int width_ = 0, height_ = 0;
     std::map<std::string, Seen> nodes_;

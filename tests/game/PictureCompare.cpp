@@ -46,7 +46,7 @@ Picture reduce(const Picture& picture, int factor) {
     return out;
 }
 
-Difference compare(const Picture& actual, const Picture& reference, int tolerance) {
+Difference compare(const Picture& actual, const Picture& reference) {
     Difference d;
     d.sameSize = actual.width == reference.width && actual.height == reference.height;
     if (!d.sameSize) return d;
@@ -61,7 +61,7 @@ Difference compare(const Picture& actual, const Picture& reference, int toleranc
         }
         d.worst = std::max(d.worst, worstHere);
         uint8_t* m = &d.map.rgba[p * 4];
-        if (worstHere > tolerance) {
+        if (worstHere > 0) {
             ++off;
             m[0] = 255, m[1] = 0, m[2] = 0, m[3] = 255;
         } else {

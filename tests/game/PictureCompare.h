@@ -1,6 +1,6 @@
-// Screenshots held against committed reference pictures: both reduced by the same box filter,
-// then compared channel by channel with a tolerance, so that a picture that moved or changed
-// shows while the smoothing of edges does not.
+// Screenshots held against committed reference pictures: both reduced by the same box filter
+// (the references stay small), then compared channel by channel, exactly: the same build on the
+// same renderer draws the same pixels every time, so any difference is a change.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,10 @@ Picture reduce(const Picture& picture, int factor);
 struct Difference {
     bool sameSize = false;
     int worst = 0;        // the largest difference of one channel, 0..255
-    double fraction = 0;  // of the pixels with a channel off by more than the tolerance
+    double fraction = 0;  // of the pixels with any channel that differs
     Picture map;          // those pixels red, the rest the reference dimmed
+    bool same() const { return sameSize && worst == 0; }
 };
-Difference compare(const Picture& actual, const Picture& reference, int tolerance);
+Difference compare(const Picture& actual, const Picture& reference);
 
 }  // namespace picturecompare

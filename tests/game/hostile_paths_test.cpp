@@ -451,7 +451,7 @@ bool installed(const char* program) {
 // closed by SIGTERM, as its close button does) a line that the recording is incomplete, with
 // status 2 in place of a silent 0-byte file and status 0.
 TEST(Recording, OntoAFullDiskSaysItIsIncomplete) {
-    if (!installed("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(installed("xvfb-run")) << "xvfb-run is not installed (tools/setup.sh installs it)";
     const TempDir dir("record-full");
     FullDisk disk(dir.file("disk"));
     if (!disk.problem().empty()) GTEST_SKIP() << disk.problem();

@@ -230,7 +230,7 @@ TEST(Menus, ALegTapChoosesThatFingerAndASecondTapInTheHoldIsIgnored) {
     EXPECT_DOUBLE_EQ(run.timeOf("log: View"), 7.733);
     EXPECT_TRUE(fieldOf(fieldOf(dump, "settings"), "Level2").boolean());
     EXPECT_FALSE(fieldOf(fieldOf(dump, "settings"), "Level3").boolean());
-    if (!run.has("scene: Fingure_2")) GTEST_SKIP() << "the treatment scenes are not built yet";
+    ASSERT_TRUE(run.has("scene: Fingure_2")) << "the leg tap did not open finger 2's treatment";
     EXPECT_DOUBLE_EQ(run.timeOf("scene: Fingure_2 slide 0.5"), 7.733);
     EXPECT_EQ(fieldOf(fieldOf(dump, "transition"), "kind").string(), "slide");
     EXPECT_NE(findLayer(dump, "Fingure_2"), nullptr);
@@ -251,7 +251,7 @@ TEST(Menus, RewardedAdvertisementOnFirstEntriesInARunAndAgainAfterARestart) {
                               args);
     RunResult second = runGame(toLevel + visitFinger(3) + "dump\n", args);
     ASSERT_EQ(first.exitCode, 0);
-    if (!first.has("scene: Fingure_4")) GTEST_SKIP() << "the treatment scenes are not built yet";
+    ASSERT_TRUE(first.has("scene: Fingure_4")) << "finger 4's treatment did not open";
     // Finger 4 first spares finger 3; finger 1 never asks; finger 2 asks once.
     EXPECT_EQ(first.count("host: ShowRewardAd -> void"), 2u);
     EXPECT_EQ(first.count("log: View"), 4u);

@@ -63,9 +63,8 @@ std::vector<std::string> replayOptions(const std::vector<std::string>& script) {
 }
 
 TEST(RecordReplay, AWindowSessionWithRealInputReplaysHeadlessToTheSameLinesAndDump) {
-    if (!installed("xvfb-run") || !installed("xdotool")) {
-        GTEST_SKIP() << "needs xvfb-run and xdotool (tools/setup.sh installs them)";
-    }
+    ASSERT_TRUE(installed("xvfb-run") && installed("xdotool"))
+        << "needs xvfb-run and xdotool (tools/setup.sh installs them)";
     TempDir dir("record");
     std::string command = "timeout 240 xvfb-run -a -s '-screen 0 640x1100x24' bash '" BOOBOO_SCRIPTS
                           "/record/play-in-window.sh' '" BOOBOO_BINARY "' '" +

@@ -1,11 +1,11 @@
 // A tour of every phase of the game, played for real in a 600 x 1000 window (the shape the
 // pictures are drawn for), each phase's screenshot held against its reference picture in
-// tests/game/references/ (reduced 4 times; see PictureCompare.h). A picture that differs leaves
-// the full screenshot and a map of the differing pixels in the build's screenshot-failures/.
-// BOOBOO_SCREENS_DIR keeps the screenshots in that folder (tools/screenshots.sh sets it for
-// docs/screens/); BOOBOO_UPDATE_REFERENCES=1 writes them as the new references instead of
-// comparing (tools/screenshots.sh --update). With BOOBOO_SCREENS_DUMPS set too, the state at
-// each picture goes there as FILE.json, to name nodes.
+// tests/game/references/ (reduced 4 times; see PictureCompare.h), pixel for pixel. A picture that
+// differs leaves the full screenshot and a map of the differing pixels in the build's
+// screenshot-failures/. BOOBOO_SCREENS_DIR keeps the screenshots in that folder
+// (tools/screenshots.sh sets it for docs/screens/); BOOBOO_UPDATE_REFERENCES=1 writes them as the
+// new references instead of comparing (tools/screenshots.sh --update). With BOOBOO_SCREENS_DUMPS
+// set too, the state at each picture goes there as FILE.json, to name nodes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,10 +27,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kWindow = {"--window", "600x1000"};
 constexpr int kReduction = 4;
-// Rendering is deterministic on one machine; the tolerance absorbs a rasterizer's rounding
-// elsewhere, while a picture moved by a few units or swapped for another changes far more.
-constexpr int kChannelTolerance = 24;
-constexpr double kMostPixelsOff = 0.001;
 
 // Where the screenshots go: BOOBOO_SCREENS_DIR, or a folder of the test's own.
 class ShotFolder {
@@ -80,18 +76,14 @@ void checkShot(const ShotFolder& folder, const std::string& shot) {
         failWithPictures(shot, *taken, {}, "no reference picture " + referenceFile);
         return;
     }
-    const picturecompare::Difference d =
-        picturecompare::compare(actual, *reference, kChannelTolerance);
+    const picturecompare::Difference d = picturecompare::compare(actual, *reference);
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "worst channel difference %d, %.3f%% of the pixels off by more than %d", d.worst,
-                  d.fraction * 100, kChannelTolerance);
+    std::snprintf(text, sizeof text, "worst channel difference %d, %.3f%% of the pixels differ",
+                  d.worst, d.fraction * 100);
     if (!d.sameSize) {
         failWithPictures(shot, *taken, d, "not the reference's size");
-    } else if (d.fraction > kMostPixelsOff) {
+    } else if (!d.same()) {
         failWithPictures(shot, *taken, d, text);
-    } else {
-        ::testing::Test::RecordProperty(shot, text);
     }
 }
 

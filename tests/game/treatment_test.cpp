@@ -185,29 +185,57 @@ TEST(TreatmentScripts, TheShowerHeadCarriesOneStream) {
     EXPECT_EQ(run.count("sound-loop: shower.mp3"), 3u);
 }
 
+// The dump while the second finger is down or just gone, and the one after the first finger
+// moved on: the first keeps its hold as well as the second changing nothing.
+std::pair<const Json&, const Json&> heldThenMoved(const RunResult& run) {
+    return {run.dumps.at(run.dumps.size() - 2), run.dumps.back()};
+}
+
 TEST(TreatmentScripts, ASecondFingerChangesNothingWhileTheShowerIsHeld) {
     RunResult run = play("washing", "second_finger_shower.script");
     ASSERT_EQ(run.exitCode, 0);
+    ASSERT_GE(run.dumps.size(), 2u);
+    const auto [held, moved] = heldThenMoved(run);
     EXPECT_EQ(run.count("scene: LevelScreen"), 1u) << "only the way in from the main screen";
-    EXPECT_EQ(prop(run.lastDump(), "shower", "tag"), 10);
-    EXPECT_EQ(prop(run.lastDump(), "shower", "x"), 380);
+    EXPECT_EQ(prop(held, "shower", "tag"), 10);
+    EXPECT_EQ(prop(held, "shower", "x"), 380);
+    // the first finger still carries the shower head, its stream on
+    EXPECT_EQ(prop(moved, "shower", "tag"), 10);
+    EXPECT_EQ(prop(moved, "shower", "x"), 420);
+    EXPECT_EQ(prop(moved, "shower", "y"), prop(held, "shower", "y") - 50);
+    // its loop stops only when the first finger lifts
+    EXPECT_EQ(run.count("sound-stop: "), 1u);
+    EXPECT_DOUBLE_EQ(run.timeOf("sound-stop: "), run.timeOf("log: Vec2(420,727)"));
 }
 
 TEST(TreatmentScripts, ASecondFingerChangesNothingWhileAToolIsHeld) {
     RunResult run = play("stage0", "second_finger_tool.script");
     ASSERT_EQ(run.exitCode, 0);
+    ASSERT_GE(run.dumps.size(), 2u);
+    const auto [held, moved] = heldThenMoved(run);
     EXPECT_EQ(run.count("scene: LevelScreen"), 1u) << "only the way in from the main screen";
     EXPECT_EQ(run.count("log: SelectedTool==1"), 1u);
-    EXPECT_TRUE(toolActive(run.lastDump()));
-    EXPECT_EQ(prop(run.lastDump(), "tool", "x"), 300);
+    EXPECT_TRUE(toolActive(held));
+    EXPECT_EQ(prop(held, "tool", "x"), 300);
+    // the first finger still carries the clipper
+    EXPECT_TRUE(toolActive(moved));
+    EXPECT_EQ(prop(moved, "tool", "x"), 340);
+    EXPECT_EQ(prop(moved, "tool", "y"), prop(held, "tool", "y") - 50);
 }
 
 TEST(TreatmentScripts, ASecondFingerCannotTakeTheOtherMonster) {
     RunResult run = play("monsters", "second_finger_monster.script");
     ASSERT_EQ(run.exitCode, 0);
-    const Json& dump = run.lastDump();
-    EXPECT_EQ(member(dump, "_monsterPicked"), 1);
-    EXPECT_EQ(prop(dump, "monster2", "z"), -1);
+    ASSERT_GE(run.dumps.size(), 2u);
+    const auto [held, moved] = heldThenMoved(run);
+    EXPECT_EQ(member(held, "_monsterPicked"), 1);
+    EXPECT_EQ(prop(held, "monster2", "z"), -1);
+    // the first finger still carries monster 1, and monster 2 stays put
+    EXPECT_EQ(member(moved, "_monsterPicked"), 1);
+    EXPECT_EQ(prop(moved, "monster1", "x"), prop(held, "monster1", "x") + 20);
+    EXPECT_EQ(prop(moved, "monster1", "y"), prop(held, "monster1", "y") - 50);
+    EXPECT_EQ(prop(moved, "monster2", "x"), prop(held, "monster2", "x"));
+    EXPECT_EQ(prop(moved, "monster2", "z"), -1);
 }
 
 }  // namespace

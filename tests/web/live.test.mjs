@@ -147,7 +147,9 @@ async function touchFlow(t) {
   await fingers.down(1, levelButton);
   await sleep(80);
   await fingers.up(1);
-  await sleep(80);
+  // frames after the second finger left, the first still holds the shower head: its loop plays
+  await framesLater(page, 10);
+  check(await page.evaluate(loopingSourceOf, 'shower.mp3'), 'the second finger took the shower head from the first');
   await fingers.up(0);
   // the game logs where the first finger ended, after it has heard the second one; a second
   // of frames later, a scene change the second finger made would be out

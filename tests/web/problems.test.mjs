@@ -2,7 +2,10 @@
 // message over everything, nothing uncaught, and a try-again that works once the fault is gone.
 // Refused storage is no reason to stop: the game plays on and says so in the console. What a
 // browser lacks or refuses is made by a script the test server puts before page.js.
-import { ConsoleLog, Failure, actAndWaitForLoad, check, clickElement, sleep, waitRunning } from './lib.mjs';
+import { ConsoleLog, Failure, actAndWaitForLoad, check, clickElement, framesLater, sleep, waitRunning } from './lib.mjs';
+
+// page.js gives a store that answers late this long before it warns
+const STORAGE_GRACE_MS = 10000;
 
 async function pressTryAgain(page) {
   await actAndWaitForLoad(page, () => clickElement(page, '#try-again'));
@@ -124,9 +127,9 @@ const STORAGE = [
   },
 ];
 
-// The game with the page's storage changed by `init`, up to its main screen with no message up.
-async function playsOnWith(t, init) {
-  t.server.prelude(init);
+// The game with the page's storage changed by `init(arg)`, up to its main screen with no message up.
+async function playsOnWith(t, init, arg) {
+  t.server.prelude(init, arg);
   const page = await (await t.context({ viewport: { width: 768, height: 1024 } })).newPage();
   const log = new ConsoleLog(page);
   await page.goto(t.server.url);
@@ -167,7 +170,14 @@ async function storageFull(t) {
 // Storage that answers only after the game has started (a busy tablet): no warning, and the
 // launch's save still lands in it.
 async function storageLate(t) {
-  const { page, log } = await playsOnWith(t, () => {
+  const { page, log } = await playsOnWith(t, (graceMs) => {
+    // when the page's grace time for a late store ends: a warning it gives comes by then
+    const setTimer = window.setTimeout;
+    window.graceEnds = null;
+    window.setTimeout = function (fn, ms, ...rest) {
+      if (ms === graceMs) window.graceEnds = performance.now() + ms;
+      return setTimer.call(this, fn, ms, ...rest);
+    };
     const open = IDBFactory.prototype.open;
     window.openAtOnce = (factory, ...args) => open.apply(factory, args);
     const setSuccess = Object.getOwnPropertyDescriptor(IDBRequest.prototype, 'onsuccess').set;
@@ -180,7 +190,7 @@ async function storageLate(t) {
       });
       return request;
     };
-  });
+  }, STORAGE_GRACE_MS);
   const saved = () => new Promise((resolve) => {
     const open = window.openAtOnce(indexedDB, '/persist');
     open.onerror = () => resolve(false);
@@ -204,7 +214,15 @@ async function storageLate(t) {
     check(Date.now() < deadline, 'the late store never got the launch\'s save');
     await sleep(250);
   }
+  // the page is past the end of its grace time, and the game has had frames after it
+  const graceEnds = await page.evaluate(() => window.graceEnds);
+  check(graceEnds !== null, 'the page gave the late store no grace time');
+  await page.evaluate((at) => new Promise((resolve) => setTimeout(resolve, Math.max(0, at - performance.now()) + 50)), graceEnds);
+  await framesLater(page, 10);
+  await log.settle();
   check(!log.has(/warning: settings are kept|settings are kept in memory only/), 'a store that answered late was warned about');
+  const warnings = await page.evaluate(() => booboo.storageWarnings);
+  check(!warnings.length, `the page noted a problem with the late store: ${warnings.join(' | ')}`);
 }
 
 async function slowDownload(t) {
@@ -212,7 +230,13 @@ async function slowDownload(t) {
   const page = await (await t.context()).newPage();
   await page.goto(t.server.url);
   await page.waitForFunction(() => window.booboo && window.booboo.state === 'loading', null, { timeout: 5000, polling: 50 });
-  await sleep(500);
+  // the data was asked for and is held back, and the page has drawn frames since
+  const deadline = Date.now() + 5000;
+  while (!t.server.requested('booboo.data')) {
+    check(Date.now() < deadline, 'the page never asked for booboo.data');
+    await sleep(20);
+  }
+  await framesLater(page, 10);
   const waiting = await page.evaluate(() => ({
     state: booboo.state,
     loading: !document.getElementById('loading').hidden,

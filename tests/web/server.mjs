@@ -1,4 +1,5 @@
-// A static server over the built site, on 127.0.0.1, with faults a test can switch on per file.
+// The one static server over the built site, on 127.0.0.1, for playing by hand (tools/web.sh), the
+// browser tests and the browser benchmark, with faults a test can switch on per file.
 //
 //   const server = new SiteServer(dir); await server.start();   // server.url ends in '/'
 //   server.fault('booboo.data', { status: 404 });   // answered with that status
@@ -175,12 +176,15 @@ export class SiteServer {
   }
 }
 
-// `node tests/web/server.mjs [DIR] [PORT] [BASE]` serves a site by hand, to look at it in a browser.
+// `node tests/web/server.mjs [DIR] [PORT] [BASE]` serves a site by hand, to play it or look at it
+// in a browser (tools/web.sh builds the site and serves it so). BASE (say /games/booboo/) serves it
+// under that sub-path, as a real host might.
 if (import.meta.url === `file://${process.argv[1]}`) {
   const root = process.argv[2] || new URL('../../build/web/site', import.meta.url).pathname;
   const server = new SiteServer(root);
   server.port = Number(process.argv[3] || 0);
-  if (process.argv[4]) server.base = process.argv[4];
+  const base = (process.argv[4] || '').replace(/^\/+|\/+$/g, '');
+  if (base) server.base = `/${base}/`;
   await server.start();
-  console.log(`serving ${root} at ${server.url}`);
+  console.log(`Boo-Boo Clinic in the browser: ${server.url} (serving ${root})`);
 }

@@ -69,15 +69,15 @@ click() {
 window=$(xdotool search --sync --onlyvisible --name "Boo-Boo Clinic" | head -n 1)
 xdotool windowfocus "$window" || true
 
-await_after "host: ViewScaleCheck" 1.5  # the main screen's buttons take touches 1 s later
+await_after "host: ViewScaleCheck" 1.2  # the main screen's buttons take touches 1 s later
 click 262 432                           # the play button
-await_after "host: ShowFullScreenAd" 2  # the level screen takes touches a second after it shows
+await_after "host: ShowFullScreenAd" 1.2  # the level screen takes touches a second after its ad
 click 172 337                           # the first finger
 await_after "scene: PlayArea" 2
 drag 285 100 450 500 20 # the shower head over the finger
 drag 100 700 480 480 15
 drag 470 480 120 760 10
 xdotool key Escape # the back key
-await_after "You pressed back button" 1
+await_after "You pressed back button" 0.3
 kill -TERM "$game"
 wait "$game"

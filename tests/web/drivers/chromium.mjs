@@ -55,9 +55,11 @@ class ChromiumBackend {
     return this.sendTouch('touchMove');
   }
 
+  // CDP's touchEnd carries no points and ends every finger; a finger lifted while others stay
+  // down is a touchMove without it, which CDP sends as that one finger's release.
   touchUp(id) {
     this.fingers.delete(id);
-    return this.sendTouch('touchEnd');
+    return this.sendTouch(this.fingers.size ? 'touchMove' : 'touchEnd');
   }
 
   async goto(url) {
