@@ -554,12 +554,26 @@ def sync_tree(src, files, only=None):
 RUNNING = set()  # process groups of the builds and tests under way, ended with the tool
 
 
+SCRATCH = []  # the scratch folder: what runs from it was started by this tool
+
+
 def end_running(*_):
     for pgid in list(RUNNING):
         try:
             os.killpg(pgid, 9)
         except ProcessLookupError:
             pass
+    # Some tests start groups of their own (a virtual display); they run from the slots' trees.
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            cmd = Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+        if SCRATCH and str(SCRATCH[0]) + "/slot" in cmd and int(pid) != os.getpid():
+            try:
+                os.kill(int(pid), 9)
+            except ProcessLookupError:
+                pass
     os._exit(3)
 
 
@@ -804,6 +818,7 @@ def main():
 
     signal.signal(signal.SIGTERM, end_running)
     signal.signal(signal.SIGINT, end_running)
+    SCRATCH.append(args.scratch.resolve())
     files = tracked_files()
     seeds = [int(x) for x in args.seed.split(",")]
     equivalent = read_equivalent(EQUIVALENT)
