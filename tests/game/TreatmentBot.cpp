@@ -360,7 +360,14 @@ void TreatmentBot::carry(std::vector<std::string> items, const std::string& pick
             const double fromX = touchX_, fromY = touchY_;
             step("move " + point(touchX_ + 10, touchY_));
             step("up " + point(touchX_ + 10, touchY_));
-            waitSeconds(0.6);  // back in its place in 0.2 s, input held off 0.5 s
+            // Back in its place in 0.2 s, input held off 0.5 s: a touch on it at 0.3 s takes
+            // nothing.
+            waitSeconds(0.3);
+            step("down " + point(fromX, fromY), 2);
+            look();
+            if (member(pickedKey.c_str()) != 0) fail(items[i] + " was taken within the hold");
+            step("up " + point(fromX, fromY), 0);
+            waitSeconds(0.3);
             look();
             if (reached(items[i] + "-returned")) return;
             step("down " + point(fromX, fromY), 15);
