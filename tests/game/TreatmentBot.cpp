@@ -287,6 +287,8 @@ void TreatmentBot::watchStageEnd(int s) {
         const double after = gamerun::fieldOf(last_, "time").number() - start;
         if (end.inputBackAfter < 0 && inputOn()) end.inputBackAfter = after;
         if (end.stageAfter < 0 && stage() != s) end.stageAfter = after;
+        const Json* target = gamerun::findNode(gamerun::fieldOf(last_, "root"), "target");
+        end.target.push_back(!target ? -1 : gamerun::fieldOf(*target, "visible").boolean() ? 1 : 0);
         if (const Json* tool = gamerun::findNode(gamerun::fieldOf(last_, "root"), "tool")) {
             end.toolAt.push_back(
                 {gamerun::fieldOf(*tool, "x").number(), gamerun::fieldOf(*tool, "y").number()});

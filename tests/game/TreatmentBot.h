@@ -24,6 +24,8 @@ struct StageEnd {
     double stageAfter = -1;      // seconds until _stage moved on
     // The tool's position in the layer in each frame, the finishing one first; empty once gone.
     std::vector<std::vector<double>> toolAt;
+    // The target marker in each frame, the finishing one first: 1 shown, 0 hidden, -1 gone.
+    std::vector<int> target;
 };
 
 struct Measured {
