@@ -46,10 +46,12 @@ tools/mutations-equivalent.txt, one a line: the fault's key, its file and operat
 key is a hash of the file, the operator, the line and the line as changed (and which of equal
 lines it is), so it survives edits elsewhere in the file. Listed faults are not run.
 
-The report (markdown, SCRATCH/report-seedS.md or --report, and a summary on stdout) gives the
-counts, the share caught of the built faults that are not equivalent, the wall time, and every
+The report (markdown, SCRATCH/report-seedS.md or --report, and a summary on stdout; each seed's
+as soon as its last fault is judged) gives the counts, the share caught of the built faults that are not equivalent, the wall time, and every
 survivor grouped by file and operator with its key and diff. This is a tool for judging the
-tests, not a gate: it exits 0 unless the list, the tree or the baseline is bad.
+tests, not a gate: it exits 0 unless the list, the tree or the baseline is bad. A run stopped
+early still gets its reports: --from-log LOG (with the same --sample and --seed, on the same
+tree) reads the verdicts it printed and counts the rest as not run.
 """
 import argparse
 import difflib
@@ -752,8 +754,9 @@ def write_report(path, title, faults, equivalent_listed, minutes, args, skipped_
     when = (f"wall time {minutes:.1f} min at --jobs {args.jobs}" if runs == 1 else
             f"judged {minutes:.1f} min after the start at --jobs {args.jobs}, run {index + 1} of {runs} "
             f"in one queue")
+    not_run = f", not run (the run was stopped) {counts['not run']}" if counts["not run"] else ""
     summary = (f"caught {counts['caught']}, survived {counts['survived']}, not built "
-               f"{counts['not built']}, out of time {counts['out of time']}; caught {pct:.1f} % of "
+               f"{counts['not built']}, out of time {counts['out of time']}{not_run}; caught {pct:.1f} % of "
                f"{judged} built, non-equivalent faults; {when} ({equivalent_listed} faults listed "
                f"as equivalent, never drawn)")
     lines = [f"# {title}", "", summary, ""]
@@ -815,6 +818,9 @@ def main():
     parser.add_argument("--exclude", help="a ctest -E pattern of tests to leave out")
     parser.add_argument("--check", action="store_true", help="only check the list")
     parser.add_argument("--faults", action="store_true", help="only print the faults")
+    parser.add_argument("--from-log", type=Path, help="write the reports of a stopped run from "
+                        "what it printed (the same tree, --sample and --seed)")
+    parser.add_argument("--minutes", type=float, help="with --from-log: the run's wall time")
     args = parser.parse_args()
 
     signal.signal(signal.SIGTERM, end_running)
@@ -831,7 +837,7 @@ def main():
         made = make_faults(ROOT, sources)
         # leave out the C++ no build here compiles; ninja knows what the native build reads
         slot0 = Slot(args.scratch, 0, args, files)
-        if not args.faults:
+        if not args.faults and not args.from_log:
             (args.scratch / "logs").mkdir(parents=True, exist_ok=True)
             slot0.prepare()
         if (slot0.build / ".ninja_deps").exists():
@@ -876,6 +882,36 @@ def main():
                 f.number = len(chosen)
     runs = [(name, report, [order[f.key] for f in faults]) for name, report, faults in runs]
 
+    def report_all(finished, elapsed):
+        out = []
+        for n, (name, report_name, faults) in enumerate(runs):
+            report = args.report if args.report and len(runs) == 1 else args.scratch / report_name
+            minutes = finished.get(name, elapsed)
+            title = f"Mutation run: {len(faults)} faults, {name}"
+            if len(runs) > 1:
+                title += f" (with {', '.join(r[0] for r in runs if r[0] != name)} in one queue)"
+            out.append((name, write_report(report, title, faults, len(equivalent), minutes, args,
+                                           skipped_files, n, len(runs)), report))
+        return out
+
+    if args.from_log:
+        # A run that was stopped: its verdicts from what it printed, the rest "not run".
+        line = re.compile(r"^\s*(\d+) (\S+):(\d+) (.+?): (caught|survived|not built|out of time)"
+                          r"(?: \((.*)\))? \[(\d+) s\]$")
+        for text in args.from_log.read_text().splitlines():
+            m = line.match(text)
+            if m and int(m.group(1)) <= len(chosen):
+                f = chosen[int(m.group(1)) - 1]
+                if (f.file, str(f.line)) != (m.group(2), m.group(3)):
+                    sys.exit(f"{args.from_log}: fault {m.group(1)} is not {f.file}:{f.line}: "
+                             "the tree or the sample differs from the run's")
+                f.verdict, f.detail, f.seconds = m.group(5), m.group(6) or "", float(m.group(7))
+        for f in chosen:
+            f.verdict = f.verdict or "not run"
+        for name, summary, report in report_all({}, args.minutes or 0):
+            print(f"{name}: {summary}\nreport: {report}")
+        return 0
+
     started = time.monotonic()
     logs = args.scratch / "logs"
     logs.mkdir(parents=True, exist_ok=True)
@@ -911,6 +947,7 @@ def main():
         for name, _, faults in runs:
             if name not in finished and all(f.verdict for f in faults):
                 finished[name] = (time.monotonic() - started) / 60
+                report_all(finished, finished[name])  # each seed's report as soon as it is whole
 
     def worker(slot):
         if slot is not slots[0]:
@@ -936,15 +973,7 @@ def main():
         t.start()
     for t in threads:
         t.join()
-    summaries = []
-    for n, (name, report_name, faults) in enumerate(runs):
-        report = args.report if args.report and len(runs) == 1 else args.scratch / report_name
-        minutes = finished.get(name, (time.monotonic() - started) / 60)
-        title = f"Mutation run: {len(faults)} faults, {name}"
-        if len(runs) > 1:
-            title += f" (with {', '.join(r[0] for r in runs if r[0] != name)} in one queue)"
-        summaries.append((name, write_report(report, title, faults, len(equivalent), minutes, args,
-                                             skipped_files, n, len(runs)), report))
+    summaries = report_all(finished, (time.monotonic() - started) / 60)
     for f in chosen:
         if f.verdict == "survived":
             print(f"\nSURVIVED `{f.key}` {f.op}\n{f.diff()}")
