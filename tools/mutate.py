@@ -755,6 +755,8 @@ def write_report(path, title, faults, equivalent_listed, minutes, args, skipped_
             f"judged {minutes:.1f} min after the start at --jobs {args.jobs}, run {index + 1} of {runs} "
             f"in one queue")
     not_run = f", not run (the run was stopped) {counts['not run']}" if counts["not run"] else ""
+    if counts["equivalent"]:
+        not_run += f", survived but equivalent (listed since) {counts['equivalent']}"
     summary = (f"caught {counts['caught']}, survived {counts['survived']}, not built "
                f"{counts['not built']}, out of time {counts['out of time']}{not_run}; caught {pct:.1f} % of "
                f"{judged} built, non-equivalent faults; {when} ({equivalent_listed} faults listed "
@@ -821,6 +823,9 @@ def main():
     parser.add_argument("--from-log", type=Path, help="write the reports of a stopped run from "
                         "what it printed (the same tree, --sample and --seed)")
     parser.add_argument("--minutes", type=float, help="with --from-log: the run's wall time")
+    parser.add_argument("--equivalent", type=Path, default=EQUIVALENT,
+                        help="the list of equivalent faults left out of the draw (with --from-log: "
+                        "the list as the run had it)")
     args = parser.parse_args()
 
     signal.signal(signal.SIGTERM, end_running)
@@ -828,7 +833,10 @@ def main():
     SCRATCH.append(args.scratch.resolve())
     files = tracked_files()
     seeds = [int(x) for x in args.seed.split(",")]
-    equivalent = read_equivalent(EQUIVALENT)
+    equivalent = read_equivalent(args.equivalent)
+    # Faults judged before they were found equivalent (a stopped run's log, read again) count
+    # as equivalent, not as survivors.
+    found_equivalent = read_equivalent(EQUIVALENT)
     skipped_files = set()
     if args.sample or (args.faults and not args.only):
         sources = source_files()
@@ -847,7 +855,7 @@ def main():
             made = [f for f in made if keep(f)]
         stale = [k for k in equivalent if k not in {f.key for f in made}]
         for k in stale:
-            print(f"note: {EQUIVALENT.name}: {equivalent[k]!r} matches no fault any more", file=sys.stderr)
+            print(f"note: {args.equivalent.name}: {equivalent[k]!r} matches no fault any more", file=sys.stderr)
         pool = [f for f in made if f.key not in equivalent]
         if args.faults:
             by = defaultdict(int)
@@ -908,6 +916,8 @@ def main():
                 f.verdict, f.detail, f.seconds = m.group(5), m.group(6) or "", float(m.group(7))
         for f in chosen:
             f.verdict = f.verdict or "not run"
+            if f.verdict == "survived" and f.key in found_equivalent:
+                f.verdict, f.detail = "equivalent", found_equivalent[f.key].split(":", 1)[-1].strip()
         for name, summary, report in report_all({}, args.minutes or 0):
             print(f"{name}: {summary}\nreport: {report}")
         return 0
