@@ -2,6 +2,7 @@
 // button stays in the game, settings survive a reload, a hidden page pauses, the canvas keeps its
 // shape, the sound starts with the first gesture, and the offline copy starts the game.
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -451,6 +452,29 @@ async function offlineCopy() {
   return (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname);
 }
 
+// What the worker hands out for each address of its offline copy, as SHA-256 of the bytes, with
+// the server down: no byte of it can come from the network.
+async function servedHashes() {
+  const name = (await caches.keys()).find((n) => n.startsWith('booboo-'));
+  const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+  const out = {};
+  for (const request of await (await caches.open(name)).keys()) {
+    const response = await fetch(request.url, { cache: 'no-store' });
+    out[new URL(request.url).pathname] = response.ok ? hex(await crypto.subtle.digest('SHA-256', await response.arrayBuffer())) : `status ${response.status}`;
+  }
+  return out;
+}
+
+// The worker serves the very bytes of the build's folder at every address it keeps.
+async function checkServedBytes(page, site) {
+  const served = await page.evaluate(servedHashes);
+  const wrong = Object.entries(served).filter(([address, hash]) => {
+    const file = path.join(site, address === '/' ? 'index.html' : address.slice(1));
+    return !fs.existsSync(file) || crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex') !== hash;
+  }).map(([address]) => address);
+  check(Object.keys(served).length && !wrong.length, `the worker serves other bytes than ${site} for ${wrong.join(' ')}`);
+}
+
 async function offline(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
   const { page } = await openLive(context, t.server.url);
@@ -469,6 +493,7 @@ async function offline(t) {
   await waitRunning(page, OFFLINE_START_MS);
   const fromWorker = await page.evaluate(() => !!navigator.serviceWorker.controller);
   check(fromWorker, 'the offline page is not the service worker\'s');
+  await checkServedBytes(page, t.site);
   // back online, the page still starts (and may look for a new build)
   await t.server.start();
   await page.reload();
@@ -567,6 +592,7 @@ async function newBuildReplacesTheOld(t) {
     await t.server.stop();
     await page.reload();
     await waitRunning(page, OFFLINE_START_MS);
+    await checkServedBytes(page, path.join(folder, 'site'));
     t.note(`${oldVersion} replaced by ${newVersion}`);
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
