@@ -822,7 +822,8 @@ def main():
     parser.add_argument("--faults", action="store_true", help="only print the faults")
     parser.add_argument("--from-log", type=Path, help="write the reports of a stopped run from "
                         "what it printed (the same tree, --sample and --seed)")
-    parser.add_argument("--minutes", type=float, help="with --from-log: the run's wall time")
+    parser.add_argument("--minutes", help="with --from-log: when each seed's last fault was judged, "
+                        "minutes from the start, apart by commas")
     parser.add_argument("--equivalent", type=Path, default=EQUIVALENT,
                         help="the list of equivalent faults left out of the draw (with --from-log: "
                         "the list as the run had it)")
@@ -918,7 +919,9 @@ def main():
             f.verdict = f.verdict or "not run"
             if f.verdict == "survived" and f.key in found_equivalent:
                 f.verdict, f.detail = "equivalent", found_equivalent[f.key].split(":", 1)[-1].strip()
-        for name, summary, report in report_all({}, args.minutes or 0):
+        minutes = [float(x) for x in (args.minutes or "0").split(",")]
+        when = {name: minutes[min(n, len(minutes) - 1)] for n, (name, _, _) in enumerate(runs)}
+        for name, summary, report in report_all(when, minutes[-1]):
             print(f"{name}: {summary}\nreport: {report}")
         return 0
 
