@@ -225,6 +225,8 @@ void TreatmentBot::playStage(int s) {
         fail("stage " + std::to_string(s) + " never came");
         return;
     }
+    look();
+    if (guidanceMoments && reached("stage" + std::to_string(s) + "-begun")) return;
     if (s == 4 || s == 8 || s == 10) turnPage();
     look();
     if (reached("stage" + std::to_string(s))) return;
@@ -236,15 +238,24 @@ void TreatmentBot::playStage(int s) {
     const ScreenBox thumb = screenBox(last_, "panelThumbs[" + std::to_string(s + 1) + "]");
     touchX_ = thumb.cx();
     touchY_ = thumb.cy();
-    step("down " + point(touchX_, touchY_));
-    look();
-    if (!toolActive()) {
-        fail("the tool was not picked");
+    const auto pick = [&](const std::string& failure) {
+        step("down " + point(touchX_, touchY_));
+        look();
+        if (toolActive()) return true;
+        fail(failure);
         step("up " + point(touchX_, touchY_));
-        return;
-    }
+        return false;
+    };
+    if (!pick("the tool was not picked")) return;
     shot("stage" + std::to_string(s) + "_picked");
     if (reached("stage" + std::to_string(s) + "-tool")) return;
+    if (guidanceMoments) {
+        step("up " + point(touchX_, touchY_));
+        waitSeconds(0.5);  // the tool flies back in 0.2 s and the thumb shows again
+        look();
+        if (reached("stage" + std::to_string(s) + "-released")) return;
+        if (!pick("the tool was not picked again")) return;
+    }
     if (kFadedBy.count(s))
         workGradedStage(s);
     else if (s == 3)
@@ -276,6 +287,8 @@ void TreatmentBot::watchStageEnd(int s) {
         const double after = gamerun::fieldOf(last_, "time").number() - start;
         if (end.inputBackAfter < 0 && inputOn()) end.inputBackAfter = after;
         if (end.stageAfter < 0 && stage() != s) end.stageAfter = after;
+        const Json* target = gamerun::findNode(gamerun::fieldOf(last_, "root"), "target");
+        end.target.push_back(!target ? -1 : gamerun::fieldOf(*target, "visible").boolean() ? 1 : 0);
         if (const Json* tool = gamerun::findNode(gamerun::fieldOf(last_, "root"), "tool")) {
             end.toolAt.push_back(
                 {gamerun::fieldOf(*tool, "x").number(), gamerun::fieldOf(*tool, "y").number()});
@@ -307,7 +320,9 @@ void TreatmentBot::workGradedStage(int s) {
 void TreatmentBot::zapGerms() {
     const ScreenBox tip = screenBox(last_, "toolTip");
     const double dx = tip.cx() - touchX_, dy = tip.cy() - touchY_;
-    for (const char* germ : {"germ1", "germ2", "germ3"}) {
+    std::vector<const char*> germs = {"germ1", "germ2", "germ3"};
+    if (secondFirst) germs = {"germ3", "germ2", "germ1"};
+    for (const char* germ : germs) {
         const ScreenBox g = screenBox(last_, germ);
         touchX_ = g.cx() - dx;
         touchY_ = g.cy() - dy;
@@ -318,7 +333,8 @@ void TreatmentBot::zapGerms() {
 
 // Takes each item from a point of its box that the other item's box does not cover, and
 // carries it towards the plate until it is delivered.
-void TreatmentBot::carry(const std::vector<std::string>& items, const std::string& pickedKey) {
+void TreatmentBot::carry(std::vector<std::string> items, const std::string& pickedKey) {
+    if (secondFirst) std::swap(items[0], items[1]);
     for (size_t i = 0; i < items.size(); ++i) {
         look();
         if (opacityOf(last_, items[i]) == 254) continue;
@@ -343,6 +359,28 @@ void TreatmentBot::carry(const std::vector<std::string>& items, const std::strin
             continue;
         }
         const ScreenBox plate = screenBox(last_, "plate");
+        if (guidanceMoments) {
+            const double fromX = touchX_, fromY = touchY_;
+            step("move " + point(touchX_ + 10, touchY_));
+            step("up " + point(touchX_ + 10, touchY_));
+            // Back in its place in 0.2 s, input held off 0.5 s: a touch on it at 0.3 s takes
+            // nothing.
+            waitSeconds(0.3);
+            step("down " + point(fromX, fromY), 2);
+            look();
+            if (member(pickedKey.c_str()) != 0) fail(items[i] + " was taken within the hold");
+            step("up " + point(fromX, fromY), 0);
+            waitSeconds(0.3);
+            look();
+            if (reached(items[i] + "-returned")) return;
+            step("down " + point(fromX, fromY), 15);
+            look();
+            if (member(pickedKey.c_str()) == 0) {
+                fail("could not take " + items[i] + " again");
+                step("up " + point(fromX, fromY));
+                continue;
+            }
+        }
         for (int moves = 0; moves < 100 && opacityOf(last_, items[i]) != 254; ++moves) {
             const double ddx = plate.cx() - touchX_, ddy = plate.cy() - touchY_;
             const double len = std::hypot(ddx, ddy);
@@ -397,8 +435,14 @@ Measured TreatmentBot::playToPaintPopup() {
         if (s == 6 && goingOn()) {
             waitFor([&] { return stage() == 7 && inputOn(); }, 3.0);
             shot("monsters");
+            if (guidanceMoments && reached("monsters")) break;
             carry({"monster1", "monster2"}, "_monsterPicked");
+            if (stopped()) break;
             shot("kato");
+            if (guidanceMoments) {
+                look();
+                if (reached("kato")) break;
+            }
             carry({"katoPiece1", "katoPiece2"}, "_katoPicked");
         }
     }

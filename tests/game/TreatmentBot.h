@@ -24,6 +24,8 @@ struct StageEnd {
     double stageAfter = -1;      // seconds until _stage moved on
     // The tool's position in the layer in each frame, the finishing one first; empty once gone.
     std::vector<std::vector<double>> toolAt;
+    // The target marker in each frame, the finishing one first: 1 shown, 0 hidden, -1 gone.
+    std::vector<int> target;
 };
 
 struct Measured {
@@ -64,6 +66,14 @@ class TreatmentBot {
     std::function<void(int stage, int moves, bool finished)> onGradedMove;
     // When set, the bot stops at that moment and leaves the game (and any touch held) as it is.
     std::string stopAt;
+    // When set, the bot also stops by the guidance's moments, each through onMoment: "stageN-begun"
+    // (stage N ready, before any page turn), "stageN-released" (its tool taken and let go at
+    // once, then taken again; not for the tapped stage 7), "monsters" and "kato" (each carrying
+    // phase begun), "ITEM-returned" (a carried item let go short of the plate, then carried on).
+    bool guidanceMoments = false;
+    // Carries the second monster and the second kato piece first, and zaps the germs from the
+    // last to the first.
+    bool secondFirst = false;
     // When set, the bot watches every frame after each stage's finishing move until input is
     // back and the stage has moved on (into Measured::stageEnds) before it lifts the finger.
     bool measureStageEnds = false;
@@ -95,7 +105,7 @@ class TreatmentBot {
     void watchStageEnd(int s);
     void zapGerms();
     // Carries both items to the plate; `pickedKey` is the member that tells one is held.
-    void carry(const std::vector<std::string>& items, const std::string& pickedKey);
+    void carry(std::vector<std::string> items, const std::string& pickedKey);
     void tapXray();
     void chooseBandage();
     void turnPage();

@@ -47,6 +47,20 @@ const ToolPlace kToolPlaces[] = {
     {10, 0.4, {{404, 851}, {118, 658}, {124, 548}, {278, 593}}},
 };
 
+// The target from the finishing frame on: shown (S) or hidden (h) for `frames` frames, then
+// gone. Removed at once, it is gone from the next frame; kept until the thumb's callback, it
+// stays the thumb's delay (1.4 s, 0.7 s, 0.8 s) and a frame; the invisible markers of stages 1
+// to 3 were never shown.
+struct TargetLife {
+    int stage;
+    char first;
+    size_t frames;
+};
+const TargetLife kTargetLives[] = {
+    {0, 'S', 1}, {1, 'h', 1}, {2, 'h', 1}, {3, 'h', 1},   {4, 'S', 85}, {5, 'S', 43},
+    {6, 'S', 1}, {8, 'S', 1}, {9, 'S', 1}, {10, 'h', 49}, {11, 'h', 2}, {12, 'h', 2},
+};
+
 class TreatmentBotTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
@@ -94,6 +108,18 @@ TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
             << "stage " << p.stage << " +" << p.after;
         EXPECT_NEAR(path[frame][1], p.at[finger - 1][1], 0.5)
             << "stage " << p.stage << " +" << p.after;
+    }
+    // The target marker over the stage's end, frame by frame from the finishing one (S shown,
+    // h hidden, - gone): removed at once (from the next frame), kept shown until the thumb's
+    // callback, or hidden at once and removed in the callback.
+    for (const TargetLife& life : kTargetLives) {
+        ASSERT_TRUE(m.stageEnds.count(life.stage)) << "stage " << life.stage;
+        std::string seen;
+        for (int t : m.stageEnds.at(life.stage).target) seen += t == 1 ? 'S' : t == 0 ? 'h' : '-';
+        const std::string want = std::string(life.frames, life.first);
+        EXPECT_EQ(seen.substr(0, want.size()), want) << "stage " << life.stage << ": " << seen;
+        EXPECT_EQ(seen.find_first_not_of('-', want.size()), std::string::npos)
+            << "stage " << life.stage << " is gone after " << life.frames << " frames: " << seen;
     }
     EXPECT_EQ(bot.game().finish(), 0);
 }
