@@ -77,22 +77,8 @@ void Engine::drawFrame() {
     if (director_.displayStats()) stats_.frameDrawn(lastDt_, renderer_->stats());
 }
 
-namespace {
-
-void drawBlackOver(Renderer& r, Size area, float alpha) {
-    auto a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
-    Color4B black{0, 0, 0, a};
-    Quad q;
-    q.corners[0] = {0, 0, 0, 1, black};
-    q.corners[1] = {area.width, 0, 1, 1, black};
-    q.corners[2] = {0, area.height, 0, 0, black};
-    q.corners[3] = {area.width, area.height, 1, 0, black};
-    r.drawQuads(nullptr, blend::kPremultiplied, &q, 1);
-}
-
-}  // namespace
-
-// Fade: the old scene darkens over the first half, the new one brightens over the second.
+// Fade: the old scene darkens over the first half, the new one brightens over the second. The
+// renderer darkens the scene's own draws rather than lay black over the whole window.
 // Slide: the new scene comes in from one screen width to the left, over the old one.
 void Engine::drawScenes(DrawContext& ctx) {
     Scene* incoming = director_.runningScene();
@@ -105,12 +91,11 @@ void Engine::drawScenes(DrawContext& ctx) {
     float p = director_.transitionProgress();
     switch (director_.transition().kind) {
         case TransitionKind::Fade:
-            if (p < 0.5f) {
-                outgoing->visit(ctx, Transform{});
-                drawBlackOver(*renderer_, area, p * 2);
-            } else if (incoming) {
-                incoming->visit(ctx, Transform{});
-                drawBlackOver(*renderer_, area, (1 - p) * 2);
+            if (Scene* shown = p < 0.5f ? outgoing : incoming) {
+                float black = std::clamp(p < 0.5f ? p * 2 : (1 - p) * 2, 0.0f, 1.0f);
+                counting_->setDarkening(static_cast<uint8_t>(black * 255.0f));
+                shown->visit(ctx, Transform{});
+                counting_->setDarkening(0);
             }
             break;
         case TransitionKind::SlideInFromLeft:

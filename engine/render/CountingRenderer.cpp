@@ -31,6 +31,7 @@ void CountingRenderer::noteDrawn(const Texture& target, const std::vector<Quad>&
 
 void CountingRenderer::beginFrame(int pixelWidth, int pixelHeight, Size design, Color4F clear) {
     sendPass();
+    design_ = design;
     counter_.beginFrame(pixelWidth, pixelHeight, design);
     inFrame_ = true;
     if (inner_) inner_->beginFrame(pixelWidth, pixelHeight, design, clear);
@@ -68,7 +69,19 @@ void CountingRenderer::hold(const Texture* texture, BlendFunc blend, const Quad*
     }
 }
 
+void CountingRenderer::setDarkening(uint8_t alpha) {
+    // The window's last draws of the darkened part are still held.
+    if (darkening_ && targets_.empty()) {
+        darkenPass(pass_, darkening_, sentWhileDarkening_ ? &design_ : nullptr);
+    }
+    darkening_ = 0;
+    sendPass();
+    darkening_ = alpha;
+    sentWhileDarkening_ = false;
+}
+
 void CountingRenderer::sendPass() {
+    if (darkening_ && targets_.empty() && !pass_.empty()) sentWhileDarkening_ = true;
     removeHidden(pass_);
     mergeRuns(pass_);
     for (const DrawRun& run : pass_) {

@@ -31,6 +31,10 @@ class CountingRenderer final : public Renderer {
     bool readPixels(const Texture* target, std::vector<uint8_t>& rgba, int& width,
                     int& height) override;
     FrameStats stats() const override;
+    // What is drawn on the window from now until this is set back to 0 comes out as if black at
+    // this opacity were drawn over it: a fade darkens the scene without shading every pixel
+    // twice where it can (see darkenPass), and lays black over the whole window where it cannot.
+    void setDarkening(uint8_t alpha);
 
   private:
     // Sends the held pass on, without what it hides.
@@ -42,6 +46,9 @@ class CountingRenderer final : public Renderer {
     Renderer* inner_ = nullptr;
     FrameCounter counter_;
     bool inFrame_ = false;
+    uint8_t darkening_ = 0;
+    bool sentWhileDarkening_ = false;  // the window's draws went out before the black could go
+    Size design_;
     std::vector<DrawRun> pass_;
     std::vector<const Texture*> targets_;
     std::vector<Quad> shown_;

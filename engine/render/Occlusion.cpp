@@ -1,6 +1,8 @@
 #include "engine/render/Occlusion.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace engine {
 
@@ -180,6 +182,74 @@ void mergeRuns(std::vector<DrawRun>& runs) {
     bool merged = mergeOneWay(runs, boxes, false);
     merged = mergeOneWay(runs, boxes, true) || merged;
     if (merged) std::erase_if(runs, [](const DrawRun& run) { return run.quads.empty(); });
+}
+
+void darkenPass(std::vector<DrawRun>& runs, uint8_t alpha, const Size* window) {
+    auto darkens = [window](const DrawRun& run, size_t i) {
+        const Quad& q = run.quads[i];
+        return !window && i < run.covers.size() && run.covers[i] && isUpright(q) &&
+               cutsCleanly(q) && isOneColour(q) && q.corners[0].color == Color4B{};
+    };
+    std::optional<Box> rest;  // the box of every other quad
+    if (window) rest = Box{0, 0, window->width, window->height};
+    for (const DrawRun& run : runs) {
+        for (size_t i = 0; i < run.quads.size(); ++i) {
+            if (darkens(run, i)) continue;
+            const Box b = boxOf(run.quads[i]);
+            rest = rest ? Box{std::min(rest->x0, b.x0), std::min(rest->y0, b.y0),
+                              std::max(rest->x1, b.x1), std::max(rest->y1, b.y1)}
+                        : b;
+        }
+    }
+    // Whole units, so that where a unit is a pixel the cuts fall between pixels.
+    if (rest) {
+        rest = Box{std::floor(rest->x0), std::floor(rest->y0), std::ceil(rest->x1),
+                   std::ceil(rest->y1)};
+    }
+    // Darkened by the blend, as the black is: the picture times its tint's alpha replaces the
+    // colour under it, the window's alpha kept.
+    const BlendFunc scaled{blend::kSrcAlpha, blend::kZero, true};
+    const Color4B keep{255, 255, 255, static_cast<uint8_t>(255 - alpha)};
+    std::vector<DrawRun> out;
+    auto add = [&out](const DrawRun& run, BlendFunc blend, const Quad& q, bool covers) {
+        if (out.empty() || out.back().texture != run.texture || !(out.back().blend == blend)) {
+            out.push_back({run.texture, blend, {}, {}});
+        }
+        out.back().quads.push_back(q);
+        out.back().covers.push_back(covers);
+    };
+    std::vector<Quad> pieces;
+    for (const DrawRun& run : runs) {
+        for (size_t i = 0; i < run.quads.size(); ++i) {
+            const Quad& q = run.quads[i];
+            if (!darkens(run, i)) {
+                add(run, run.blend, q, i < run.covers.size() && run.covers[i]);
+                continue;
+            }
+            pieces.clear();
+            if (rest) subtract(q, *rest, pieces);
+            if (!rest) pieces.push_back(q);
+            for (Quad& piece : pieces) {
+                for (QuadVertex& v : piece.corners) v.color = keep;
+                add(run, scaled, piece, true);
+            }
+            const Box b = boxOf(q);
+            if (rest && overlaps(b, *rest)) {
+                add(run, run.blend,
+                    cut(q, std::max(b.x0, rest->x0), std::max(b.y0, rest->y0),
+                        std::min(b.x1, rest->x1), std::min(b.y1, rest->y1)),
+                    true);
+            }
+        }
+    }
+    runs.swap(out);
+    if (!rest) return;
+    const Color4B black{0, 0, 0, alpha};
+    Quad over;
+    const float xs[4] = {rest->x0, rest->x1, rest->x0, rest->x1};
+    const float ys[4] = {rest->y0, rest->y0, rest->y1, rest->y1};
+    for (int k = 0; k < 4; ++k) over.corners[k] = {xs[k], ys[k], 0, 0, black};
+    runs.push_back({nullptr, blend::kPremultiplied, {over}, {false}});
 }
 
 void removeHidden(std::vector<DrawRun>& runs) {

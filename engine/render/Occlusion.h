@@ -28,4 +28,12 @@ void removeHidden(std::vector<DrawRun>& runs);
 // premultiplied runs of their texture, under that blend.
 void mergeRuns(std::vector<DrawRun>& runs);
 
+// Makes the runs of one pass come out as if black at opacity alpha were drawn over them, with
+// fewer pixels shaded than black over all of them: opaque white rectangles are drawn darkened,
+// except where they share the box of the other quads, which is drawn as it is with the black
+// over it alone. Exact where a picture's pixels come as they are; a cut piece's texture
+// coordinates may round otherwise in the last bit. With a window (its earlier draws went out as
+// they were), only black over all of it.
+void darkenPass(std::vector<DrawRun>& runs, uint8_t alpha, const Size* window);
+
 }  // namespace engine

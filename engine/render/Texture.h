@@ -24,6 +24,8 @@ struct Color4F {
 struct BlendFunc {
     uint32_t src = 1;
     uint32_t dst = 0x0303;
+    // The destination's alpha stays as it is (the window's is always opaque).
+    bool keepsAlpha = false;
     constexpr bool operator==(const BlendFunc&) const = default;
 };
 

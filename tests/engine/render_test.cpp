@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/platform/headless/EglContext.h"
+#include "engine/render/CountingRenderer.h"
 #include "engine/render/gl/GlRenderer.h"
 
 namespace engine {
@@ -388,6 +389,80 @@ TEST_F(GlRendererTest, ReadingTheWindowBeforeAnyFrameFails) {
     int w = 0, h = 0;
     EXPECT_FALSE(renderer_->readPixels(nullptr, rgba, w, h));
 }
+
+// A fade darkens the scene in the counting renderer (opaque rectangles through the blend, black
+// over the box of the rest) and must show what black over the whole window showed, pixel for
+// pixel, shading fewer pixels; after a target's draws mid-scene, black goes over all again.
+struct DarkeningCase {
+    uint8_t alpha;
+    bool targetMidway;
+};
+
+class DarkeningTest : public GlRendererTest, public ::testing::WithParamInterface<DarkeningCase> {
+  protected:
+    // A picture of every shade, a unit to a pixel; a tinted card over it, an opaque rectangle
+    // over the card's corner, a tinted opaque rectangle and, maybe, a target drawn midway.
+    void scene(CountingRenderer& r, const Texture& picture, const Texture& target) {
+        Quad q = rectQuad(Rect(0, 0, kWindowWidth, kWindowHeight), kWhite);
+        r.drawCoveringQuads(&picture, blend::kPremultiplied, &q, 1);
+        q = rectQuad(Rect(30, 20, 90, 50), {120, 40, 20, 160});
+        r.drawQuads(nullptr, blend::kPremultiplied, &q, 1);
+        if (GetParam().targetMidway) {
+            r.pushTarget(target);
+            r.drawQuads(nullptr, blend::kPremultiplied, &q, 1);
+            r.popTarget();
+        }
+        q = rectQuad(Rect(100, 40, 50, 40), kBlue);
+        r.drawQuads(nullptr, blend::kOpaque, &q, 1);
+        q = rectQuad(Rect(160, 10, 30, 30), {90, 90, 30, 255});
+        r.drawQuads(nullptr, blend::kOpaque, &q, 1);
+    }
+    // Draws the frame one way or the other; the pixels, and the pixels shaded.
+    Picture frame(bool darkened, double& shaded) {
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < kWindowHeight; ++y) {
+            for (int x = 0; x < kWindowWidth; ++x) {
+                pixels.insert(pixels.end(), {static_cast<uint8_t>(x + y), static_cast<uint8_t>(x),
+                                             static_cast<uint8_t>(255 - y), 255});
+            }
+        }
+        Texture picture("shades", kWindowWidth, kWindowHeight, std::move(pixels));
+        auto target = Texture::makeTarget(8, 8);
+        CountingRenderer r;
+        r.setInner(renderer_.get());
+        r.beginFrame(kWindowWidth, kWindowHeight, {kWindowWidth, kWindowHeight}, {0, 0, 0, 1});
+        if (darkened) r.setDarkening(GetParam().alpha);
+        scene(r, picture, *target);
+        if (darkened) r.setDarkening(0);
+        Quad black = rectQuad(Rect(0, 0, kWindowWidth, kWindowHeight), {0, 0, 0, GetParam().alpha});
+        if (!darkened) r.drawQuads(nullptr, blend::kPremultiplied, &black, 1);
+        r.flush();
+        r.endFrame();
+        shaded = static_cast<double>(r.stats().pixelsShaded);
+        return read();
+    }
+};
+
+TEST_P(DarkeningTest, ShowsWhatBlackOverTheWindowShowsWithFewerPixelsShaded) {
+    double overShaded = 0, darkenedShaded = 0;
+    const Picture over = frame(false, overShaded);
+    const Picture darkened = frame(true, darkenedShaded);
+    int differ = 0;
+    for (int y = 0; y < kWindowHeight; ++y) {
+        for (int x = 0; x < kWindowWidth; ++x) differ += !(over.at(x, y) == darkened.at(x, y));
+    }
+    EXPECT_EQ(differ, 0);
+    if (GetParam().targetMidway) {
+        EXPECT_EQ(darkenedShaded, overShaded);
+    } else {
+        EXPECT_LT(darkenedShaded, overShaded - kWindowWidth * kWindowHeight / 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, DarkeningTest,
+                         ::testing::Values(DarkeningCase{1, false}, DarkeningCase{77, false},
+                                           DarkeningCase{128, false}, DarkeningCase{254, false},
+                                           DarkeningCase{255, false}, DarkeningCase{128, true}));
 
 }  // namespace
 }  // namespace engine

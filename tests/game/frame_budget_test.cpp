@@ -1,7 +1,7 @@
 // A whole visit of finger 1 (tests/scripts/visit), every frame drawn as a window draws it and
 // every frame's renderer figures read from a dump after it: splash, main screen, the fade to the
 // level screen, the fade into the treatment, every stage, the chooser, the painting and the
-// balloons. No frame may cost more than 8 draw calls or shade more than 2.5 times the screen's
+// balloons. No frame may cost more than 8 draw calls or shade more than 2.33 times the screen's
 // pixels (BOOBOO_MAX_SCREENS sets another bound for a look at the margin); a frame over either is
 // named with its number, time and phase, and the most of every phase is listed. The visit's
 // script is played as it is, with each of its waits, taps and drags cut into single frames.
@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kMaxDrawCalls = 8;
-constexpr double kMaxScreensShaded = 2.5;
+constexpr double kMaxScreensShaded = 2.33;
 constexpr int kFps = 60;
 
 using gamerun::fieldOf;

@@ -536,7 +536,8 @@ void GlRenderer::applyBlend(BlendFunc blend) {
         glDisable(GL_BLEND);
     } else {
         glEnable(GL_BLEND);
-        glBlendFunc(blend.src, blend.dst);
+        glBlendFuncSeparate(blend.src, blend.dst, blend.keepsAlpha ? GL_ZERO : blend.src,
+                            blend.keepsAlpha ? GL_ONE : blend.dst);
     }
     appliedBlend_ = blend;
     blendKnown_ = true;
