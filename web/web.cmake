@@ -66,7 +66,9 @@ file(GLOB BOOBOO_WEB_SELDOM_SOURCES CONFIGURE_DEPENDS
     engine/nodes/NodeServices.cpp engine/scenes/StatsDisplay.cpp
     engine/platform/HeapTuning.cpp engine/audio/AudioEngine.cpp engine/platform/web/WebAudio.cpp
     engine/input/*.cpp engine/platform/TouchTracker.cpp engine/platform/web/WebInput.cpp
-    engine/platform/RefreshSchedule.cpp engine/render/Texture.cpp)
+    engine/platform/RefreshSchedule.cpp engine/render/Texture.cpp engine/nodes/Label.cpp
+    engine/nodes/Layer.cpp engine/nodes/RenderTexture.cpp engine/scenes/Director.cpp
+    engine/render/FrameCounter.cpp engine/platform/FramePacer.cpp)
 set_source_files_properties(${BOOBOO_WEB_SELDOM_SOURCES} PROPERTIES COMPILE_OPTIONS ${BOOBOO_WEB_SIZE})
 
 file(GLOB BOOBOO_ASSET_FILES CONFIGURE_DEPENDS "${BOOBOO_ASSET_DIR}/*")

@@ -5,8 +5,11 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 // Bytes of gzip -9 (1 KB = 1000 bytes). The module is the game; the code is everything the page
-// runs: the module, page.js and the service worker.
-export const BUDGET = { module: 250000, code: 275000 };
+// runs: the module, page.js and the service worker. The module's budget grew from 250 to 252 KB
+// with the engine's folders reaching each other through interfaces, the frame's batching and the
+// fades that keep every frame within its draw calls and pixels, and the nudge: 250.4 KB with the
+// seldom-run code built for size (web/web.cmake).
+export const BUDGET = { module: 252000, code: 277000 };
 
 const MODULE = ['booboo.wasm', 'booboo.js'];
 const isCode = (name) => name.endsWith('.js') || name.endsWith('.wasm');
