@@ -3,8 +3,6 @@
 // stage's target, a monster or kato piece to the plate) and what counts as progress.
 #include "treatment/Nudge.h"
 
-#include <iterator>
-
 #include "engine/actions/Action.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Engine.h"
@@ -18,27 +16,6 @@
 using namespace engine;
 
 namespace {
-
-// How each tool stage is done: its tool is dragged from the pulsing thumb onto the stage's
-// target ring, or the stage is a tap (the x-ray picture), where a drag would mislead.
-enum class StageDrag { ThumbToTarget, Tap };
-
-constexpr StageDrag kStageDrags[] = {
-    StageDrag::ThumbToTarget,  // 0 clipper
-    StageDrag::ThumbToTarget,  // 1 shower tool
-    StageDrag::ThumbToTarget,  // 2 dryer
-    StageDrag::ThumbToTarget,  // 3 germ zapper
-    StageDrag::ThumbToTarget,  // 4 brush
-    StageDrag::ThumbToTarget,  // 5 cotton
-    StageDrag::ThumbToTarget,  // 6 ice
-    StageDrag::Tap,            // 7 x-ray picture
-    StageDrag::ThumbToTarget,  // 8 spray
-    StageDrag::ThumbToTarget,  // 9 plaster
-    StageDrag::ThumbToTarget,  // 10 cream tube
-    StageDrag::ThumbToTarget,  // 11 patch
-    StageDrag::ThumbToTarget,  // 12 coloured patch
-};
-static_assert(std::size(kStageDrags) == kStageCount, "every tool stage says how it is done");
 
 // The ghost hand presses with its fingertip: (34, 6) of its 90 x 120 picture.
 constexpr Vec2 kFingertip{34.0f / 90, 1 - 6.0f / 120};
@@ -212,8 +189,8 @@ std::optional<NudgePath> PlayArea::nudgePath() const {
         }
         return std::nullopt;
     }
-    if (_stage < 0 || _stage >= kStageCount || _toolActive ||
-        kStageDrags[static_cast<size_t>(_stage)] != StageDrag::ThumbToTarget) {
+    // (The x-ray is tapped where it lies: a drag would mislead.)
+    if (_stage < 0 || _stage >= kStageCount || _toolActive || !toolIsHeld(_stage)) {
         return std::nullopt;
     }
     // A tool stage: the thumb must be out and pulsing (not on a page still to be turned).

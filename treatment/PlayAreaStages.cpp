@@ -31,8 +31,8 @@ using P = StagePicture;
 // Everything in which one stage's work and end differ from another's. Every stage ends in the
 // same shape: the input hold, what happens to the target and the burst, what the stage leaves
 // on the finger, how the tool leaves, the overlay it opens, and when the thumb comes back with
-// the callback that moves the treatment on. A stage's guide for an idle child is kept per stage
-// beside that guide, in its own table of kStageCount rows, not here.
+// the callback that moves the treatment on. The nudge for an idle child takes its path from the
+// stage's thumb and target (Nudge.cpp), not from here.
 struct StageRow {
     Work work = Work::OneTouch;
     StagePicture fading = P::None;

@@ -152,7 +152,7 @@ bool PlayArea::takePanelTool() {
     thumb->stopAllActions();
     thumb->setScale(1);
     makeTool(_stage);
-    return _stage != kXrayStage;
+    return toolIsHeld(_stage);
 }
 
 void PlayArea::makeTool(int stage) {

@@ -14,6 +14,10 @@ constexpr int kStageCount = 13;
 // The stage whose picture is placed and tapped rather than held: the one stage with touch code
 // of its own (PlayAreaTouchBegan.cpp).
 constexpr int kXrayStage = 7;
+// Every other stage's tool is held and brought onto its target.
+constexpr bool toolIsHeld(int stage) {
+    return stage != kXrayStage;
+}
 // The panel's pages; page 1 holds the page button too, and each stage's row names its page.
 constexpr int kPageCount = 4;
 
