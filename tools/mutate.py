@@ -7,7 +7,7 @@ the fault, and reports which faults the tests caught and which survived.
     tools/mutate.py --check                                       # only checks the list applies
     tools/mutate.py --faults [--seed 1 --sample 150]              # prints the faults, runs none
       common: [--jobs 4] [--test-jobs 2] [--scratch build/mutate] [--report FILE]
-              [--budget 300] [--exclude REGEX] [--files REGEX]
+              [--budget 300] [--web-budget 900] [--exclude REGEX] [--files REGEX]
 
 Made faults. The generator reads the C++ of engine/, scenekit/, menus/, treatment/, popups/ and
 app/, the browser platform (engine/platform/web), the JavaScript of web/ and the Python of
@@ -20,12 +20,15 @@ negated, a default argument changed. Comments, strings, preprocessor and static_
 imports and the lines of log and format calls are left alone. assets/src/sheet.py is left out:
 it draws only the contact sheet and the README for people, which nothing reads.
 
-Which tests see a fault: C++ that the native build compiles gets an incremental ninja build and
-the native ctest suite (--stop-on-failure; the long abuse and fuzz runs are not part of it). The
-browser platform's C++, web/*.js and web/make_site.py get the web build and, in Chromium only,
-the browser tests named for that file in WEB_TESTS. An assets/src module regenerates the parts of
-assets/game it feeds (ASSET_PARTS), then runs the native suite, which reads them (the app icons
-go to the browser tests instead). C++ files that no build here compiles (Android) are left out.
+Which tests see a fault: C++ that the native build compiles gets an incremental ninja build and the
+native ctest suite (--stop-on-failure; the long abuse and fuzz runs are not part of it). The
+browser platform's C++, web/*.js and web/make_site.py get the web build and the browser suite in
+Chromium only: first the tests named for that file in WEB_TESTS and WEB_COMMON, which see most such
+faults within a minute, and when those pass, the whole suite (a fault is judged by every test that
+could see it, not only by the ones someone thought of; --web-budget seconds). An assets/src module
+regenerates the parts of assets/game it feeds (ASSET_PARTS), then runs the native suite, which
+reads them (the app icons go to the browser tests instead). C++ files that no build here compiles
+(Android) are left out.
 
 --sample N --seed S picks N faults reproducibly, stratified by kind of file: native C++ gets 70 %
 of N, the browser side (its C++, JavaScript and site script) 15 %, the asset Python 15 % (about
@@ -610,6 +613,11 @@ def failed_web(log):
             if re.match(r"\s*(✗|FAIL|not ok|failed:)", l)]
 
 
+def failed_web_names(log):
+    return [m.group(1) for m in re.finditer(r"^FAIL \[\w+\] (.*) \([\d.]+ s\)",
+                                            Path(log).read_text(errors="replace"), re.M)]
+
+
 class Slot:
     def __init__(self, root, index, args, files):
         self.dir = root / f"slot{index}"
@@ -642,6 +650,8 @@ class Slot:
     def prepare_web(self):
         if self.web_ready:
             return
+        if not (self.src / "tests" / "web" / "node_modules").exists():
+            sys.exit("the browser tests need their packages: cd tests/web && npm ci")
         if not (self.web / "build.ninja").exists():
             code = run(["emcmake", "cmake", "-S", str(self.src), "-B", str(self.web), "-G", "Ninja",
                         "-DCMAKE_BUILD_TYPE=Release", "-DBOOBOO_WERROR=ON",
@@ -675,15 +685,26 @@ class Slot:
                 return failed_ctest(log) or ["(the suite failed)"]
         return []
 
-    def web_tests(self, tag, names):
+    def web_tests(self, tag, names, budget):
+        """names [] runs the whole browser suite."""
         log = self.logs / f"{tag}.web.log"
         cmd = ["node", str(self.src / "tests" / "web" / "run.mjs"), "--site", str(self.web / "site"),
                "--native", str(self.build / "booboo"), "--engines", "chromium",
                "--jobs", str(self.args.test_jobs)] + names
-        code = run(cmd, log, timeout=self.args.budget, env=self.env, cwd=str(self.src))
+        code = run(cmd, log, timeout=budget, env=self.env, cwd=str(self.src))
         if code is None:
             return failed_web(log) or None
         return [] if code == 0 else (failed_web(log) or ["(the browser tests failed)"])
+
+    def confirm_web(self, tag, failures):
+        """The whole suite runs many tests that no named list picked for this file, some of them
+        sensitive to a busy machine; a failure there counts only when the failed tests fail
+        again on their own."""
+        names = failed_web_names(self.logs / f"{tag}.web.log")
+        if not names:
+            return failures
+        again = self.web_tests(f"{tag}.again", names, self.args.budget)
+        return again if again is None or again else []
 
     def web_filters(self, fault):
         for prefix, names in WEB_TESTS.items():
@@ -712,9 +733,13 @@ class Slot:
                 return ("not built", "") if built is False else ("out of time", "building")
             if fault.kind == "web":
                 failures = []
-                for n, names in enumerate((self.web_filters(fault), WEB_COMMON)):
-                    if names and failures == []:
-                        failures = self.web_tests(f"{tag}.{n}", names)
+                tiers = ((self.web_filters(fault), self.args.budget),
+                         (WEB_COMMON, self.args.budget), ([], self.args.web_budget))
+                for n, (names, budget) in enumerate(tiers):
+                    if failures == [] and (names or n == len(tiers) - 1):
+                        failures = self.web_tests(f"{tag}.{n}", names, budget)
+                        if failures and n == len(tiers) - 1:
+                            failures = self.confirm_web(f"{tag}.{n}", failures)
             else:
                 failures = self.native_tests(tag)
         finally:
@@ -817,6 +842,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=4, help="faults at a time")
     parser.add_argument("--test-jobs", type=int, default=2, help="ninja and ctest -j of each fault")
     parser.add_argument("--budget", type=int, default=300, help="seconds for a fault's tests")
+    parser.add_argument("--web-budget", type=int, default=900,
+                        help="seconds for the whole browser suite, after a browser fault's named tests")
     parser.add_argument("--exclude", help="a ctest -E pattern of tests to leave out")
     parser.add_argument("--check", action="store_true", help="only check the list")
     parser.add_argument("--faults", action="store_true", help="only print the faults")
@@ -854,7 +881,9 @@ def main():
             keep = lambda f: f.kind != "native" or f.file in inputs or not f.file.endswith((".cpp", ".h"))
             skipped_files = {f.file for f in made if not keep(f)}
             made = [f for f in made if keep(f)]
-        stale = [k for k in equivalent if k not in {f.key for f in made}]
+        made_keys, looked_in = {f.key for f in made}, set(sources)
+        stale = [k for k, line in equivalent.items()
+                 if k not in made_keys and line.split()[1:2] and line.split()[1] in looked_in]
         for k in stale:
             print(f"note: {args.equivalent.name}: {equivalent[k]!r} matches no fault any more", file=sys.stderr)
         pool = [f for f in made if f.key not in equivalent]
@@ -944,8 +973,9 @@ def main():
         passed.write_text("\n".join(known[-8:]) + "\n")
     if any(f.kind == "web" for f in chosen) and f"web:{web_stamp}" not in known:
         slots[0].prepare_web()
-        base_web = slots[0].web_tests("baseline", sorted({n for names in WEB_TESTS.values()
-                                                          for n in names} | set(WEB_COMMON)))
+        base_web = slots[0].web_tests("baseline", [], args.web_budget)
+        if base_web:
+            base_web = slots[0].confirm_web("baseline", base_web)
         if base_web != []:
             sys.exit(f"the unchanged tree does not pass the browser tests: {base_web} (logs in {logs})")
         known.append(f"web:{web_stamp}")
