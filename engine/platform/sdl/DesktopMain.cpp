@@ -147,6 +147,7 @@ int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
         if (recording) recording->discard();
         return 1;
     }
+    // Opens on a thread while the launch and the first frame go on; the frames take it up.
     SdlAudio device;
     RecordModeAudio recordedAudio(device);
     AudioEngine* audio = recording ? static_cast<AudioEngine*>(&recordedAudio) : &device;
@@ -156,16 +157,19 @@ int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
     window->drawableSize(pixelWidth, pixelHeight);
     PlatformSession session({renderer.get(), audio, &settings, &host},
                             {static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)},
-                            [&recording](int) {
+                            [&recording, &device](int) {
                                 if (recording) recording->gameEnded();
+                                device.waitForDevice();  // no open left inside SDL as it quits
                                 SDL_Quit();
                             });
 
     SdlInput input(window.get(), lifecycle(*app, recording.get()));
     if (recording) recording->start(options, *window, program);
     if (!session.launch(*app, program)) return 1;
-    std::function<void()> afterFrame;
-    if (recording) afterFrame = [&recording] { recording->frameRan(); };
+    std::function<void()> afterFrame = [&recording, &device] {
+        device.update();
+        if (recording) recording->frameRan();
+    };
     runLoop(*window, input, recording ? std::optional(options.fps) : std::nullopt, afterFrame);
     if (recording && !recording->windowClosed(std::cout)) {
         std::cerr << program << ": --record: " << printable(recording->incomplete()) << std::endl;
