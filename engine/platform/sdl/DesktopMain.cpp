@@ -17,6 +17,7 @@
 #include "engine/platform/sdl/SdlAudio.h"
 #include "engine/platform/sdl/SdlInput.h"
 #include "engine/platform/sdl/SdlWindow.h"
+#include "engine/platform/sdl/SessionBus.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/settings/SettingsStore.h"
 
@@ -59,6 +60,7 @@ class VideoStart {
         if (!chosen || !*chosen) {
             SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kWindowDrivers, SDL_HINT_OVERRIDE);
         }
+        settleSessionBus();  // SDL's video asks for the session bus
         started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!started_) {
             std::cerr << program << ": no window can be shown: no x11 or wayland display here "
