@@ -3,6 +3,10 @@
 # return of its first buffer swap, for two builds in alternating rounds on one virtual display,
 # then the median of each and their ratio, and the same for the CPU time the process used by then
 # (all its threads; what is left of the wall time is waiting, or a machine too busy to run it).
+# The main thread's own account splits that rest: the time it stood ready while others had the
+# CPUs (a busy machine), and the time it was blocked (a wait of the program's own: a server's
+# answer, another thread). The wall time less the first is what an idle machine would show,
+# so two builds compare on a busy machine too.
 # The swap is timed by a small preloaded library that wraps SDL_GL_SwapWindow and ends the
 # program there. --sound runs a sound server with a null
 # sink as a player's machine has one; without it, the machine has no sound device.
@@ -44,9 +48,15 @@ void SDL_GL_SwapWindow(void* window) {
     getrusage(RUSAGE_SELF, &used);
     const long long cpu = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000000LL +
                           used.ru_utime.tv_usec + used.ru_stime.tv_usec;
-    char line[96];
-    int n = snprintf(line, sizeof line, "first-swap %lld %lld\n",
-                     (long long)now.tv_sec * 1000000000LL + now.tv_nsec, cpu);
+    /* The main thread's time on a CPU and waiting for one, in nanoseconds. */
+    long long mainCpu = 0, ready = 0;
+    FILE* stat = fopen("/proc/thread-self/schedstat", "r");
+    if (!stat || fscanf(stat, "%lld %lld", &mainCpu, &ready) != 2) _exit(1);
+    fclose(stat);
+    char line[128];
+    int n = snprintf(line, sizeof line, "first-swap %lld %lld %lld %lld\n",
+                     (long long)now.tv_sec * 1000000000LL + now.tv_nsec, cpu, mainCpu / 1000,
+                     ready / 1000);
     if (write(2, line, n) != n) _exit(1);
     _exit(0);
 }
@@ -74,9 +84,9 @@ once() {
     local start swap
     start=\$(date +%s%N)
     swap=(\$(cd "$work" && LD_PRELOAD="$work/swap.so" timeout 20 "\$1" --window 600x1000 2>&1 >/dev/null |
-        awk '/^first-swap/ { print \$2, \$3 }'))
+        awk '/^first-swap/ { print \$2, \$3, \$4, \$5 }'))
     [ -n "\${swap[0]:-}" ] || { echo "\$1 showed no frame" >&2; exit 1; }
-    echo \$(( (swap[0] - start) / 1000 )) \${swap[1]}
+    echo \$(( (swap[0] - start) / 1000 )) \${swap[1]} \${swap[2]} \${swap[3]}
 }
 for round in \$(seq $rounds); do
     echo "A \$(once "$a")"
@@ -85,7 +95,9 @@ done
 EOF
 bash -c "xvfb-run -a -s '-screen 0 1280x1280x24' bash '$work/rounds.sh'" | awk -v a="$a" -v b="$b" '
     { ++n[$1]; us[$1, n[$1]] = $2; us[$1 "cpu", n[$1]] = $3
-      printf "round %d %s %.1f ms, CPU %.1f ms\n", n[$1], $1, $2 / 1000, $3 / 1000 }
+      us[$1 "ready", n[$1]] = $5; us[$1 "blocked", n[$1]] = $2 - $4 - $5; us[$1 "idle", n[$1]] = $2 - $5
+      printf "round %d %s %.1f ms, CPU %.1f ms; main thread ready %.1f ms, blocked %.1f ms\n",
+             n[$1], $1, $2 / 1000, $3 / 1000, $5 / 1000, ($2 - $4 - $5) / 1000 }
     function median(k,   i, j, t, m, v) {
         m = n[substr(k, 1, 1)]
         for (i = 1; i <= m; i++) v[i] = us[k, i]
@@ -96,4 +108,8 @@ bash -c "xvfb-run -a -s '-screen 0 1280x1280x24' bash '$work/rounds.sh'" | awk -
         ma = median("A"); mb = median("B"); ca = median("Acpu"); cb = median("Bcpu")
         printf "median of %d rounds: A %.1f ms (%s), B %.1f ms (%s), B / A %.2f\n", n["A"], ma / 1000, a, mb / 1000, b, mb / ma
         printf "CPU by then, median: A %.1f ms, B %.1f ms, B / A %.2f\n", ca / 1000, cb / 1000, cb / ca
+        ra = median("Aready"); rb = median("Bready"); ba = median("Ablocked"); bb = median("Bblocked")
+        printf "main thread ready for a CPU, median: A %.1f ms, B %.1f ms; blocked: A %.1f ms, B %.1f ms\n", ra / 1000, rb / 1000, ba / 1000, bb / 1000
+        ia = median("Aidle"); ib = median("Bidle")
+        printf "wall less the ready time (an idle machine), median: A %.1f ms, B %.1f ms, B / A %.2f\n", ia / 1000, ib / 1000, ib / ia
     }'

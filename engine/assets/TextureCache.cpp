@@ -87,10 +87,17 @@ std::shared_ptr<Texture> decodeWithin(const std::string& name, const uint8_t* da
     // noticeable part of a phone's start-up for a full-screen picture).
     const bool storedOpaque = channels == 1 || channels == 3;
     // An alpha channel that is 255 throughout makes the picture opaque too.
+    // Full and no alpha, most of a picture's pixels, take no arithmetic: the first keeps its
+    // colour, the second has none (the window's first frame waits for this loop).
     bool opaque = true;
     for (size_t i = 0; !storedOpaque && i < count; i += 4) {
         uint8_t alpha = pixels[i + 3];
-        opaque = opaque && alpha == 255;
+        if (alpha == 255) continue;
+        opaque = false;
+        if (alpha == 0) {
+            pixels[i] = pixels[i + 1] = pixels[i + 2] = 0;
+            continue;
+        }
         pixels[i] = premultiply(pixels[i], alpha);
         pixels[i + 1] = premultiply(pixels[i + 1], alpha);
         pixels[i + 2] = premultiply(pixels[i + 2], alpha);

@@ -1,6 +1,9 @@
 // Sound: the event lines of the headless recorder, real MP3 playback through SDL_mixer on the
-// dummy audio driver, and the machine's own device opening quietly.
+// dummy audio driver (the device opening on its own thread, requests kept until it has), and the
+// machine's own device opening quietly.
 
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -234,6 +238,7 @@ TEST_F(SdlAudioTest, CanDecodeTellsMp3FromJunk) {
 
 TEST_F(SdlAudioTest, CanDecodeWhileThePlayerHoldsTheMixer) {
     engine::SdlAudio audio;
+    ASSERT_TRUE(audio.waitForDevice());
     int id = audio.playEffect("tone.mp3", true, 1, 0, 1);
     EXPECT_TRUE(engine::SdlAudio::canDecode(path("tone.mp3")));
     EXPECT_TRUE(audio.isPlaying(id));
@@ -242,7 +247,7 @@ TEST_F(SdlAudioTest, CanDecodeWhileThePlayerHoldsTheMixer) {
 TEST_F(SdlAudioTest, PlaysAndStopsEffects) {
     CapturedLines lines;
     engine::SdlAudio audio;
-    ASSERT_TRUE(audio.hasDevice());
+    ASSERT_TRUE(audio.waitForDevice());
     int left = audio.playEffect("tone.mp3", true, 1.0f, -1.0f, 0.5f);
     int right = audio.playEffect("tone.mp3", true, 1.0f, 0.7f, 1.0f);
     ASSERT_GT(left, 0);
@@ -261,6 +266,7 @@ TEST_F(SdlAudioTest, PlaysAndStopsEffects) {
 
 TEST_F(SdlAudioTest, StaleIdDoesNotStopTheSoundOnItsOldChannel) {
     engine::SdlAudio audio;
+    ASSERT_TRUE(audio.waitForDevice());
     int first = audio.playEffect("tone.mp3", true, 1, 0, 1);
     audio.stopEffect(first);
     int second = audio.playEffect("tone.mp3", true, 1, 0, 1);  // takes the freed channel
@@ -274,6 +280,7 @@ TEST_F(SdlAudioTest, StaleIdDoesNotStopTheSoundOnItsOldChannel) {
 TEST_F(SdlAudioTest, MusicPlaysPausesAndResumes) {
     CapturedLines lines;
     engine::SdlAudio audio;
+    ASSERT_TRUE(audio.waitForDevice());
     audio.playBackgroundMusic("tone.mp3", true);
     audio.setBackgroundMusicVolume(0.5f);
     int id = audio.playEffect("tone.mp3", true, 1, 0, 1);
@@ -287,6 +294,7 @@ TEST_F(SdlAudioTest, MusicPlaysPausesAndResumes) {
 TEST_F(SdlAudioTest, MissingAndBrokenFilesWarnOnceEach) {
     CapturedLines lines;
     engine::SdlAudio audio;
+    ASSERT_TRUE(audio.waitForDevice());
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(audio.playEffect("absent.mp3", false, 1, 0, 1), 0);
         EXPECT_EQ(audio.playEffect("broken.mp3", false, 1, 0, 1), 0);
@@ -299,21 +307,86 @@ TEST_F(SdlAudioTest, MissingAndBrokenFilesWarnOnceEach) {
     EXPECT_GT(audio.playEffect("tone.mp3", false, 1, 0, 1), 0);
 }
 
+// Holds a player's open back until released, so that the game's requests come while it opens.
+class HeldOpen {
+  public:
+    std::function<void()> gate() const {
+        return [released = released_] { released.wait(); };
+    }
+    void release() { promise_.set_value(); }
+
+  private:
+    std::promise<void> promise_;
+    std::shared_future<void> released_ = promise_.get_future().share();
+};
+
+// What the game asks for while the device still opens: the last music asked for, its volume
+// and whether the game is in the background take effect once it has opened; an effect is not
+// played late, and a player that goes before it is ever asked leaves nothing behind.
+TEST_F(SdlAudioTest, WhatIsAskedWhileTheDeviceOpensTakesEffectOnceItHasOpened) {
+    struct Case {
+        const char* name;
+        bool pause, resume;
+        int paused;
+    };
+    for (const Case& c : {Case{"playing", false, false, 0}, Case{"paused", true, false, 1},
+                          Case{"paused, then resumed", true, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        CapturedLines lines;
+        HeldOpen held;
+        engine::SdlAudio audio(held.gate());
+        audio.playBackgroundMusic("absent.mp3", true);  // replaced before the device is there
+        audio.playBackgroundMusic("tone.mp3", true);
+        audio.setBackgroundMusicVolume(0.25f);
+        if (c.pause) audio.pauseAll();
+        if (c.resume) audio.resumeAll();
+        EXPECT_EQ(audio.playEffect("tone.mp3", true, 1, 0, 1), 0);
+        audio.stopAllEffects();
+        EXPECT_FALSE(audio.update());
+        held.release();
+        ASSERT_TRUE(audio.waitForDevice());
+        EXPECT_TRUE(audio.update());
+        EXPECT_EQ(Mix_PlayingMusic(), 1);
+        EXPECT_EQ(Mix_PausedMusic(), c.paused);
+        EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 4);
+        EXPECT_EQ(Mix_Playing(-1), 0);
+        EXPECT_TRUE(lines.all().empty());
+    }
+    CapturedLines lines;
+    {
+        HeldOpen held;
+        engine::SdlAudio audio(held.gate());
+        audio.playBackgroundMusic("tone.mp3", true);
+        held.release();
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_TRUE(lines.all().empty());
+}
+
+// Every request, before the failed open has ended and after: silence, one warning, no crash.
 TEST_F(SdlAudioTest, NoDeviceMeansSilenceAndOneWarning) {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     std::string saved = old ? old : "";
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     CapturedLines lines;
     {
-        engine::SdlAudio audio;
-        EXPECT_FALSE(audio.hasDevice());
-        EXPECT_EQ(audio.playEffect("tone.mp3", true, 1, 0, 1), 0);
-        audio.playBackgroundMusic("tone.mp3", true);
-        audio.setBackgroundMusicVolume(1);
-        audio.stopEffect(1);
-        audio.stopAllEffects();
-        audio.pauseAll();
-        audio.resumeAll();
+        HeldOpen held;
+        engine::SdlAudio audio(held.gate());
+        auto askForEverything = [&audio] {
+            EXPECT_EQ(audio.playEffect("tone.mp3", true, 1, 0, 1), 0);
+            audio.playBackgroundMusic("tone.mp3", true);
+            audio.setBackgroundMusicVolume(1);
+            audio.stopEffect(1);
+            audio.stopAllEffects();
+            audio.pauseAll();
+            audio.resumeAll();
+        };
+        askForEverything();
+        held.release();
+        EXPECT_FALSE(audio.waitForDevice());
+        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        askForEverything();
+        EXPECT_TRUE(audio.update());
     }
     old ? ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1) : ::unsetenv("SDL_AUDIODRIVER");
     ASSERT_EQ(lines.all().size(), 1u);
@@ -350,7 +423,7 @@ TEST(SdlAudioDevice, TheSystemsDeviceOpensOrWarnsOnceAndNothingElseIsPrinted) {
     bool hasDevice = false;
     const std::string errors = standardErrorOf([&] {
         engine::SdlAudio audio;
-        hasDevice = audio.hasDevice();
+        hasDevice = audio.waitForDevice();
     });
     saved ? ::setenv("SDL_AUDIODRIVER", saved->c_str(), 1) : ::unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(errors, "");

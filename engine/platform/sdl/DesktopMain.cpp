@@ -17,6 +17,7 @@
 #include "engine/platform/sdl/SdlAudio.h"
 #include "engine/platform/sdl/SdlInput.h"
 #include "engine/platform/sdl/SdlWindow.h"
+#include "engine/platform/sdl/SessionBus.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/settings/SettingsStore.h"
 
@@ -59,6 +60,7 @@ class VideoStart {
         if (!chosen || !*chosen) {
             SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kWindowDrivers, SDL_HINT_OVERRIDE);
         }
+        settleSessionBus();  // SDL's video asks for the session bus
         started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!started_) {
             std::cerr << program << ": no window can be shown: no x11 or wayland display here "
@@ -147,6 +149,7 @@ int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
         if (recording) recording->discard();
         return 1;
     }
+    // Opens on a thread while the launch and the first frame go on; the frames take it up.
     SdlAudio device;
     RecordModeAudio recordedAudio(device);
     AudioEngine* audio = recording ? static_cast<AudioEngine*>(&recordedAudio) : &device;
@@ -156,16 +159,19 @@ int runWithOptions(const RunOptions& options, const ApplicationFactory& makeApp,
     window->drawableSize(pixelWidth, pixelHeight);
     PlatformSession session({renderer.get(), audio, &settings, &host},
                             {static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)},
-                            [&recording](int) {
+                            [&recording, &device](int) {
                                 if (recording) recording->gameEnded();
+                                device.waitForDevice();  // no open left inside SDL as it quits
                                 SDL_Quit();
                             });
 
     SdlInput input(window.get(), lifecycle(*app, recording.get()));
     if (recording) recording->start(options, *window, program);
     if (!session.launch(*app, program)) return 1;
-    std::function<void()> afterFrame;
-    if (recording) afterFrame = [&recording] { recording->frameRan(); };
+    std::function<void()> afterFrame = [&recording, &device] {
+        device.update();
+        if (recording) recording->frameRan();
+    };
     runLoop(*window, input, recording ? std::optional(options.fps) : std::nullopt, afterFrame);
     if (recording && !recording->windowClosed(std::cout)) {
         std::cerr << program << ": --record: " << printable(recording->incomplete()) << std::endl;

@@ -101,25 +101,29 @@ int freeChannel() {
 // Where no device opens, the audio subsystem is kept until the player goes rather than quit at
 // once: quitting it waits for the sound library's device watcher, which sleeps in steps of 100
 // ms, and that wait came before the window's first frame on every machine without sound.
-SdlAudio::SdlAudio() {
-    bool opened = false;
-    {
-        QuietAlsa quiet;
-        holdsSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        opened = holdsSubsystem_ && openDevice();
-    }
-    if (!opened) {
-        warn("audio device unavailable, playing silently (%s)", SDL_GetError());
-        return;
-    }
-    open_ = true;
-    Mix_AllocateChannels(kChannels);
-    idOnChannel_.assign(kChannels, 0);
+SdlAudio::SdlAudio(std::function<void()> beforeOpen) {
+    // Started here, once every member it writes exists.
+    opening_ = std::thread([this, beforeOpen = std::move(beforeOpen)] {
+        if (beforeOpen) beforeOpen();
+        {
+            QuietAlsa quiet;
+            outcome_.holdsSubsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            outcome_.opened = outcome_.holdsSubsystem && openDevice();
+        }
+        // SDL keeps its error text per thread.
+        if (outcome_.opened) {
+            Mix_AllocateChannels(kChannels);
+        } else {
+            outcome_.error = SDL_GetError();
+        }
+        done_.store(true, std::memory_order_release);
+    });
 }
 
 SdlAudio::~SdlAudio() {
-    if (!open_) {
-        if (holdsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (opening_.joinable()) opening_.join();
+    if (!outcome_.opened) {
+        if (outcome_.holdsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     Mix_HaltChannel(-1);
@@ -131,7 +135,37 @@ SdlAudio::~SdlAudio() {
     closeMixer();
 }
 
+bool SdlAudio::settled(bool wait) {
+    if (settled_) return true;
+    if (!wait && !done_.load(std::memory_order_acquire)) return false;
+    opening_.join();
+    settled_ = true;
+    if (!outcome_.opened) {
+        warn("audio device unavailable, playing silently (%s)", outcome_.error.c_str());
+        return true;
+    }
+    open_ = true;
+    idOnChannel_.assign(kChannels, 0);
+    if (pendingVolume_) setBackgroundMusicVolume(*pendingVolume_);
+    if (pendingMusic_) playBackgroundMusic(pendingMusic_->first, pendingMusic_->second);
+    if (pendingPause_) pauseAll();
+    return true;
+}
+
+bool SdlAudio::update() {
+    return settled(false);
+}
+
+bool SdlAudio::waitForDevice() {
+    settled(true);
+    return open_;
+}
+
 void SdlAudio::playBackgroundMusic(const std::string& file, bool loop) {
+    if (!settled(false)) {
+        pendingMusic_.emplace(file, loop);
+        return;
+    }
     if (!open_) return;
     if (file != musicFile_) {
         auto path = assets().resolve(file);
@@ -146,12 +180,16 @@ void SdlAudio::playBackgroundMusic(const std::string& file, bool loop) {
 }
 
 void SdlAudio::setBackgroundMusicVolume(float volume) {
+    if (!settled(false)) {
+        pendingVolume_ = volume;
+        return;
+    }
     if (open_) Mix_VolumeMusic(toMixVolume(volume));
 }
 
 int SdlAudio::playEffect(const std::string& file, bool loop, float /*pitch*/, float pan,
                          float gain) {
-    if (!open_) return 0;
+    if (!settled(false) || !open_) return 0;
     Mix_Chunk* chunk = effect(file);
     if (!chunk) return 0;
     // Choosing the channel ourselves lets volume and pan be set before the first sample plays.
@@ -174,19 +212,27 @@ void SdlAudio::stopEffect(int id) {
 }
 
 void SdlAudio::stopAllEffects() {
-    if (!open_) return;
+    if (!settled(false) || !open_) return;
     Mix_HaltChannel(-1);
     channelById_.clear();
     std::fill(idOnChannel_.begin(), idOnChannel_.end(), 0);
 }
 
 void SdlAudio::pauseAll() {
+    if (!settled(false)) {
+        pendingPause_ = true;
+        return;
+    }
     if (!open_) return;
     Mix_Pause(-1);
     Mix_PauseMusic();
 }
 
 void SdlAudio::resumeAll() {
+    if (!settled(false)) {
+        pendingPause_ = false;
+        return;
+    }
     if (!open_) return;
     Mix_Resume(-1);
     Mix_ResumeMusic();

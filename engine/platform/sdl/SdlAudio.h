@@ -3,11 +3,19 @@
 // and when no audio device opens the whole backend stays silent after one warning (the sound
 // libraries' own lines about the failed open are kept off standard error).
 // SDL_mixer cannot shift pitch, so the pitch argument is ignored (the game always asks for 1).
+// The device opens on a thread of its own: reaching a sound server takes milliseconds of waiting
+// that the window's first frame need not share. Until the open has ended, the music asked for,
+// its volume and a pause are kept and take effect once the device is there; effects asked for
+// meanwhile are not played (they would sound late, out of step with what the child did).
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
@@ -19,7 +27,11 @@ namespace engine {
 
 class SdlAudio : public AudioEngine {
   public:
-    SdlAudio();
+    // Starts opening the device and returns at once. `beforeOpen`, when given, runs first on the
+    // opening thread (a test holds the open back with it). The audio subsystem must not be
+    // started or stopped elsewhere until the open has ended (update or waitForDevice says so).
+    explicit SdlAudio(std::function<void()> beforeOpen = {});
+    // Waits for the open to end.
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -32,8 +44,12 @@ class SdlAudio : public AudioEngine {
     void pauseAll() override;
     void resumeAll() override;
 
-    // False when no audio device could be opened and everything plays silently.
-    bool hasDevice() const { return open_; }
+    // Once a frame: when the open has ended, takes its outcome (a device, with what was asked
+    // for meanwhile, or the one warning and silence). True once it has.
+    bool update();
+    // Waits for the open to end and takes its outcome; false when no device opened and
+    // everything plays silently.
+    bool waitForDevice();
     // Whether the effect with this id is still sounding.
     bool isPlaying(int id) const;
 
@@ -42,12 +58,28 @@ class SdlAudio : public AudioEngine {
     static bool canDecode(const std::filesystem::path& file);
 
   private:
+    // What the opening thread found, read once it has set done_.
+    struct OpenOutcome {
+        bool holdsSubsystem = false;
+        bool opened = false;
+        std::string error;
+    };
+    // Whether the open has ended, taking its outcome the first time; waits for it if `wait`.
+    bool settled(bool wait);
     Mix_Chunk* effect(const std::string& file);
     int channelOf(int id) const;
     void claimChannel(int channel, int id);
 
+    std::thread opening_;
+    std::atomic<bool> done_{false};
+    OpenOutcome outcome_;  // written by the opening thread before done_
+    bool settled_ = false;
+    // Asked for before the open ended.
+    std::optional<std::pair<std::string, bool>> pendingMusic_;
+    std::optional<float> pendingVolume_;
+    bool pendingPause_ = false;
+
     bool open_ = false;
-    bool holdsSubsystem_ = false;  // the audio subsystem, started by this player
     Mix_Music* music_ = nullptr;
     std::string musicFile_;
     std::map<std::string, Mix_Chunk*> effects_;  // nullptr remembers a file that failed
