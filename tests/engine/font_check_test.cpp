@@ -503,6 +503,13 @@ std::vector<FontCase> kerningCases() {
     auto withKern = [](Bytes kern) { return [=](SmallFont& f) { f.tables["kern"] = kern; }; };
     auto withGpos = [](Bytes gpos) { return [=](SmallFont& f) { f.tables["GPOS"] = gpos; }; };
     Bytes pairsFixed = pairsByClass();
+    auto byClass = [pairsFixed](std::function<void(Bytes&)> change) {
+        return [=](SmallFont& f) {
+            Bytes p = pairsFixed;
+            change(p);
+            f.tables["GPOS"] = gposTable(2, p);
+        };
+    };
     Bytes gposCut = gposTable(2, {});
     gposCut.resize(9);
     Bytes lookupsPast = gposTable(2, {});
@@ -555,33 +562,12 @@ std::vector<FontCase> kerningCases() {
         {"pairs_by_glyph_uncovered", withGpos(gposTable(2, uncovered)), ""},
         {"pairs_by_glyph_coverage_cut", withGpos(gposTable(2, pairsByGlyph(17))), kKernOutside},
         {"pairs_by_class", withGpos(gposTable(2, pairsFixed)), ""},
-        {"pairs_by_class_a_byte_short",
-         [pairsFixed](SmallFont& f) {
-             Bytes p = pairsFixed;
-             p.pop_back();
-             f.tables["GPOS"] = gposTable(2, p);
-         },
+        {"pairs_by_class_a_byte_short", byClass([](Bytes& p) { p.pop_back(); }), kKernOutside},
+        {"pairs_by_class_values_past", byClass([](Bytes& p) { set16(p, 14, 0x7FFF); }),
          kKernOutside},
-        {"pairs_by_class_values_past",
-         [pairsFixed](SmallFont& f) {
-             Bytes p = pairsFixed;
-             set16(p, 14, 0x7FFF);
-             f.tables["GPOS"] = gposTable(2, p);
-         },
+        {"pairs_by_class_first_classes_past", byClass([](Bytes& p) { set16(p, 38, 0x7FFF); }),
          kKernOutside},
-        {"pairs_by_class_first_classes_past",
-         [pairsFixed](SmallFont& f) {
-             Bytes p = pairsFixed;
-             set16(p, 38, 0x7FFF);
-             f.tables["GPOS"] = gposTable(2, p);
-         },
-         kKernOutside},
-        {"pairs_by_class_second_classes_past",
-         [pairsFixed](SmallFont& f) {
-             Bytes p = pairsFixed;
-             set16(p, 48, 0x7FFF);
-             f.tables["GPOS"] = gposTable(2, p);
-         },
+        {"pairs_by_class_second_classes_past", byClass([](Bytes& p) { set16(p, 48, 0x7FFF); }),
          kKernOutside},
     };
 }
