@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/assets/AssetLocator.h"
+#include "engine/assets/Sha256.h"
 #include "engine/assets/TextRasterizer.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/log/Log.h"
@@ -687,6 +688,115 @@ TEST_F(TextRasterizerTest, GlyphBoxShortOfItsOutlineIsDrawnWhole) {
     EXPECT_EQ(shortBox->pixels(), intact->pixels());
     EXPECT_TRUE(lines_.empty());
 }
+
+// Labels pixel for pixel: each style's picture, its size and every premultiplied byte, against
+// the digest of the picture as approved (the same build draws the same pixels every time). The
+// cases reach each rule of the layout and the effects: centred lines, kerning, a size between
+// pixels, the shadow's blur and offset either way, the glow, colours with alpha, characters of
+// every UTF-8 length and broken ones, and which font a name picks.
+struct LabelCase {
+    const char* name;
+    std::string text;
+    std::function<void(LabelStyle&)> style;
+    const char* digest;
+};
+
+std::string pictureDigest(const Texture& t) {
+    std::string bytes = std::to_string(t.width()) + "x" + std::to_string(t.height()) + ":";
+    bytes.append(t.pixels().begin(), t.pixels().end());
+    return sha256Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+class LabelPictureTest : public TextRasterizerTest,
+                         public ::testing::WithParamInterface<LabelCase> {
+  protected:
+    void SetUp() override {
+        TextRasterizerTest::SetUp();
+        // The packaged font without its 'o' outline, under names that are font files and names
+        // that are not: only a font file's name picks it, every other falls back.
+        auto font = packagedFont();
+        auto o = glyphOf(font, 'o');
+        write16(font, o.location + 2, read16(font, o.location));
+        for (const char* name : {"NoO.ttf", "NoO.TTF", "NoO.otf", "NoO.OTF", ".ttf", "NoO.ttfx"}) {
+            writeFile(folder_ / name, font);
+        }
+    }
+};
+
+TEST_P(LabelPictureTest, IsTheApprovedPicture) {
+    LabelStyle s = style(32);
+    GetParam().style(s);
+    auto picture = rasterizeText(GetParam().text, s);
+    ASSERT_FALSE(picture->isPlaceholder());
+    EXPECT_EQ(pictureDigest(*picture), GetParam().digest)
+        << picture->width() << " x " << picture->height();
+}
+
+std::vector<LabelCase> labelCases() {
+    auto none = [](LabelStyle&) {};
+    auto font = [](const char* name) { return [=](LabelStyle& s) { s.fontName = name; }; };
+    return {
+        {"plain", "Boo", none, "2fd5313e9fecbc1acf1af81da6c4513816517a9b37e689b1aa3c474a8dce12b0"},
+        {"lines_centred_on_the_widest", "Hi\nthere\nyou", none,
+         "50c1507bd4512c9bd0dd087d3c5831c35a487743acd2e936478f09552b215663"},
+        {"kerned_pairs", "AVATAR Ty Wo", none,
+         "1ae636e243cb1a4625aa95e1a386c33195985cb1c5fdf3435d8aac822720fa8a"},
+        {"between_pixels", "Boo Boo",
+         [](LabelStyle& s) {
+             s.fontSize = 17.5f;
+             s.textColor = {40, 200, 90, 160};
+         },
+         "dedbd24cdfad496cfa36420b2212b8aa61290ff68e22412d3540dcf234d27141"},
+        {"shadow_blurred_down_right", "Boo",
+         [](LabelStyle& s) {
+             s.shadow = true;
+             s.shadowColor = {10, 20, 200, 180};
+             s.shadowOffset = {4, -3};
+             s.shadowBlur = 3;
+         },
+         "3955746d3508a15ea5f24123e5757027f6ad9423131e830f425be75f3bb8c8c3"},
+        {"shadow_sharp_up_left", "Boo",
+         [](LabelStyle& s) {
+             s.shadow = true;
+             s.shadowOffset = {-5, 6};
+             s.shadowBlur = -2;
+         },
+         "89d39c4bfcdea4d3f62913c05a786f84167a121f4f2d27fe21cf6fe10ed52544"},
+        {"glow", "Boo",
+         [](LabelStyle& s) {
+             s.glow = true;
+             s.glowColor = {255, 220, 0, 200};
+         },
+         "30e606c455d5f69f5079ebffcb54777fdcb7caf3912df0c6f88d6b7dffd0349b"},
+        {"glow_and_shadow", "Boo",
+         [](LabelStyle& s) {
+             s.glow = true;
+             s.shadow = true;
+             s.shadowOffset = {1, 1};
+             s.shadowBlur = 1;
+         },
+         "176f3a5f2ef0655e98875296a8acf582faa68350b0a0b836dcff90a360d4c071"},
+        {"utf8_of_every_length", "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", none,
+         "aa3458fcc0f4faabe65022a064001a0d523e3d7d489800ac5767ce664b78a56e"},
+        {"utf8_broken", "A\xC3(\xE2\x82\xF0\x9F\x98\xFF\x80", none,
+         "0ac7b08891294ae1f590ee6b024594e929e2f4e2aa8043e1884ff6e9032b967b"},
+        {"font_file_ttf", "Boo", font("NoO.ttf"),
+         "fb3aadee857c75519e301229260efc1371f7ea7b2d467e14d85108840f83d35b"},
+        {"font_file_TTF", "Boo", font("NoO.TTF"),
+         "fb3aadee857c75519e301229260efc1371f7ea7b2d467e14d85108840f83d35b"},
+        {"font_file_otf", "Boo", font("NoO.otf"),
+         "fb3aadee857c75519e301229260efc1371f7ea7b2d467e14d85108840f83d35b"},
+        {"font_file_OTF", "Boo", font("NoO.OTF"),
+         "fb3aadee857c75519e301229260efc1371f7ea7b2d467e14d85108840f83d35b"},
+        {"only_an_extension", "Boo", font(".ttf"),
+         "2fd5313e9fecbc1acf1af81da6c4513816517a9b37e689b1aa3c474a8dce12b0"},
+        {"not_a_font_file_name", "Boo", font("NoO.ttfx"),
+         "2fd5313e9fecbc1acf1af81da6c4513816517a9b37e689b1aa3c474a8dce12b0"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, LabelPictureTest, ::testing::ValuesIn(labelCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using FontBytesTest = AssetFolderTest;
 
