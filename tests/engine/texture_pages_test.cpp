@@ -107,4 +107,29 @@ TEST_F(TexturePages, APageOfAnotherSizeThanTheIndexSaysIsOneWarning) {
     }
 }
 
+// A page found broken stays broken until the cache is cleared: its other pictures load from
+// their own files without reading it again, even once a good page has taken its place.
+TEST_F(TexturePages, ABrokenPageIsReadOnceUntilTheCacheIsCleared) {
+    picture("b.png", 30, 20);
+    picture("page-a.png", 64, 16);
+    EXPECT_EQ(textures().get("a.png")->region(), nullptr);
+    picture("page-a.png", 64, 32);
+    auto b = textures().get("b.png");
+    EXPECT_EQ(b->region(), nullptr);
+    EXPECT_EQ(b->width(), 30);
+    EXPECT_FALSE(b->isPlaceholder());
+    textures().clear();
+    EXPECT_NE(textures().get("b.png")->region(), nullptr);
+    // A new asset folder starts afresh too.
+    picture("page-a.png", 64, 16);
+    textures().clear();
+    EXPECT_EQ(textures().get("a.png")->region(), nullptr);
+    fs::create_directories(folder_ / "again");
+    for (const char* file : {"pages.txt", "a.png", "b.png"})
+        fs::copy(folder_ / file, folder_ / "again" / file);
+    picture("again/page-a.png", 64, 32);
+    assets().setRoot(folder_ / "again");
+    EXPECT_NE(textures().get("b.png")->region(), nullptr);
+}
+
 }  // namespace
