@@ -39,6 +39,30 @@ TEST(Sha256, KnownDigests) {
     for (const Case& c : cases) EXPECT_EQ(sha(c.text), c.digest) << c.text.size() << " bytes";
 }
 
+// Every byte value, at the lengths around the one and two padding blocks (digests by another
+// implementation).
+TEST(Sha256, LengthsAroundThePadding) {
+    struct Case {
+        size_t size;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {55, "e7313d333c272e639f790978283f9eb392e843d0f29b7016828bb1daa4aac70b"},
+        {57, "35df609437dcfea3279283ab79fd554e2bf78f8f7ae2de532d8ee300b09e8f73"},
+        {63, "81c80242132f230c3bd41b3e63bbcff16107339549214a99614ff26664625055"},
+        {65, "aacca6ff74fdbb296d165a45cecfa04e5127bc008770fbbdd48006f2d2fae95e"},
+        {119, "9ce7368e4daf32341631b492e80359dc9f594b48453cd0dd5bf0b19279cc177e"},
+        {120, "7836b787757e95e58b3ca5aec90b1b004e8deba1e50e9675af9cabf1a13a04b5"},
+        {128, "d2742f1f4ac6bb7ca2b239ee18402ba8b3f9f8e652d2a72973c2b9ba11c08cf6"},
+        {129, "307f8fc2c1622b92762e818d39a185d4d667ad49a4b07ceae1f4afa008a93ec4"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (size_t i = 0; i < c.size; ++i) text += static_cast<char>((i * 7 + 3) & 0xFF);
+        EXPECT_EQ(sha(text), c.digest) << c.size << " bytes";
+    }
+}
+
 class IntegrityTest : public testsupport::FreshRuntime {
   protected:
     void SetUp() override {
