@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,14 +30,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSystemFont = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
 
-std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgba, int w, int h) {
+std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgba, int w, int h, int channels = 4) {
     std::vector<uint8_t> bytes;
     auto append = [](void* context, void* data, int size) {
         auto* out = static_cast<std::vector<uint8_t>*>(context);
         auto* begin = static_cast<uint8_t*>(data);
         out->insert(out->end(), begin, begin + size);
     };
-    stbi_write_png_to_func(append, &bytes, w, h, 4, rgba.data(), w * 4);
+    stbi_write_png_to_func(append, &bytes, w, h, channels, rgba.data(), w * channels);
     return bytes;
 }
 
@@ -97,6 +98,41 @@ TEST_F(TextureCacheTest, DecodesPngAndPremultipliesAlpha) {
     ASSERT_EQ(tall->height(), 2);
     EXPECT_EQ(tall->pixels()[0], 1) << "row 0 is the top row of the file";
     EXPECT_EQ(tall->pixels()[4], 4);
+    EXPECT_TRUE(lines_.empty());
+}
+
+// Every colour value under every alpha, against the nearest whole value of c * a / 255; only a
+// picture whose alpha is 255 throughout is opaque, and one stored without alpha is left as it is.
+TEST_F(TextureCacheTest, PremultipliesEveryValueToTheNearestAndTellsOpaquePictures) {
+    std::vector<uint8_t> rgba;
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        for (int value = 0; value < 256; ++value) {
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(value), static_cast<uint8_t>(255 - value),
+                                     static_cast<uint8_t>(value / 2), static_cast<uint8_t>(alpha)});
+        }
+    }
+    writeFile(folder_ / "all.png", encodePng(rgba, 256, 256));
+    auto all = textures().get("all.png");
+    ASSERT_EQ(all->pixels().size(), rgba.size());
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        uint8_t alpha = rgba[i | 3];
+        long expected = i % 4 == 3 ? alpha : std::lround(rgba[i] * alpha / 255.0);
+        ASSERT_EQ(all->pixels()[i], expected) << "byte " << i;
+    }
+    EXPECT_FALSE(all->isOpaque());
+
+    std::vector<uint8_t> solid(rgba.end() - 256 * 4, rgba.end());  // the row of alpha 255
+    writeFile(folder_ / "solid.png", encodePng(solid, 256, 1));
+    EXPECT_TRUE(textures().get("solid.png")->isOpaque());
+    solid[4 * 200 + 3] = 254;
+    writeFile(folder_ / "almost.png", encodePng(solid, 256, 1));
+    EXPECT_FALSE(textures().get("almost.png")->isOpaque());
+
+    std::vector<uint8_t> rgb = {200, 100, 50, 1, 2, 3};
+    writeFile(folder_ / "rgb.png", encodePng(rgb, 2, 1, 3));
+    auto opaque = textures().get("rgb.png");
+    EXPECT_TRUE(opaque->isOpaque());
+    EXPECT_EQ(opaque->pixels(), (std::vector<uint8_t>{200, 100, 50, 255, 1, 2, 3, 255}));
     EXPECT_TRUE(lines_.empty());
 }
 
@@ -347,6 +383,16 @@ TEST_F(TextRasterizerTest, EmptyTextIsZeroByZero) {
     auto t = rasterizeText("", style());
     EXPECT_EQ(t->width(), 0);
     EXPECT_EQ(t->height(), 0);
+    EXPECT_FALSE(t->isPlaceholder());
+}
+
+TEST_F(TextRasterizerTest, NoSizeGivesThePlaceholder) {
+    for (float size : {0.f, -3.f}) {
+        auto t = rasterizeText("Boo", style(size));
+        EXPECT_TRUE(t->isPlaceholder()) << size;
+        EXPECT_EQ(t->width(), 1) << size;
+    }
+    EXPECT_FALSE(rasterizeText("Boo", style(0.5f))->isPlaceholder());
 }
 
 TEST_F(TextRasterizerTest, PixelsArePremultipliedTextColour) {
@@ -428,9 +474,25 @@ TEST_F(TextRasterizerTest, MissingFontGivesPlaceholderReportedOnce) {
     auto first = rasterizeText("Boo", style());
     auto second = rasterizeText("Boo", style());
     EXPECT_TRUE(first->isPlaceholder());
-    EXPECT_GT(first->width(), 0);
-    EXPECT_GT(first->height(), 0);
     EXPECT_EQ(linesMentioning(kFallbackFontFile), 1);
+    // A magenta box as wide as the text would be, at six tenths of the size a character, and as
+    // tall as the size: a label keeps its place in the layout. A size of nothing is one pixel.
+    const struct {
+        const char* text;
+        float size;
+        int width, height;
+    } boxes[] = {{"Boo", 32, 58, 32}, {"Boo!", 10.5f, 26, 11}, {"Boo", 0, 1, 1}};
+    for (const auto& box : boxes) {
+        auto t = rasterizeText(box.text, style(box.size));
+        EXPECT_TRUE(t->isPlaceholder());
+        EXPECT_EQ(t->width(), box.width) << box.text << " " << box.size;
+        EXPECT_EQ(t->height(), box.height) << box.text << " " << box.size;
+        for (size_t i = 0; i < t->pixels().size(); i += 4) {
+            ASSERT_EQ(
+                Color4B(t->pixels()[i], t->pixels()[i + 1], t->pixels()[i + 2], t->pixels()[i + 3]),
+                (Color4B{255, 0, 255, 255}));
+        }
+    }
 }
 
 TEST_F(TextRasterizerTest, DamagedFontGivesPlaceholderReportedOnce) {
