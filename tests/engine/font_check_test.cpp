@@ -208,6 +208,34 @@ TEST(FontCheck, TheSmallFontsGlyphsAreDrawableInTheirOutlinesBoxes) {
     }
 }
 
+// The square placed by one scale, by a scale each way, and turned over, in place of glyph 3.
+TEST(FontCheck, ScaledComponentsAreBoxedAsStbTruetypeScalesThem) {
+    struct Case {
+        uint16_t flag;
+        std::vector<uint16_t> scales;
+        Box box;
+    };
+    const Case cases[] = {
+        // Scaled by a half, and again by the length of the column: a quarter.
+        {0x0008, {0x2000}, {0, 0, 125, 175}},
+        {0x0040, {0x4000, 0x2000}, {0, 0, 500, 175}},
+        {0x0008, {0xC000}, {-500, -700, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        SmallFont small;
+        Bytes& g = small.glyphs[3];
+        g.resize(10);
+        put16(g, 0x0002 | c.flag), put16(g, 1);
+        g.push_back(0), g.push_back(0);
+        for (uint16_t s : c.scales) put16(g, s);
+        FontCheck result = check(small.build());
+        ASSERT_EQ(result.problem, "");
+        EXPECT_TRUE(result.glyphs[3].drawable);
+        EXPECT_EQ(boxOf(result.glyphs[3]), c.box);
+    }
+}
+
 // Checks the small font's boxes against what stb_truetype makes of it.
 TEST(FontCheck, TheSmallFontsBoxesHoldEveryPointStbTruetypeMakes) {
     Bytes font = SmallFont().build();
@@ -562,6 +590,11 @@ std::vector<FontCase> kerningCases() {
         {"pairs_by_glyph_uncovered", withGpos(gposTable(2, uncovered)), ""},
         {"pairs_by_glyph_coverage_cut", withGpos(gposTable(2, pairsByGlyph(17))), kKernOutside},
         {"pairs_by_class", withGpos(gposTable(2, pairsFixed)), ""},
+        {"pairs_by_class_of_another_format", byClass([](Bytes& p) {
+             set16(p, 46, 3);
+             p.resize(48);
+         }),
+         ""},
         {"pairs_by_class_a_byte_short", byClass([](Bytes& p) { p.pop_back(); }), kKernOutside},
         {"pairs_by_class_values_past", byClass([](Bytes& p) { set16(p, 14, 0x7FFF); }),
          kKernOutside},

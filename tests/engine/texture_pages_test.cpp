@@ -132,4 +132,26 @@ TEST_F(TexturePages, ABrokenPageIsReadOnceUntilTheCacheIsCleared) {
     EXPECT_NE(textures().get("b.png")->region(), nullptr);
 }
 
+// A picture listed with no place on its page and no parts is one warning, and loads from its own
+// file.
+TEST_F(TexturePages, APictureWithNeitherAPlaceNorPartsLoadsFromItsOwnFile) {
+    picture("x.png", 30, 20);
+    std::ofstream(folder_ / "pages.txt") << "# booboo-clinic texture pages 2\n"
+                                            "page page-a.png 64 32\n"
+                                            "page-a.png 0 0 0 0 0 0 30 20 30 20 alpha x.png\n"
+                                            "# end: 2 lines\n";
+    std::vector<std::string> warnings;
+    events().setSink([&](const std::string& line) { warnings.push_back(line); });
+    for (int i = 0; i < 2; ++i) {
+        auto x = textures().get("x.png");
+        EXPECT_EQ(x->region(), nullptr);
+        EXPECT_EQ(x->width(), 30);
+        EXPECT_FALSE(x->isPlaceholder());
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("pages.txt (x.png has neither a place nor parts)"),
+              std::string::npos)
+        << warnings[0];
+}
+
 }  // namespace

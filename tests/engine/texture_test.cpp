@@ -504,6 +504,19 @@ TEST_F(TextRasterizerTest, DamagedFontGivesPlaceholderReportedOnce) {
     EXPECT_EQ(linesMentioning(kFallbackFontFile), 1);
 }
 
+// The fuzzer's way in: a font given as bytes draws as the same font by name; refused bytes give
+// the placeholder, and nothing is reported for them.
+TEST_F(TextRasterizerTest, FontBytesDrawAsTheFontByName) {
+    auto bytes = readFile(folder_ / kFallbackFontFile);
+    LabelStyle s = style();
+    s.glow = true;
+    EXPECT_EQ(rasterizeTextWithFont("given.ttf", bytes, "Boo", s)->pixels(),
+              rasterizeText("Boo", s)->pixels());
+    bytes.resize(bytes.size() / 2);
+    EXPECT_TRUE(rasterizeTextWithFont("given.ttf", bytes, "Boo", s)->isPlaceholder());
+    EXPECT_TRUE(lines_.empty());
+}
+
 TEST_F(TextRasterizerTest, MalformedUtf8StillRenders) {
     auto t = rasterizeText(std::string("Bo\xC3", 3), style());
     EXPECT_GT(t->width(), 0);
