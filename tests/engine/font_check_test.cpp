@@ -527,6 +527,25 @@ Bytes pairsByClass(size_t cutTo = SIZE_MAX) {
     return p;
 }
 
+// Pair adjustments that make the check step through 16384 covered glyphs each, all the lookup's
+// subtables one and the same: 256 of them are as many steps as a font may take, 257 too many.
+Bytes manySteps(uint16_t subtables) {
+    const uint16_t covered = 16384;
+    const uint32_t coverage = 10 + 2 * covered;
+    Bytes pairs;
+    put16(pairs, 1), put16(pairs, coverage), put16(pairs, 4), put16(pairs, 0), put16(pairs, 0);
+    for (int i = 0; i < covered; ++i) put16(pairs, coverage);  // every pair set: none
+    put16(pairs, 1), put16(pairs, covered);
+    for (int i = 0; i < covered; ++i) put16(pairs, 1);
+    Bytes g;
+    put16(g, 1), put16(g, 0), put16(g, 0), put16(g, 0), put16(g, 10);
+    put16(g, 1), put16(g, 4);
+    put16(g, 2), put16(g, 0), put16(g, subtables);
+    for (int s = 0; s < subtables; ++s) put16(g, 6 + 2 * uint32_t{subtables});
+    g.insert(g.end(), pairs.begin(), pairs.end());
+    return g;
+}
+
 std::vector<FontCase> kerningCases() {
     auto withKern = [](Bytes kern) { return [=](SmallFont& f) { f.tables["kern"] = kern; }; };
     auto withGpos = [](Bytes gpos) { return [=](SmallFont& f) { f.tables["GPOS"] = gpos; }; };
@@ -576,6 +595,8 @@ std::vector<FontCase> kerningCases() {
          },
          ""},
         {"gpos_of_3", withGpos({0, 1, 0}), kKernOutside},
+        {"kerning_of_the_most_steps", withGpos(manySteps(256)), ""},
+        {"kerning_of_too_many_steps", withGpos(manySteps(257)), "kerning too large"},
         {"gpos_of_another_version", withGpos(otherVersion), ""},
         {"gpos_of_another_minor_version", withGpos(otherMinor), ""},
         {"gpos_header_cut", withGpos(gposCut), kKernOutside},
