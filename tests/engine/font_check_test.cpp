@@ -575,6 +575,11 @@ std::vector<FontCase> kerningCases() {
     set16(uncovered, 16, 0);  // a coverage of no glyph: nothing further is read
     Bytes setPast = pairsByGlyph();
     set16(setPast, 12, 0xFFF0);
+    // The coverage as a list of 3 glyphs after the pair sets, whole and a byte short.
+    Bytes listCoverage = pairsByGlyph();
+    set16(listCoverage, 2, 34);
+    for (uint16_t v : {1, 3, 1, 2, 3}) put16(listCoverage, v);
+    Bytes listCoverageCut(listCoverage.begin(), listCoverage.end() - 1);
     // The coverage as a range, 1..2 from index 0, after the pair sets.
     Bytes rangeCoverage = pairsByGlyph();
     set16(rangeCoverage, 2, 34);
@@ -606,6 +611,9 @@ std::vector<FontCase> kerningCases() {
         {"gpos_single_adjustment_not_read", withGpos(gposTable(1, {})), ""},
         {"pairs_by_glyph", withGpos(gposTable(2, pairsByGlyph())), ""},
         {"pairs_by_glyph_range_coverage", withGpos(gposTable(2, rangeCoverage)), ""},
+        {"pairs_by_glyph_list_coverage", withGpos(gposTable(2, listCoverage)), ""},
+        {"pairs_by_glyph_list_coverage_a_byte_short", withGpos(gposTable(2, listCoverageCut)),
+         kKernOutside},
         {"pairs_by_glyph_a_byte_short", withGpos(gposTable(2, pairsByGlyph(33))), kKernOutside},
         {"pairs_by_glyph_set_past", withGpos(gposTable(2, setPast)), kKernOutside},
         {"pairs_by_glyph_uncovered", withGpos(gposTable(2, uncovered)), ""},

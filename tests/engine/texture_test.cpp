@@ -811,6 +811,16 @@ std::vector<LabelCase> labelCases() {
     auto none = [](LabelStyle&) {};
     auto font = [](const char* name) { return [=](LabelStyle& s) { s.fontName = name; }; };
     return {
+        {"defaults", "Boo", [](LabelStyle& s) { s = LabelStyle{}; },
+         "4258e621564c86c51ad10a81f7c22d92a57dc21f715727967e05052cdafcced0"},
+        {"default_shadow", "Boo", [](LabelStyle& s) { s.shadow = true; },
+         "4e3bd490fe7a8db5159334be2620998f408f42ee8d1b87ff75b677eb290ccf4c"},
+        {"ink_left_of_the_pen", "jog", none,
+         "87835b5d48b4b9df72698b08cce7a32fecab66cf70115d612ee8a30af7270e28"},
+        {"spaces_after", "Hi   ", none,
+         "7698ea0b720881d187e367eb1ecdbf1af5097088e24a1df0672bcbc9a04f3987"},
+        {"an_empty_line_between", "Boo\n\nBoo!", none,
+         "1653e7a746882d49127d6f80edd62c4632c50282c7f1e85a445917a140e5011f"},
         {"plain", "Boo", none, "2fd5313e9fecbc1acf1af81da6c4513816517a9b37e689b1aa3c474a8dce12b0"},
         {"lines_centred_on_the_widest", "Hi\nthere\nyou", none,
          "50c1507bd4512c9bd0dd087d3c5831c35a487743acd2e936478f09552b215663"},
