@@ -811,10 +811,10 @@ TEST(FontCheck, TheDirectoryIsReadOnlyInsideTheFile) {
     set32(toTheEnd, 12 + 12, static_cast<uint32_t>(good.size() - get32(good, 12 + 8)));
     EXPECT_EQ(problemOf(toTheEnd), "");
     Bytes oddTag = good;
-    oddTag[12] = 0x01, oddTag[13] = 0x7F;
+    oddTag[12] = 0x1F, oddTag[13] = 0x20, oddTag[14] = 0x7E, oddTag[15] = 0x7F;
     set32(oddTag, 12 + 12, 0xFFFFFF);
     EXPECT_EQ(problemOf(oddTag),
-              "table '??ap' outside the file of " + std::to_string(good.size()) + " bytes");
+              "table '? ~?' outside the file of " + std::to_string(good.size()) + " bytes");
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ TEST_F(TextureCacheTest, ScreenshotIntoAMissingFolderFailsWithOneLine) {
 struct BadBytes {
     const char* name;
     std::vector<uint8_t> bytes;
+    std::string why;  // the reason reported
 };
 
 class DamagedPictureTest : public AssetFolderTest,
@@ -195,8 +196,10 @@ class DamagedPictureTest : public AssetFolderTest,
 TEST_P(DamagedPictureTest, GivesPlaceholderReportedOnceByName) {
     std::string file = std::string(GetParam().name) + ".png";
     writeFile(folder_ / file, GetParam().bytes);
-    EXPECT_EQ(TextureCache::decodePng(file, GetParam().bytes.data(), GetParam().bytes.size()),
+    std::string why;
+    EXPECT_EQ(TextureCache::decodePng(file, GetParam().bytes.data(), GetParam().bytes.size(), &why),
               nullptr);
+    EXPECT_EQ(why, GetParam().why);
     EXPECT_TRUE(textures().get(file)->isPlaceholder());
     EXPECT_TRUE(textures().get(file)->isPlaceholder());
     ASSERT_EQ(lines_.size(), 1u);
@@ -280,17 +283,35 @@ std::vector<uint8_t> readFile(const fs::path& path) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, DamagedPictureTest,
     ::testing::Values(
-        BadBytes{"empty", {}},
-        BadBytes{"garbage", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', 0, 1, 2}},
-        BadBytes{"signature_only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},
-        BadBytes{"truncated", truncatedPng()}, BadBytes{"tga", tga(4, 4)},
-        BadBytes{"wider_than_4096", encodePng(std::vector<uint8_t>(4097 * 4, 255), 4097, 1)},
-        BadBytes{"taller_than_4096", encodePng(std::vector<uint8_t>(4097 * 4, 255), 1, 4097)},
+        BadBytes{"empty", {}, "not a PNG picture"},
+        BadBytes{
+            "garbage", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', 0, 1, 2}, "not a PNG picture"},
+        BadBytes{"signature_only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, "PNG cut short"},
+        BadBytes{
+            "signature_a_byte_short", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a}, "not a PNG picture"},
+        BadBytes{"truncated", truncatedPng(), "PNG chunk runs past the end"},
+        BadBytes{"tga", tga(4, 4), "not a PNG picture"},
+        BadBytes{"wider_than_4096", encodePng(std::vector<uint8_t>(4097 * 4, 255), 4097, 1),
+                 "4097 x 1 pixels, more than 4096 x 4096"},
+        BadBytes{"taller_than_4096", encodePng(std::vector<uint8_t>(4097 * 4, 255), 1, 4097),
+                 "1 x 4097 pixels, more than 4096 x 4096"},
+        BadBytes{"no_width", rechunked([](auto& c) { c[0].data[3] = 0; }), "PNG without pixels"},
+        BadBytes{"no_height", rechunked([](auto& c) { c[0].data[7] = 0; }), "PNG without pixels"},
+        BadBytes{"header_a_byte_long", rechunked([](auto& c) { c[0].data.push_back(0); }),
+                 "PNG does not start with its header"},
         BadBytes{"empty_data_chunk_first",
-                 readFile(fs::path(BOOBOO_TEST_DATA) / "pictures" / "empty-idat-first.png")},
-        BadBytes{"only_an_empty_data_chunk", rechunked([](auto& c) { c[1] = kEmptyData; })},
-        BadBytes{"header_not_first", rechunked([](auto& c) { std::swap(c[0], c[1]); })},
-        BadBytes{"chunk_past_the_end", chunkPastTheEnd()}),
+                 readFile(fs::path(BOOBOO_TEST_DATA) / "pictures" / "empty-idat-first.png"),
+                 "PNG image data starts with an empty chunk"},
+        BadBytes{"only_an_empty_data_chunk", rechunked([](auto& c) { c[1] = kEmptyData; }),
+                 "PNG image data starts with an empty chunk"},
+        BadBytes{"no_data_chunk", rechunked([](auto& c) { c.erase(c.begin() + 1); }),
+                 "PNG without image data"},
+        BadBytes{"no_end_chunk", rechunked([](auto& c) { c.pop_back(); }), "PNG cut short"},
+        BadBytes{"data_not_compressed", rechunked([](auto& c) { c[1].data.assign(20, 7); }),
+                 "not a readable PNG picture"},
+        BadBytes{"header_not_first", rechunked([](auto& c) { std::swap(c[0], c[1]); }),
+                 "PNG does not start with its header"},
+        BadBytes{"chunk_past_the_end", chunkPastTheEnd(), "PNG chunk runs past the end"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // PNGs the checks before decoding must let through.
