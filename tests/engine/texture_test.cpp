@@ -538,6 +538,21 @@ TEST_F(TextRasterizerTest, FontBytesDrawAsTheFontByName) {
     EXPECT_TRUE(lines_.empty());
 }
 
+// Wider than a texture may be: the placeholder, and the font named once. Its half draws.
+TEST_F(TextRasterizerTest, ALabelOver4096PixelsWideIsThePlaceholder) {
+    auto half = rasterizeText(std::string(60, 'm'), style(48));
+    ASSERT_FALSE(half->isPlaceholder());
+    ASSERT_GT(half->width(), 2048 + 100);
+    ASSERT_LT(half->width(), 4096 - 100);
+    EXPECT_TRUE(rasterizeText(std::string(120, 'm'), style(48))->isPlaceholder());
+    EXPECT_TRUE(rasterizeText(std::string(121, 'm'), style(48))->isPlaceholder());
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(
+        lines_[0].find(std::string(kFallbackFontFile) + " (metrics give a label over 4096 pixels)"),
+        std::string::npos)
+        << lines_[0];
+}
+
 TEST_F(TextRasterizerTest, MalformedUtf8StillRenders) {
     auto t = rasterizeText(std::string("Bo\xC3", 3), style());
     EXPECT_GT(t->width(), 0);
@@ -884,6 +899,8 @@ std::vector<LabelCase> labelCases() {
          "176f3a5f2ef0655e98875296a8acf582faa68350b0a0b836dcff90a360d4c071"},
         {"utf8_of_every_length", "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", none,
          "aa3458fcc0f4faabe65022a064001a0d523e3d7d489800ac5767ce664b78a56e"},
+        {"utf8_cut_at_the_end", "Boo\xF0\x9F\x98", none,
+         "8d6796a1f37a9149f5daac4b3651b317f0e4be9101f2644bab14a91a050a2abc"},
         {"utf8_broken", "A\xC3(\xE2\x82\xF0\x9F\x98\xFF\x80", none,
          "0ac7b08891294ae1f590ee6b024594e929e2f4e2aa8043e1884ff6e9032b967b"},
         {"font_file_ttf", "Boo", font("NoO.ttf"),
