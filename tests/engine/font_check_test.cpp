@@ -406,6 +406,20 @@ Bytes formatTwelve(uint16_t format, uint32_t groups, size_t stored) {
     return m;
 }
 
+// Two subtables: stb_truetype keeps the last Unicode one, and every Unicode one's offset must lie
+// in the table.
+Bytes twoMaps(const Bytes& first, uint16_t firstPlatform, const Bytes& second,
+              uint16_t secondPlatform) {
+    Bytes cmap;
+    put16(cmap, 0), put16(cmap, 2);
+    put16(cmap, firstPlatform), put16(cmap, 3), put32(cmap, 20);
+    put16(cmap, secondPlatform), put16(cmap, 3),
+        put32(cmap, 20 + static_cast<uint32_t>(first.size()));
+    cmap.insert(cmap.end(), first.begin(), first.end());
+    cmap.insert(cmap.end(), second.begin(), second.end());
+    return cmap;
+}
+
 std::vector<FontCase> characterMapCases() {
     auto withMap = [](Bytes subtable, uint16_t platform = 3, uint16_t encoding = 1) {
         return [=](SmallFont& f) {
@@ -440,6 +454,21 @@ std::vector<FontCase> characterMapCases() {
          kCmapOutside},
         {"subtable_of_1_byte",
          [](SmallFont& f) { f.tables["cmap"] = SmallFont::characterMap({4}); }, kCmapOutside},
+        {"the_last_unicode_map_is_read",
+         [](SmallFont& f) {
+             f.tables["cmap"] = twoMaps(formatTwelve(2, 0, 16), 0, SmallFont::segmentMap(), 0);
+         },
+         ""},
+        {"the_last_unicode_map_is_read_of_an_unknown_format",
+         [](SmallFont& f) {
+             f.tables["cmap"] = twoMaps(SmallFont::segmentMap(), 0, formatTwelve(2, 0, 16), 0);
+         },
+         "character map format 2 not supported"},
+        {"a_later_map_of_another_platform_is_not_read",
+         [](SmallFont& f) {
+             f.tables["cmap"] = twoMaps(SmallFont::segmentMap(), 0, formatTwelve(2, 0, 16), 1);
+         },
+         ""},
         {"format_0", withMap(formatZero(262)), ""},
         {"format_0_longer_than_stored", withMap(formatZero(263)), kCmapOutside},
         {"format_6", withMap(formatSix(3, 16)), ""},
