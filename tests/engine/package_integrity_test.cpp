@@ -126,6 +126,32 @@ TEST_F(IntegrityTest, ADamagedListChecksNothingAndSaysSo) {
     EXPECT_NE(lines_[0].find("asset damaged: integrity.txt"), std::string::npos) << lines_[0];
 }
 
+// A listed file grown past what its kind may hold is unreadable, not read to check it; a list that
+// cannot be read (here a folder) checks nothing and says so once.
+TEST_F(IntegrityTest, AListedFileTooLargeForItsKindIsUnreadable) {
+    const std::string big(4 * 1024 * 1024 + 1, 'x');
+    write("big.txt", big);
+    writeList({{"tool.png", "the real picture"}, {"big.txt", big}});
+    locator_.setRoot(folder_);
+    EXPECT_FALSE(locator_.resolve("big.txt"));
+    EXPECT_FALSE(locator_.read("big.txt"));
+    EXPECT_TRUE(locator_.read("tool.png"));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("asset unreadable: big.txt ("), std::string::npos) << lines_[0];
+}
+
+TEST_F(IntegrityTest, AListThatDoesNotReadChecksNothing) {
+    fs::remove(folder_ / engine::AssetLocator::kIntegrityFile);
+    fs::create_directories(folder_ / engine::AssetLocator::kIntegrityFile);
+    write("tool.png", "anything at all");
+    locator_.setRoot(folder_);
+    EXPECT_TRUE(locator_.read("tool.png"));
+    EXPECT_FALSE(locator_.isPackaged("tool.png"));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("asset damaged: integrity.txt ("), std::string::npos) << lines_[0];
+    EXPECT_NE(lines_[0].find("; nothing is checked)"), std::string::npos) << lines_[0];
+}
+
 // The generator writes the list with the files; a file changed without running it again would
 // be refused by the game, so every packaged file must match.
 TEST(PackagedFiles, EveryListedFileMatchesTheList) {
