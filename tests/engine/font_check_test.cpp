@@ -197,7 +197,10 @@ TEST(FontCheck, TheSmallFontsGlyphsAreDrawableInTheirOutlinesBoxes) {
         ASSERT_EQ(result.problem, "");
         ASSERT_EQ(result.numGlyphs(), 5);
         EXPECT_EQ(result.damagedGlyphs(), 0);
-        for (int g : {0, 4}) EXPECT_FALSE(result.glyphs[g].outlined) << g;
+        for (int g : {0, 4}) {
+            EXPECT_FALSE(result.glyphs[g].outlined) << g;
+            EXPECT_EQ(boxOf(result.glyphs[g]), (Box{0, 0, 0, 0})) << g;
+        }
         for (int g : {1, 2, 3}) EXPECT_TRUE(result.glyphs[g].outlined) << g;
         // The stored box and the points, whichever reaches further.
         EXPECT_EQ(boxOf(result.glyphs[1]), (Box{0, 0, 500, 700}));

@@ -344,7 +344,7 @@ TEST_F(TextureCacheTest, SoundPicturesNearTheLimitsDecode) {
 
 TEST_F(TextureCacheTest, PictureBeyondTheBudgetIsReportedAndReplaced) {
     constexpr size_t kPicture = 16 * 16 * 4;
-    TextureCache cache(2 * kPicture + kPicture / 2);
+    TextureCache cache(2 * kPicture);  // two fit exactly
     for (const char* name : {"a.png", "b.png", "c.png"}) {
         writeFile(folder_ / name, encodePng(std::vector<uint8_t>(kPicture, 77), 16, 16));
     }
@@ -849,6 +849,8 @@ std::vector<LabelCase> labelCases() {
     return {
         {"defaults", "Boo", [](LabelStyle& s) { s = LabelStyle{}; },
          "4258e621564c86c51ad10a81f7c22d92a57dc21f715727967e05052cdafcced0"},
+        {"default_glow", "Boo", [](LabelStyle& s) { s.glow = true; },
+         "e838bc1e2a537c9ccb2632c19ad957df5df5290666b8747edb9419b230d9b681"},
         {"default_shadow", "Boo", [](LabelStyle& s) { s.shadow = true; },
          "4e3bd490fe7a8db5159334be2620998f408f42ee8d1b87ff75b677eb290ccf4c"},
         {"ink_left_of_the_pen", "jog", none,
