@@ -39,6 +39,9 @@ void set32(Bytes& b, size_t at, uint32_t v) {
     set16(b, at, v >> 16);
     set16(b, at + 2, v & 0xFFFF);
 }
+uint32_t get16(const Bytes& b, size_t at) {
+    return uint32_t{b.at(at)} << 8 | b.at(at + 1);
+}
 uint32_t get32(const Bytes& b, size_t at) {
     return uint32_t{b.at(at)} << 24 | uint32_t{b.at(at + 1)} << 16 | uint32_t{b.at(at + 2)} << 8 |
            b.at(at + 3);
@@ -100,6 +103,7 @@ struct SmallFont {
     std::vector<Bytes> glyphs = {{}, square(), movedByBytes(), movedAndTurned(), {}};
     bool longLocations = false;
     std::vector<std::string> leaveOut;
+    std::function<void(Bytes&)> changeLocations;  // on the locations as built
 
     SmallFont() {
         Bytes head = zeros(54);
@@ -150,6 +154,7 @@ struct SmallFont {
         }
         longLocations ? put32(loca, static_cast<uint32_t>(glyf.size()))
                       : put16(loca, static_cast<uint32_t>(glyf.size() / 2));
+        if (changeLocations) changeLocations(loca);
         if (!all.count("loca")) all["loca"] = loca;
         if (!all.count("glyf")) all["glyf"] = glyf;
         if (longLocations) set16(all["head"], 50, 1);
@@ -731,6 +736,21 @@ std::vector<int> range(int from, int to) {
     return all;
 }
 
+// A change to the glyph locations, entry by entry, in the units of either format.
+std::function<void(SmallFont&)> locations(
+    std::function<void(std::function<uint32_t(size_t)>, std::function<void(size_t, uint32_t)>)>
+        change) {
+    return [=](SmallFont& f) {
+        f.changeLocations = [=](Bytes& loca) {
+            const size_t width = loca.size() / 6;  // 6 entries of 2 or 4 bytes
+            change([&](size_t i) { return width == 2 ? get16(loca, 2 * i) : get32(loca, 4 * i); },
+                   [&](size_t i, uint32_t v) {
+                       width == 2 ? set16(loca, 2 * i, v) : set32(loca, 4 * i, v);
+                   });
+        };
+    };
+}
+
 std::vector<GlyphCase> glyphCases() {
     auto onSquare = [](std::function<void(Bytes&)> change) {
         return [=](SmallFont& f) { change(f.glyphs[1]); };
@@ -760,6 +780,11 @@ std::vector<GlyphCase> glyphCases() {
          theSquareAndItsUsers},
         {"box_turned_right_to_left", onSquare([](Bytes& g) { set16(g, 2, 600); }),
          theSquareAndItsUsers},
+        // Glyph 4's start after its end, or its end past the glyph table.
+        {"locations_backwards", locations([](auto get, auto set) { set(5, get(4) - 1); }), {4}},
+        {"location_past_the_glyph_table",
+         locations([](auto get, auto set) { set(5, get(5) + 1); }),
+         {4}},
         {"glyph_shorter_than_its_header", [](SmallFont& f) { f.glyphs[4] = zeros(8); }, {4}},
         {"component_of_itself", [](SmallFont& f) { set16(f.glyphs[2], 12, 2); }, {2}},
         {"component_past_the_glyphs", [](SmallFont& f) { set16(f.glyphs[2], 12, 5); }, {2}},
