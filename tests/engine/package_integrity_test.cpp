@@ -1,6 +1,7 @@
 // The packaged files checked against the asset generator's list of sizes and SHA-256 sums
 // before anything decodes them: a damaged or swapped file is one warning and then as missing.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -61,6 +62,24 @@ TEST(Sha256, LengthsAroundThePadding) {
         for (size_t i = 0; i < c.size; ++i) text += static_cast<char>((i * 7 + 3) & 0xFF);
         EXPECT_EQ(sha(text), c.digest) << c.size << " bytes";
     }
+}
+
+// The bytes end where a page the process may not read begins: reading one past the end of a file's
+// bytes would stop the game, so every length ending there must give the digest of its copy.
+TEST(Sha256, ReadsNoBytePastTheEnd) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* pages =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    auto* bytes = static_cast<uint8_t*>(pages);
+    for (size_t i = 0; i < page; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
+    ASSERT_EQ(mprotect(bytes + page, page, PROT_NONE), 0);
+    for (size_t size = 0; size <= 130; ++size) {
+        const uint8_t* data = bytes + page - size;
+        std::string copy(reinterpret_cast<const char*>(data), size);
+        EXPECT_EQ(engine::sha256Hex(data, size), sha(copy)) << size;
+    }
+    munmap(pages, 2 * page);
 }
 
 class IntegrityTest : public testsupport::FreshRuntime {
