@@ -803,6 +803,18 @@ std::vector<GlyphCase> glyphCases() {
         {"components_of_65534_points",
          [](SmallFont& f) { f.glyphs[4] = madeOf(std::vector<int>(9362, 1)); },
          {}},
+        {"components_of_65536_points",
+         [](SmallFont& f) {
+             Bytes line;  // a glyph of 2 points
+             put16(line, 1), put16(line, 0), put16(line, 0), put16(line, 10), put16(line, 0);
+             put16(line, 1), put16(line, 0);
+             line.insert(line.end(), {1 | 16 | 32, 1 | 2 | 16 | 32, 10});
+             f.glyphs[0] = line;
+             std::vector<int> parts(9362, 1);
+             parts.push_back(0);
+             f.glyphs[4] = madeOf(parts);
+         },
+         {}},
         {"components_of_65541_points",
          [](SmallFont& f) { f.glyphs[4] = madeOf(std::vector<int>(9363, 1)); },
          {4}},
