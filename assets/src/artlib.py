@@ -158,8 +158,8 @@ def face(cx, cy, s, mood="happy", eye_gap=None):
     if mood in ("happy", "sad", "wow"):
         for ex in (cx - eg, cx + eg):
             out.append(ellipse(ex, cy, er, er * 1.15, WHITE, OUTLINE, max(1.5, s * 0.05)))
-            out.append(circle(ex + er * 0.15, cy + er * 0.15, er * 0.6, "#3b2418", None, 0))
-            out.append(circle(ex + er * 0.35, cy - er * 0.15, er * 0.22, WHITE, None, 0))
+            out.append(circle(ex + er * 0.15, cy + er * 0.15, er * 0.6, "#3b2418", None))
+            out.append(circle(ex + er * 0.35, cy - er * 0.15, er * 0.22, WHITE, None))
     elif mood == "squint":
         for ex in (cx - eg, cx + eg):
             out.append(path("M%s %s Q%s %s %s %s" % (f(ex - er), f(cy + er * 0.2), f(ex), f(cy - er * 0.9),
@@ -176,8 +176,8 @@ def face(cx, cy, s, mood="happy", eye_gap=None):
         out.append(path("M%s %s Q%s %s %s %s Z" % (f(cx - mw), f(my - mw * 0.2), f(cx), f(my + mw * 1.1),
                                                    f(cx + mw), f(my - mw * 0.2)), "#c2414b", OUTLINE, sw))
     # rosy cheeks
-    out.append(ellipse(cx - eg * 1.55, cy + s * 0.3, s * 0.13, s * 0.08, "#ff8a8a", None, 0, opacity=0.6))
-    out.append(ellipse(cx + eg * 1.55, cy + s * 0.3, s * 0.13, s * 0.08, "#ff8a8a", None, 0, opacity=0.6))
+    out.append(ellipse(cx - eg * 1.55, cy + s * 0.3, s * 0.13, s * 0.08, "#ff8a8a", None, opacity=0.6))
+    out.append(ellipse(cx + eg * 1.55, cy + s * 0.3, s * 0.13, s * 0.08, "#ff8a8a", None, opacity=0.6))
     return "".join(out)
 
 

@@ -186,10 +186,10 @@ def sore_nail_bed(n, prefix="h", fingers=None, nails=None):
     w, h = NAIL_SIZE[n]
     rot = finger_tilt(n, fingers)
     return g([
-        ellipse(x, Y(y), w * 0.95, h * 0.85, "url(#%ssore)" % prefix, None, 0),
+        ellipse(x, Y(y), w * 0.95, h * 0.85, "url(#%ssore)" % prefix, None),
         '<rect x="%s" y="%s" width="%s" height="%s" rx="%s" fill="#ff9aa2" stroke="#e0607a" stroke-width="5"/>' % (
             f(x - w / 2), f(Y(y) - h / 2), f(w), f(h), f(w * 0.45)),
-        ellipse(x - w * 0.15, Y(y) - h * 0.2, w * 0.16, h * 0.12, WHITE, None, 0, opacity=0.5),
+        ellipse(x - w * 0.15, Y(y) - h * 0.2, w * 0.16, h * 0.12, WHITE, None, opacity=0.5),
     ], transform="rotate(%s %s %s)" % (f(rot), f(x), f(Y(y))))
 
 
@@ -204,7 +204,7 @@ def nail_shape(cx, cy, w, h, rot, fill="#ffc4cf", sw=5):
         # half-moon at the base
         path("M%s %s Q%s %s %s %s" % (f(cx - w * 0.25), f(cy + h * 0.36), f(cx), f(cy + h * 0.12),
                                       f(cx + w * 0.25), f(cy + h * 0.36)), None, "#fff0f2", sw, opacity=0.8),
-        ellipse(cx - w * 0.2, cy - h * 0.05, w * 0.09, h * 0.22, WHITE, None, 0, opacity=0.7),
+        ellipse(cx - w * 0.2, cy - h * 0.05, w * 0.09, h * 0.22, WHITE, None, opacity=0.7),
     ], transform="rotate(%s %s %s)" % (f(rot), f(cx), f(cy)))
 
 

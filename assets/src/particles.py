@@ -12,17 +12,17 @@ from artlib import svg_doc, circle, path, rad_grad, star, f
 # textures: soft dot, sparkle star, water droplet, warm puff
 TEXTURES = {
     "particle_drop.png": (24, 32, lambda: (
-        path("M12 2 C20 13 22 18 22 21 A10 10 0 0 1 2 21 C2 18 4 13 12 2 Z", "url(#d)", None, 0) +
-        circle(8, 20, 2.5, "#ffffff", None, 0, opacity=0.9),
+        path("M12 2 C20 13 22 18 22 21 A10 10 0 0 1 2 21 C2 18 4 13 12 2 Z", "url(#d)", None) +
+        circle(8, 20, 2.5, "#ffffff", None, opacity=0.9),
         rad_grad("d", 0.5, 0.6, 0.6, [(0, "#ffffff"), (1, "#9fdcff", 0.9)]))),
     "particle_puff.png": (32, 32, lambda: (
-        circle(16, 16, 15, "url(#p)", None, 0),
+        circle(16, 16, 15, "url(#p)", None),
         rad_grad("p", 0.5, 0.5, 0.5, [(0, "#ffffff", 0.95), (0.5, "#ffffff", 0.55), (1, "#ffffff", 0)]))),
 }
 
 STAR_TEX = (32, 32, lambda: (
-    circle(16, 16, 15, "url(#s)", None, 0) +
-    path("M16 1 Q18 14 31 16 Q18 18 16 31 Q14 18 1 16 Q14 14 16 1 Z", "#ffffff", None, 0),
+    circle(16, 16, 15, "url(#s)", None) +
+    path("M16 1 Q18 14 31 16 Q18 18 16 31 Q14 18 1 16 Q14 14 16 1 Z", "#ffffff", None),
     rad_grad("s", 0.5, 0.5, 0.5, [(0, "#ffffff", 0.9), (0.4, "#ffffff", 0.35), (1, "#ffffff", 0)])))
 
 

@@ -35,7 +35,7 @@ def sticker():
     corner of a level card."""
     return "".join([
         circle(32, 33, 28, WHITE, OUTLINE, 5),
-        circle(32, 33, 22, "#fff6cf", None, 0),
+        circle(32, 33, 22, "#fff6cf", None),
         star(32, 34, 19, 8.5, P["yellow"], OUTLINE, 4),
         gloss(24, 24, 5, 2.5, -30, 0.8),
     ])

@@ -21,7 +21,7 @@ BRUISE_AT = {1: (791, 943), 2: (523, 885), 3: (311, 804), 4: (174, 618)}
 def wound_glow(n):
     x, y = WOUND_AT[n]
     w, h = NAIL_SIZE[n]
-    return ellipse(x, Y(y), w * 0.68, h * 0.56, "url(#wd)", None, 0)
+    return ellipse(x, Y(y), w * 0.68, h * 0.56, "url(#wd)", None)
 
 
 def leg(n):
@@ -48,7 +48,7 @@ def dust():
     for i in range(90):
         x = rnd.uniform(60, 930)
         y = rnd.uniform(40, 1040)
-        spots.append(circle(x, y, rnd.uniform(3, 8), "#5c3a1e", None, 0))
+        spots.append(circle(x, y, rnd.uniform(3, 8), "#5c3a1e", None))
     # solid and dark: the washing fades the whole picture, and what is left of it near the end
     # must still show that the washing is not done
     body = ('<clipPath id="hc">%s</clipPath>' % hand.silhouette()) + g(
@@ -84,7 +84,7 @@ def bruise(n):
         dx = max(-22, min(22, WOUND_AT[n][0] - BRUISE_AT[n][0]))
         dy = max(-22, min(22, BRUISE_AT[n][1] - WOUND_AT[n][1]))
         rx = min(w * 0.78, 63 - abs(dx))
-        glow = ellipse(cx + dx, cy + dy, rx, min(h * 0.74, 73 - abs(dy)), "url(#br)", None, 0)
+        glow = ellipse(cx + dx, cy + dy, rx, min(h * 0.74, 73 - abs(dy)), "url(#br)", None)
         body = g([
             # little "ouch" marks
             path("M%s %s l-14 -10 M%s %s l-16 2 M%s %s l14 -10 M%s %s l16 2" % (
@@ -107,13 +107,13 @@ def smear(n):
         parts = []
         for i in range(6):
             parts.append(blob(cx + rnd.uniform(-30, 30), cy + rnd.uniform(-40, 40), rnd.uniform(14, 24), 7,
-                              200 + n * 10 + i, 0.3, "#a47148", None, 0, ))
+                              200 + n * 10 + i, 0.3, "#a47148", None))
         for i in range(3):
             parts.append(blob(cx + rnd.uniform(-22, 22), cy + rnd.uniform(-30, 30), rnd.uniform(9, 14), 6,
-                              300 + n * 10 + i, 0.25, "#e2434f", None, 0))
+                              300 + n * 10 + i, 0.25, "#e2434f", None))
         for i in range(14):
             parts.append(circle(cx + rnd.uniform(-45, 45), cy + rnd.uniform(-55, 55), rnd.uniform(2.5, 5),
-                                "#6e4a2c", None, 0))
+                                "#6e4a2c", None))
         return g(g(parts, opacity=0.85), transform=rot(finger_tilt(n), cx, cy)), ""
     return fn
 
@@ -236,7 +236,7 @@ def water_film():
         path(smooth_closed([(25, 80), (50, 30), (110, 22), (158, 52), (165, 110), (120, 140), (60, 138), (28, 115)]),
              "url(#wf)", "#4aa8e8", 4, opacity=0.9),
         gloss(70, 55, 30, 10, -20, 0.8), gloss(125, 110, 14, 6, -20, 0.6),
-        circle(140, 45, 6, WHITE, None, 0, opacity=0.8),
+        circle(140, 45, 6, WHITE, None, opacity=0.8),
     ]
     defs = lin_grad("wf", 0, 0, 0, 1, [(0, "#bfe9ff", 0.75), (1, "#6cc3ff", 0.55)])
     return "".join(body), defs
@@ -262,7 +262,7 @@ def graze(fill_main="#ff7a7a", coat=False):
                       ("#b4b4b4" if coat else "#e05563"), 4)]
         if coat:
             parts += [gloss(52, 38, 20, 8, -20, 0.8), gloss(92, 72, 10, 4, -20, 0.7),
-                      circle(100, 35, 4, WHITE, None, 0), circle(40, 70, 3, WHITE, None, 0)]
+                      circle(100, 35, 4, WHITE, None), circle(40, 70, 3, WHITE, None)]
         else:
             for i in range(5):
                 y = 35 + i * 9
@@ -275,14 +275,14 @@ def graze(fill_main="#ff7a7a", coat=False):
 
 
 def kato_mark():
-    return "".join([circle(30, 30, 16, "url(#km)", None, 0), circle(30, 30, 6, "#e2434f", None, 0)]), \
+    return "".join([circle(30, 30, 16, "url(#km)", None), circle(30, 30, 6, "#e2434f", None)]), \
         rad_grad("km", 0.5, 0.5, 0.5, [(0, "#ff6f7d", 0.9), (1, "#ff9aa2", 0)])
 
 
 def kato_piece():
     # a little wooden splinter sticking out of the skin
     return "".join([
-        circle(24, 46, 10, "#ff8a8a", None, 0, opacity=0.6),
+        circle(24, 46, 10, "#ff8a8a", None, opacity=0.6),
         path("M16 48 L40 6 Q46 2 50 8 L30 52 Z", "#c98b4f", OUTLINE, 4),
         path("M40 12 L34 26", None, "#f0c28b", 3),
     ]), ""
@@ -311,7 +311,7 @@ def ms_injury():
 
 
 def dot():
-    return circle(10, 10, 7, "#ff5a6e", "#d9364e", 2.5) + circle(8, 8, 2, WHITE, None, 0, opacity=0.7)
+    return circle(10, 10, 7, "#ff5a6e", "#d9364e", 2.5) + circle(8, 8, 2, WHITE, None, opacity=0.7)
 
 
 def blood():
@@ -335,7 +335,7 @@ def cream():
 def patch_plain():
     return circle(55, 55, 46, "url(#pp)", "#c98f5a", 4) + circle(55, 55, 22, "#f7e0c0", "#e0b98a", 3) + \
         "".join(circle(55 + 34 * math.cos(a * math.pi / 4), 55 + 34 * math.sin(a * math.pi / 4), 2.5, "#d8a878",
-                       None, 0) for a in range(8)), \
+                       None) for a in range(8)), \
         rad_grad("pp", 0.5, 0.45, 0.6, [(0, "#ffe9cc"), (1, "#f5cfa0")])
 
 
@@ -344,7 +344,7 @@ def patch_colour():
     parts.append(star(55, 56, 24, 11, PALETTE["yellow"], OUTLINE, 3.5))
     for i, c in enumerate(("#3aa0ff", "#4cd35f", "#ff9f1c", "#a66cff", "#2ec4b6", "#ff5a5f")):
         a = i * math.pi / 3 + 0.3
-        parts.append(circle(55 + 34 * math.cos(a), 55 + 34 * math.sin(a), 6, c, None, 0))
+        parts.append(circle(55 + 34 * math.cos(a), 55 + 34 * math.sin(a), 6, c, None))
     parts.append(gloss(38, 30, 12, 5, -30, 0.7))
     return "".join(parts), rad_grad("pc", 0.5, 0.45, 0.6, [(0, "#ffd1ea"), (1, "#ff8fc6")])
 

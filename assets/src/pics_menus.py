@@ -61,8 +61,8 @@ def monster(squint=False):
         # body
         path(smooth_closed([(45, 30), (72, 40), (82, 80), (78, 124), (60, 146), (30, 146), (12, 124), (8, 80),
                             (18, 40)]), "url(#mb)", OUTLINE, 6),
-        ellipse(45, 116, 20, 18, "#b9f5a8", None, 0, opacity=0.8),
-        circle(26, 100, 4, dark, None, 0), circle(66, 92, 5, dark, None, 0), circle(60, 124, 3.5, dark, None, 0),
+        ellipse(45, 116, 20, 18, "#b9f5a8", None, opacity=0.8),
+        circle(26, 100, 4, dark, None), circle(66, 92, 5, dark, None), circle(60, 124, 3.5, dark, None),
         gloss(28, 48, 10, 5, -30, 0.6),
     ]
     if squint:
@@ -72,8 +72,8 @@ def monster(squint=False):
     else:
         for x, y in MON_EYES:
             parts.append(ellipse(x, y, 11, 13, WHITE, OUTLINE, 4))
-            parts.append(circle(x + 1, y + 2, 6, "#2d1b12", None, 0))
-            parts.append(circle(x + 3, y - 1, 2.4, WHITE, None, 0))
+            parts.append(circle(x + 1, y + 2, 6, "#2d1b12", None))
+            parts.append(circle(x + 3, y - 1, 2.4, WHITE, None))
     parts.append(path("M34 88 Q45 100 56 88", None, OUTLINE, 5))
     parts.append(path("M41 92 l2 5 l3 -4", None, WHITE, 2.5))
     return "".join(parts), rad_grad("mb", 0.4, 0.35, 0.7, [(0, "#a4ef8f"), (1, col)])
@@ -82,16 +82,16 @@ def monster(squint=False):
 def monster_eyes():
     parts = []
     for x, y in MON_EYES:
-        parts.append(circle(x, y, 16, "url(#eg)", None, 0))
+        parts.append(circle(x, y, 16, "url(#eg)", None))
         parts.append(ellipse(x, y, 11, 13, "#fff9b0", "#ffcf3f", 3))
-        parts.append(circle(x + 1, y + 2, 5, "#ff8a00", None, 0))
+        parts.append(circle(x + 1, y + 2, 5, "#ff8a00", None))
     return "".join(parts), rad_grad("eg", 0.5, 0.5, 0.5, [(0, "#fff3a0", 0.9), (1, "#ffe066", 0)])
 
 
 # ---------------- backgrounds ----------------
 
 def wall(top, bottom, floor, deco_seed, w=768, h=1280, deco="cross"):
-    parts = [rect(0, 0, w, h, 0, "url(#wall)", None, 0)]
+    parts = [rect(0, 0, w, h, 0, "url(#wall)", None)]
     rnd = Lcg(deco_seed)
     for i in range(22):
         x, y = rnd.uniform(20, w - 20), rnd.uniform(20, h * 0.74)
@@ -101,11 +101,11 @@ def wall(top, bottom, floor, deco_seed, w=768, h=1280, deco="cross"):
             parts.append(path("M%s %s h%s M%s %s v%s" % (f(x - s), f(y), f(2 * s), f(x), f(y - s), f(2 * s)),
                               None, c, s * 0.7, opacity=0.8))
         elif deco == "star":
-            parts.append(star(x, y, s, s * 0.45, c, None, 0))
+            parts.append(star(x, y, s, s * 0.45, c, None))
         else:
-            parts.append(circle(x, y, s, c, None, 0, opacity=0.7))
-    parts.append(rect(0, h * 0.78, w, h * 0.22, 0, floor, None, 0))
-    parts.append(rect(0, h * 0.78 - 10, w, 20, 8, "#ffffff", None, 0, opacity=0.8))
+            parts.append(circle(x, y, s, c, None, opacity=0.7))
+    parts.append(rect(0, h * 0.78, w, h * 0.22, 0, floor, None))
+    parts.append(rect(0, h * 0.78 - 10, w, 20, 8, "#ffffff", None, opacity=0.8))
     return parts, lin_grad("wall", 0, 0, 0, 1, [(0, top), (1, bottom)])
 
 
@@ -114,22 +114,22 @@ def ms_bg():
     # soft clouds
     for x, y, s in ((140, 180, 1.0), (600, 120, 0.8), (520, 420, 0.6)):
         parts.append(g(path(smooth_closed([(-60, 20), (-50, -10), (-20, -30), (20, -28), (50, -10), (62, 20)]),
-                            WHITE, None, 0, opacity=0.8), transform="translate(%s %s) scale(%s)" % (f(x), f(y), f(s))))
+                            WHITE, None, opacity=0.8), transform="translate(%s %s) scale(%s)" % (f(x), f(y), f(s))))
     return "".join(parts), defs
 
 
 def ls_bg():
     parts, defs = wall("#ffe1f0", "#fff6e0", "#ffcf8a", 5, deco="star")
     # a soft round rug on the floor: nothing down there that could be taken for a button
-    parts.append(ellipse(384, 1214, 330, 44, "#ffdaa0", None, 0, opacity=0.7))
-    parts.append(ellipse(384, 1210, 280, 30, "#ffe6bd", None, 0, opacity=0.7))
+    parts.append(ellipse(384, 1214, 330, 44, "#ffdaa0", None, opacity=0.7))
+    parts.append(ellipse(384, 1210, 280, 30, "#ffe6bd", None, opacity=0.7))
     return "".join(parts), defs
 
 
 def table_bg():
     parts, defs = wall("#c9f2e8", "#eefcf8", "#ffe0b5", 11, deco="dot")
-    parts.append(rect(0, 1000, 768, 280, 0, "url(#tb)", None, 0))
-    parts.append(rect(0, 992, 768, 16, 0, "#e7b97a", None, 0))
+    parts.append(rect(0, 1000, 768, 280, 0, "url(#tb)", None))
+    parts.append(rect(0, 992, 768, 16, 0, "#e7b97a", None))
     for y in range(1040, 1280, 60):
         parts.append(line(0, y, 768, y + 6, "#e7b97a", 3, opacity=0.5))
     return "".join(parts), defs + lin_grad("tb", 0, 0, 0, 1, [(0, "#ffd9a6"), (1, "#f6c384")])
@@ -215,8 +215,8 @@ def panel_slot():
 
 
 def indication():
-    return circle(25, 25, 21, "url(#ig)", None, 0) + \
-        circle(25, 25, 19, None, "#ffe14d", 4, stroke_dasharray="6 5") + circle(25, 25, 4, WHITE, None, 0), \
+    return circle(25, 25, 21, "url(#ig)", None) + \
+        circle(25, 25, 19, None, "#ffe14d", 4, stroke_dasharray="6 5") + circle(25, 25, 4, WHITE, None), \
         rad_grad("ig", 0.5, 0.5, 0.5, [(0, "#ffffff", 0.7), (0.6, "#fff5a8", 0.5), (1, "#ffe14d", 0.1)])
 
 
@@ -248,7 +248,7 @@ def upper_shower():
     on a short hose that comes out of a tap fitting at the top."""
     return "".join([
         path("M58 30 L82 30 L80 96 L60 96 Z", P["teal"], OUTLINE, 6),
-        rect(58, 50, 24, 10, 4, "#1f9e93", None, 0),
+        rect(58, 50, 24, 10, 4, "#1f9e93", None),
         # the fitting the hose is screwed to, with its blue tap handle
         rect(44, 4, 52, 30, 10, "#cfd8e3", OUTLINE, 6),
         rect(52, 0, 36, 10, 4, "#8e9bb0", OUTLINE, 4),
@@ -257,7 +257,7 @@ def upper_shower():
         gloss(58, 14, 8, 3, 0, 0.8),
         path("M24 150 Q24 96 70 96 Q116 96 116 150 Z", "#e9f6ff", OUTLINE, 6),
         ellipse(70, 162, 58, 22, "#bfe6ff", OUTLINE, 6),
-    ] + [circle(70 + dx, 162 + dy, 3.5, "#3aa0ff", None, 0)
+    ] + [circle(70 + dx, 162 + dy, 3.5, "#3aa0ff", None)
          for dx, dy in ((-36, 0), (-18, -8), (0, -10), (18, -8), (36, 0), (-18, 8), (0, 9), (18, 8), (0, 0))] +
         [gloss(48, 116, 10, 5, -30, 0.7)])
 
@@ -283,10 +283,10 @@ def napkin():
     for i in range(1, 7):
         quilt.append(line(18 + i * 26, 28, 18 + i * 26 - 40, 146, "#d5e6f7", 3))
         quilt.append(line(18 + i * 26 - 40, 28, 18 + i * 26, 146, "#d5e6f7", 3))
-    clip = '<clipPath id="nk">%s</clipPath>' % path(wavy(outline, 7), "#000", None, 0)
+    clip = '<clipPath id="nk">%s</clipPath>' % path(wavy(outline, 7), "#000", None)
     return "".join([
         clip,
-        path(wavy([(x + 5, y + 7) for x, y in outline], 7), "#9fb7d0", None, 0, opacity=0.35),
+        path(wavy([(x + 5, y + 7) for x, y in outline], 7), "#9fb7d0", None, opacity=0.35),
         path(wavy(outline, 7), "url(#nkf)", OUTLINE, 5),
         g(quilt, clip_path="url(#nk)"),
         # the folds, soft valleys across the middle
@@ -321,11 +321,11 @@ def stickers():
 
 
 def splash():
-    parts = [rect(0, 0, 768, 1024, 0, "url(#sp)", None, 0)]
+    parts = [rect(0, 0, 768, 1024, 0, "url(#sp)", None)]
     rnd = Lcg(21)
     for i in range(26):
         x, y = rnd.uniform(20, 748), rnd.uniform(20, 1004)
-        parts.append(star(x, y, rnd.uniform(8, 18), None, ("#ffffff", "#fff3a8", "#ffd1ea")[i % 3], None, 0))
+        parts.append(star(x, y, rnd.uniform(8, 18), None, ("#ffffff", "#fff3a8", "#ffd1ea")[i % 3], None))
     # big friendly hand with a plaster
     hs, hx, hy = 0.68, 70, 330
     parts.append(g(hand.hand_body(None, prefix="s") + hand.all_nails(),
@@ -350,11 +350,11 @@ CARD_PALM = (92, 206, 150, 142)   # x, y, w, h
 
 
 def card_hand_shapes():
-    shapes = [rect(*CARD_PALM, 54, SKIN, None, 0)]
+    shapes = [rect(*CARD_PALM, 54, SKIN, None)]
     for base, (tx, ty), r in CARD_FINGERS.values():
-        shapes.append(path(capsule_path(base, 250, r + 1, tx, ty, r), SKIN, None, 0))
+        shapes.append(path(capsule_path(base, 250, r + 1, tx, ty, r), SKIN, None))
     (bx, by), (tx, ty), r = CARD_THUMB
-    shapes.append(path(capsule_path(bx, by, r + 3, tx, ty, r), SKIN, None, 0))
+    shapes.append(path(capsule_path(bx, by, r + 3, tx, ty, r), SKIN, None))
     return shapes
 
 
@@ -397,7 +397,7 @@ def ls_leg(n):
                  rect(6, 6, 278, 388, 40, None, OUTLINE, 7)]
         # a red "ouch" glow and marks round the hurt finger's tip
         base, (tx, ty), r = CARD_FINGERS[n]
-        parts.append(circle(tx, ty + 8, 34, "url(#ouch)", None, 0))
+        parts.append(circle(tx, ty + 8, 34, "url(#ouch)", None))
         for a in (-2.6, -1.57, -0.55):
             parts.append(path("M%s %s l%s %s" % (f(tx + 30 * math.cos(a)), f(ty + 8 + 30 * math.sin(a)),
                                                  f(12 * math.cos(a)), f(12 * math.sin(a))), None, "#ff4d5e", 5))
@@ -436,7 +436,7 @@ def register(pic):
     pic("next_btn.png", 170, 120)(next_button)
     pic("Panel_Thumb_0.png", 100, 100)(page_button)
     pic("panel-button.png", 130, 130)(panel_slot)
-    pic("CloseNormal.png", 50, 50)(lambda: rect(0, 0, 50, 50, 0, "#ff7eb6", None, 0))
+    pic("CloseNormal.png", 50, 50)(lambda: rect(0, 0, 50, 50, 0, "#ff7eb6", None))
     pic("UseTool_1_indication.png", 50, 50)(indication)
     pic("hand-3.png", 120, 90)(pointing_hand)
     pic("plate.png", 220, 120)(plate)

@@ -46,7 +46,7 @@ def bandage_design(n, w=88, h=170):
 
 def chooser_backdrop():
     """A uniform dark veil; the chooser stretches it over the whole screen."""
-    return rect(0, 0, 8, 8, 0, "#000000", None, 0, opacity=0.35)
+    return rect(0, 0, 8, 8, 0, "#000000", None, opacity=0.35)
 
 
 # Color_pato: a round patch with a smiling star, outlined for colouring
@@ -66,7 +66,7 @@ def pato_shapes():
 def color_pato():
     body, st = pato_shapes()
     parts = [path(body, WHITE, OUTLINE, 7), path(st, WHITE, OUTLINE, 6)]
-    parts += [circle(115, 90, 5, OUTLINE, None, 0), circle(145, 90, 5, OUTLINE, None, 0),
+    parts += [circle(115, 90, 5, OUTLINE, None), circle(145, 90, 5, OUTLINE, None),
               path("M118 106 Q130 116 142 106", None, OUTLINE, 4)]
     for x, y in ((62, 60), (198, 60), (62, 122), (198, 122)):
         parts.append(circle(x, y, 12, WHITE, OUTLINE, 4))
@@ -78,17 +78,17 @@ def color_pato_copy():
     mask = ['<mask id="m" maskUnits="userSpaceOnUse" x="0" y="0" width="260" height="180">',
             path(body, WHITE, OUTLINE, 0),
             path(body, None, "#000", 9), path(st, None, "#000", 8)]
-    mask += [circle(115, 90, 7, "#000", None, 0), circle(145, 90, 7, "#000", None, 0),
+    mask += [circle(115, 90, 7, "#000", None), circle(145, 90, 7, "#000", None),
              path("M118 106 Q130 116 142 106", None, "#000", 6)]
     for x, y in ((62, 60), (198, 60), (62, 122), (198, 122)):
         mask.append(circle(x, y, 12, None, "#000", 6))
     mask.append("</mask>")
-    return rect(0, 0, 260, 180, 0, WHITE, None, 0, mask="url(#m)"), "".join(mask).replace(
+    return rect(0, 0, 260, 180, 0, WHITE, None, mask="url(#m)"), "".join(mask).replace(
         'stroke="#6b3f2e"', 'stroke="#000"')
 
 
 def fire():
-    return circle(14, 14, 13, "url(#fd)", None, 0), rad_grad("fd", 0.5, 0.5, 0.5, [
+    return circle(14, 14, 13, "url(#fd)", None), rad_grad("fd", 0.5, 0.5, 0.5, [
         (0, "#ffffff", 1), (0.6, "#ffffff", 0.85), (1, "#ffffff", 0)])
 
 
@@ -147,21 +147,21 @@ def balloon(n):
                  path(smooth_closed([(75, 8), (124, 30), (138, 80), (118, 128), (75, 150), (32, 128), (12, 80),
                                      (26, 30)]), "url(#bl)", OUTLINE, 6),
                  path("M68 150 L82 150 L86 160 L64 160 Z", dark, OUTLINE, 4),
-                 gloss(48, 46, 14, 24, 25, 0.6), circle(40, 84, 5, WHITE, None, 0, opacity=0.6)]
+                 gloss(48, 46, 14, 24, 25, 0.6), circle(40, 84, 5, WHITE, None, opacity=0.6)]
         if n == 2:
-            parts.append(heart(75, 86, 18, WHITE, None, 0))
+            parts.append(heart(75, 86, 18, WHITE, None))
         return "".join(parts), rad_grad("bl", 0.4, 0.35, 0.7, [(0, "#ffffff", 0.8), (0.25, col), (1, dark)])
     return fn
 
 
 def pop():
     parts = [star(90, 90, 84, 40, "#ff5fa8", OUTLINE, 6, 8, -90),
-             star(90, 90, 50, 26, "#ffd1ea", None, 0, 8, -67.5),
-             star(90, 90, 22, 10, WHITE, None, 0, 5)]
+             star(90, 90, 50, 26, "#ffd1ea", None, n=8, rot=-67.5),
+             star(90, 90, 22, 10, WHITE, None)]
     rnd = Lcg(4)
     for i in range(8):
         a = i * math.pi / 4 + 0.3
-        parts.append(circle(90 + 80 * math.cos(a), 90 + 80 * math.sin(a), rnd.uniform(4, 7), P["yellow"], None, 0))
+        parts.append(circle(90 + 80 * math.cos(a), 90 + 80 * math.sin(a), rnd.uniform(4, 7), P["yellow"], None))
     return "".join(parts)
 
 

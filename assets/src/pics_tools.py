@@ -40,7 +40,7 @@ def clipper_flat(open_=True):
             f(-gap - 40), f(-gap - 40 + (lever_end + 40) * 0.4), f(lever_end - 6), f(lever_end - 4),
             f(lever_end + 8), f(lever_end + 20), f(lever_end + 16), f(-gap - 24 + (lever_end + 40) * 0.4),
             f(-gap - 20)), P["pink"], OUTLINE, 6),
-        circle(36, lever_end + 6, 6, "#ffd1ea", None, 0),
+        circle(36, lever_end + 6, 6, "#ffd1ea", None),
         circle(170, -gap - 30, 9, "#eef3f8", OUTLINE, 4),
     ])
 
@@ -79,7 +79,7 @@ def clipper(open_=True):
 
 def clipper_jaws_region():
     cx, cy = WORK_POINTS["clipper"]
-    return circle(cx - 12, cy - 11, 24, WHITE, None, 0)
+    return circle(cx - 12, cy - 11, 24, WHITE, None)
 
 
 def water_jet(x0, y0, x1, y1, spread):
@@ -102,7 +102,7 @@ def water_jet(x0, y0, x1, y1, spread):
     for side in (-0.6, 0, 0.6):
         s0, s1 = at(26, side), at(length - 6, side)
         streaks.append(line(s0[0], s0[1], s1[0], s1[1], WHITE, 5, opacity=0.9))
-    drops = [circle(*at(length - 20, side), 4.5, "#3aa0ff", None, 0) for side in (-0.3, 0.3)]
+    drops = [circle(*at(length - 20, side), 4.5, "#3aa0ff", None) for side in (-0.3, 0.3)]
     return fan + "".join(streaks) + "".join(drops)
 
 
@@ -116,19 +116,19 @@ def shower_tool():
         water_jet(rx, ry, wx + 16, wy + 18, 40),
         # handle from the rose's back to the right edge
         path("M66 30 L262 30 Q276 30 276 46 Q276 62 262 62 L70 66 Z", P["teal"], OUTLINE, 6),
-        rect(236, 34, 12, 24, 5, "#1f9e93", None, 0),
+        rect(236, 34, 12, 24, 5, "#1f9e93", None),
         gloss(170, 40, 70, 4, -1, 0.55),
         # the rose, seen from the side of its face
         g([ellipse(0, 0, 26, 46, "#e9f6ff", OUTLINE, 6),
            ellipse(6, 0, 14, 34, "#bfe6ff", OUTLINE, 4)] +
-          [circle(8, dy, 3.5, "#3aa0ff", None, 0) for dy in (-22, -11, 0, 11, 22)],
+          [circle(8, dy, 3.5, "#3aa0ff", None) for dy in (-22, -11, 0, 11, 22)],
           transform="translate(%s %s) rotate(%s)" % (f(rx), f(ry), f(turn))),
     ])
 
 
 def shower_jet_region():
     wx, wy = WORK_POINTS["shower"]
-    return circle(wx + 4, wy + 4, 30, WHITE, None, 0)
+    return circle(wx + 4, wy + 4, 30, WHITE, None)
 
 
 def air_gusts(x0, y0, x1, y1):
@@ -152,7 +152,7 @@ def dryer():
         air_gusts(ox - 8, oy, wx - 44, wy + 4),
         # handle rising from the barrel
         path("M178 4 L206 4 Q214 4 212 14 L206 84 L180 84 L172 14 Q170 4 178 4 Z", P["purple"], OUTLINE, 6),
-        rect(180, 30, 26, 8, 4, "#8451e0", None, 0),
+        rect(180, 30, 26, 8, 4, "#8451e0", None),
         # barrel out to the outlet
         path("M%s %s L200 %s L200 %s L%s %s Z" % (f(ox + 2), f(oy - 28), f(oy - 34), f(oy + 34), f(ox + 2),
                                                 f(oy + 28)), P["pink"], OUTLINE, 6),
@@ -168,7 +168,7 @@ def dryer():
 
 def dryer_air_region():
     wx, wy = WORK_POINTS["dryer"]
-    return rect(wx - 34, wy - 40, 68, 72, 0, WHITE, None, 0)
+    return rect(wx - 34, wy - 40, 68, 72, 0, WHITE, None)
 
 
 def zapper():
@@ -182,7 +182,7 @@ def zapper():
         path(capsule_path(gx + 11, gy - 11, 13, gx + 36, gy - 36, 13), "#2b6fd6", OUTLINE, 5),
         line(gx + 46, gy - 52, sx - 26, sy + 26, WHITE, 4, opacity=0.6),
         star(sx, sy, 26, 12, P["yellow"], OUTLINE, 5, 5, -45),
-        circle(sx, sy, 7, WHITE, None, 0, opacity=0.9),
+        circle(sx, sy, 7, WHITE, None, opacity=0.9),
         circle(wx - 2, wy + 2, 5, "#fff3b0", OUTLINE, 3),
         path("M%s %s l-10 -4 M%s %s l4 10" % (f(sx - 30), f(sy - 12), f(sx + 12), f(sy + 30)), None,
              "#ffb703", 4),
@@ -191,7 +191,7 @@ def zapper():
 
 def zapper_star_region():
     wx, wy = WORK_POINTS["zapper"]
-    return circle(wx - 17, wy + 17, 27, WHITE, None, 0)
+    return circle(wx - 17, wy + 17, 27, WHITE, None)
 
 
 def brush(frame=1):
@@ -223,7 +223,7 @@ def brush(frame=1):
 
 def brush_tuft_region():
     wx, wy = WORK_POINTS["brush"]
-    return circle(wx - 30, wy - 32, 44, WHITE, None, 0)
+    return circle(wx - 30, wy - 32, 44, WHITE, None)
 
 
 def cotton(bloody=False):
@@ -235,7 +235,7 @@ def cotton(bloody=False):
         rnd = Lcg(3)
         for i in range(5):
             parts.append(blob(rnd.uniform(30, 80), rnd.uniform(34, 70), rnd.uniform(5, 9), 6, 60 + i, 0.3,
-                              "#f0455a", None, 0))
+                              "#f0455a", None))
     return "".join(parts)
 
 
@@ -257,7 +257,7 @@ def bone(x1, y1, x2, y2, w, fill="#f4fbff", stroke="#bcd6ee"):
     for x, y in ((x1, y1), (x2, y2)):
         out.append(circle(x + nx, y + ny, w * 0.34, fill, stroke, 3))
         out.append(circle(x - nx, y - ny, w * 0.34, fill, stroke, 3))
-    out.append(path(capsule_path(x1, y1, w * 0.3, x2, y2, w * 0.3), fill, None, 0))
+    out.append(path(capsule_path(x1, y1, w * 0.3, x2, y2, w * 0.3), fill, None))
     return "".join(out)
 
 
@@ -276,7 +276,7 @@ def xray(mended):
         L = math.hypot(dx, dy)
         dx, dy = dx / L, dy / L
         flesh.append(path(capsule_path(tx + dx * 10, ty + dy * 10, w + 10, tx + dx * 300, ty + dy * 300, w + 14),
-                          "#6f9fd8", None, 0, opacity=0.55))
+                          "#6f9fd8", None, opacity=0.55))
         y = 8
         for k, length in enumerate(lengths):
             x1, y1 = tx + dx * y, ty + dy * y
@@ -296,7 +296,7 @@ def xray(mended):
              path("M20 222 v14 h14 M200 222 v14 h-14", None, "#9fc2ea", 3, opacity=0.8)]
     if mended:
         parts += [g([rect(-30, -13, 60, 26, 10, "#ffcf9e", OUTLINE, 4),
-                     rect(-11, -9, 22, 18, 5, "#ffe7cc", None, 0)],
+                     rect(-11, -9, 22, 18, 5, "#ffe7cc", None)],
                     transform="translate(%s %s) rotate(-8)" % (f(cx), f(cy))),
                   star(186, 34, 15, 7, P["yellow"], OUTLINE, 3), star(34, 206, 11, 5, P["yellow"], OUTLINE, 3)]
     else:
@@ -311,7 +311,7 @@ def spray_can():
     nx, ny = SPRAY_NOZZLE
     return "".join([
         rect(14, 50, 62, 114, 20, "url(#sc)", OUTLINE, 6),
-        rect(14, 84, 62, 44, 0, WHITE, None, 0, opacity=0.85),
+        rect(14, 84, 62, 44, 0, WHITE, None, opacity=0.85),
         path("M34 106 h22 M45 95 v22", None, "#ff4d5e", 7),
         rect(24, 32, 42, 22, 6, "#e6edf5", OUTLINE, 5),
         path("M30 32 L30 %s Q30 %s %s %s L%s %s L%s %s L44 %s L44 32 Z" % (
@@ -333,7 +333,7 @@ def mist():
     for i in range(10):
         x = rnd.uniform(22, w - 10)
         spread = (x / w) * 22
-        parts.append(circle(x, h / 2 + rnd.uniform(-spread, spread), rnd.uniform(2.5, 5), WHITE, None, 0,
+        parts.append(circle(x, h / 2 + rnd.uniform(-spread, spread), rnd.uniform(2.5, 5), WHITE, None,
                             opacity=0.9))
     return "".join(parts), lin_grad("mc", 0, 0, 1, 0, [(0, "#ffe66d", 1), (1, "#fff3b0", 0.85)])
 
@@ -348,8 +348,8 @@ def tube():
             f(cap - 12), f(cap), f(cap), f(cap), f(cap), f(cap - 12)), "url(#tb)", OUTLINE, 6),
         rect(-32, -30, 16, 60, 4, "#e6edf5", OUTLINE, 5),
         path("M-32 -18 h16 M-32 -6 h16 M-32 6 h16 M-32 18 h16", None, METAL_D, 2),
-        rect(10, -17, 60, 34, 12, WHITE, None, 0, opacity=0.9),
-        heart(40, 0, 11, P["red"], None, 0),
+        rect(10, -17, 60, 34, 12, WHITE, None, opacity=0.9),
+        heart(40, 0, 11, P["red"], None),
         rect(cap - 2, -14, 24, 28, 6, P["blue"], OUTLINE, 5),
         path("M%s -7 L%s -4 L%s 4 L%s 7 Z" % (f(cap + 22), f(tip), f(tip), f(cap + 22)), "#e6edf5", OUTLINE, 4),
         gloss(30, -20, 44, 4, 0, 0.6),
@@ -361,7 +361,7 @@ def tube():
 
 def tube_nozzle_region():
     wx, wy = WORK_POINTS["tube"]
-    return circle(wx - 6, wy - 6, 16, WHITE, None, 0)
+    return circle(wx - 6, wy - 6, 16, WHITE, None)
 
 
 def bandage_h(n, w=200, h=100, tall=False):
@@ -381,7 +381,7 @@ def bandage_h(n, w=200, h=100, tall=False):
     # air holes
     for x in (L * 0.14, L * 0.22, L * 0.78, L * 0.86):
         for y in (cy - S * 0.12, cy + S * 0.12):
-            parts.append(circle(x, y, 2.6, OUTLINE, None, 0, opacity=0.25))
+            parts.append(circle(x, y, 2.6, OUTLINE, None, opacity=0.25))
     parts.append(gloss(L * 0.25, S * 0.3, L * 0.12, S * 0.05, 0, 0.55))
     strip = "".join(parts)
     if tall:
@@ -395,10 +395,10 @@ def bandage_h(n, w=200, h=100, tall=False):
         parts.append(heart(cx, cy, r * 1.1, P["red"], OUTLINE, 3))
     elif kind == "dots":
         for dx, dy, c in ((-10, -8, P["blue"]), (10, -6, P["pink"]), (-6, 10, P["green"]), (10, 10, P["orange"])):
-            parts.append(circle(cx + dx * r / 14, cy + dy * r / 14, r * 0.38, c, None, 0))
+            parts.append(circle(cx + dx * r / 14, cy + dy * r / 14, r * 0.38, c, None))
     elif kind == "stripes":
         for i, c in enumerate((P["green"], P["blue"], P["pink"])):
-            parts.append(rect(cx - pw * 0.35, cy - ph * 0.3 + i * ph * 0.22, pw * 0.7, ph * 0.14, 4, c, None, 0))
+            parts.append(rect(cx - pw * 0.35, cy - ph * 0.3 + i * ph * 0.22, pw * 0.7, ph * 0.14, 4, c, None))
     elif kind == "smile":
         parts.append(circle(cx, cy, r * 1.2, P["yellow"], OUTLINE, 3))
         parts.append(face(cx, cy - r * 0.2, r * 1.2, "happy"))
@@ -416,7 +416,7 @@ def bandage_h(n, w=200, h=100, tall=False):
         parts.append(ellipse(cx - r * 0.2, cy, r * 1.0, r * 0.65, P["orange"], OUTLINE, 3))
         parts.append(path("M%s %s l%s %s l0 %s Z" % (f(cx + r * 0.7), f(cy), f(r * 0.6), f(-r * 0.5), f(r)),
                           P["orange"], OUTLINE, 3))
-        parts.append(circle(cx - r * 0.7, cy - r * 0.1, r * 0.14, OUTLINE, None, 0))
+        parts.append(circle(cx - r * 0.7, cy - r * 0.1, r * 0.14, OUTLINE, None))
     elif kind == "rainbow":
         for i, c in enumerate((P["red"], P["yellow"], P["blue"])):
             rr = r * (1.3 - i * 0.35)
@@ -436,8 +436,8 @@ def patch_icon():
 
 def color_patch_icon():
     return "".join([circle(55, 55, 46, WHITE, OUTLINE, 5), star(55, 56, 24, 11, "#ffffff", OUTLINE, 4),
-                    circle(24, 30, 8, P["pink"], None, 0), circle(88, 34, 8, P["blue"], None, 0),
-                    circle(86, 84, 8, P["green"], None, 0), circle(26, 82, 8, P["yellow"], None, 0)])
+                    circle(24, 30, 8, P["pink"], None), circle(88, 34, 8, P["blue"], None),
+                    circle(86, 84, 8, P["green"], None), circle(26, 82, 8, P["yellow"], None)])
 
 
 # name -> (drawer returning body or (body, defs), w, h)
@@ -619,7 +619,7 @@ def pencil_body(col):
         path("M-48 -16 L30 -16 L60 0 L30 16 L-48 16 Q-58 16 -58 0 Q-58 -16 -48 -16 Z", col, OUTLINE, 5),
         path("M30 -16 L60 0 L30 16 Z", "#ffe0b2", OUTLINE, 4),
         path("M50 -5 L60 0 L50 5 Z", col, OUTLINE, 2),
-        rect(-44, -8, 68, 5, 2.5, WHITE, None, 0, opacity=0.45),
+        rect(-44, -8, 68, 5, 2.5, WHITE, None, opacity=0.45),
         path("M-58 -6 L-46 -6 M-58 6 L-46 6", None, OUTLINE, 2, opacity=0.4),
     ], transform="translate(60 46) rotate(-26)")
 
@@ -636,7 +636,7 @@ def work_parts():
         ("jurms-remove-tool.png", 150, 150, zapper, zapper_star_region),
         ("dustRemover_1.png", 290, 312, lambda: brush(1), brush_tuft_region),
         ("tube.png", 200, 195, tube, tube_nozzle_region),
-        ("drug_spray2.png", MIST_W, MIST_H, mist, lambda: rect(0, 0, MIST_W, MIST_H, 0, WHITE, None, 0)),
+        ("drug_spray2.png", MIST_W, MIST_H, mist, lambda: rect(0, 0, MIST_W, MIST_H, 0, WHITE, None)),
     ]
 
 

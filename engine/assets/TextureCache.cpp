@@ -212,20 +212,13 @@ std::shared_ptr<Texture> TextureCache::fromPage(const std::string& name) {
     const PagePlace* place = index().find(name);
     if (!place) return nullptr;
     if (auto held = regions_[name].lock()) return held;
+    // The index keeps every piece inside its page's listed size, and page() keeps only a page
+    // of that size: the pieces lie on the page texture.
     auto pageTexture = page(place->page);
     if (!pageTexture) return nullptr;
-    auto onPageTexture = [&](const PagePiece& piece) {
-        return int64_t{piece.x} + piece.w <= pageTexture->width() &&
-               int64_t{piece.y} + piece.h <= pageTexture->height();
-    };
     const PagePiece& whole = place->whole;
     if (whole.w == 0 && place->parts.empty()) {
         assets().reportBroken(PageIndex::kFile, name + " has neither a place nor parts");
-        return nullptr;
-    }
-    if (!onPageTexture(whole) ||
-        !std::all_of(place->parts.begin(), place->parts.end(), onPageTexture)) {
-        assets().reportBroken(place->page, "smaller than the page index says");
         return nullptr;
     }
     PageRegion region{pageTexture, whole, place->parts};

@@ -1,6 +1,7 @@
 // The packaged files checked against the asset generator's list of sizes and SHA-256 sums
 // before anything decodes them: a damaged or swapped file is one warning and then as missing.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -37,6 +38,48 @@ TEST(Sha256, KnownDigests) {
          "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
     };
     for (const Case& c : cases) EXPECT_EQ(sha(c.text), c.digest) << c.text.size() << " bytes";
+}
+
+// Every byte value, at the lengths around the one and two padding blocks (digests by another
+// implementation).
+TEST(Sha256, LengthsAroundThePadding) {
+    struct Case {
+        size_t size;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {55, "e7313d333c272e639f790978283f9eb392e843d0f29b7016828bb1daa4aac70b"},
+        {57, "35df609437dcfea3279283ab79fd554e2bf78f8f7ae2de532d8ee300b09e8f73"},
+        {63, "81c80242132f230c3bd41b3e63bbcff16107339549214a99614ff26664625055"},
+        {65, "aacca6ff74fdbb296d165a45cecfa04e5127bc008770fbbdd48006f2d2fae95e"},
+        {119, "9ce7368e4daf32341631b492e80359dc9f594b48453cd0dd5bf0b19279cc177e"},
+        {120, "7836b787757e95e58b3ca5aec90b1b004e8deba1e50e9675af9cabf1a13a04b5"},
+        {128, "d2742f1f4ac6bb7ca2b239ee18402ba8b3f9f8e652d2a72973c2b9ba11c08cf6"},
+        {129, "307f8fc2c1622b92762e818d39a185d4d667ad49a4b07ceae1f4afa008a93ec4"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (size_t i = 0; i < c.size; ++i) text += static_cast<char>((i * 7 + 3) & 0xFF);
+        EXPECT_EQ(sha(text), c.digest) << c.size << " bytes";
+    }
+}
+
+// The bytes end where a page the process may not read begins: reading one past the end of a file's
+// bytes would stop the game, so every length ending there must give the digest of its copy.
+TEST(Sha256, ReadsNoBytePastTheEnd) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* pages =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    auto* bytes = static_cast<uint8_t*>(pages);
+    for (size_t i = 0; i < page; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
+    ASSERT_EQ(mprotect(bytes + page, page, PROT_NONE), 0);
+    for (size_t size = 0; size <= 130; ++size) {
+        const uint8_t* data = bytes + page - size;
+        std::string copy(reinterpret_cast<const char*>(data), size);
+        EXPECT_EQ(engine::sha256Hex(data, size), sha(copy)) << size;
+    }
+    munmap(pages, 2 * page);
 }
 
 class IntegrityTest : public testsupport::FreshRuntime {
@@ -100,6 +143,32 @@ TEST_F(IntegrityTest, ADamagedListChecksNothingAndSaysSo) {
     EXPECT_TRUE(locator_.read("tool.png"));
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_NE(lines_[0].find("asset damaged: integrity.txt"), std::string::npos) << lines_[0];
+}
+
+// A listed file grown past what its kind may hold is unreadable, not read to check it; a list that
+// cannot be read (here a folder) checks nothing and says so once.
+TEST_F(IntegrityTest, AListedFileTooLargeForItsKindIsUnreadable) {
+    const std::string big(4 * 1024 * 1024 + 1, 'x');
+    write("big.txt", big);
+    writeList({{"tool.png", "the real picture"}, {"big.txt", big}});
+    locator_.setRoot(folder_);
+    EXPECT_FALSE(locator_.resolve("big.txt"));
+    EXPECT_FALSE(locator_.read("big.txt"));
+    EXPECT_TRUE(locator_.read("tool.png"));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("asset unreadable: big.txt ("), std::string::npos) << lines_[0];
+}
+
+TEST_F(IntegrityTest, AListThatDoesNotReadChecksNothing) {
+    fs::remove(folder_ / engine::AssetLocator::kIntegrityFile);
+    fs::create_directories(folder_ / engine::AssetLocator::kIntegrityFile);
+    write("tool.png", "anything at all");
+    locator_.setRoot(folder_);
+    EXPECT_TRUE(locator_.read("tool.png"));
+    EXPECT_FALSE(locator_.isPackaged("tool.png"));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("asset damaged: integrity.txt ("), std::string::npos) << lines_[0];
+    EXPECT_NE(lines_[0].find("; nothing is checked)"), std::string::npos) << lines_[0];
 }
 
 // The generator writes the list with the files; a file changed without running it again would

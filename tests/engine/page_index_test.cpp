@@ -140,4 +140,58 @@ TEST(PageIndex, AnotherFileIsNoIndex) {
     EXPECT_TRUE(index.empty());
 }
 
+// Lines at the very edges still read: a piece that ends on the page's last pixel, or shows the
+// picture's last pixel, a piece that stores all it shows, the largest page and picture, and an
+// empty line between.
+TEST(PageIndex, LinesAtTheEdgesRead) {
+    const char* cases[] = {
+        "page-a.png 60 50 40 30 10 10 40 30 50 40 alpha edge.png",
+        "page-a.png 0 0 100 80 0 0 100 80 100 80 opaque whole-page.png",
+        "part 90 70 10 10 40 30 10 10 alpha a picture.png",
+        "page page-big.png 4096 4096\npage-big.png 0 0 1 1 0 0 4096 4096 4096 4096 alpha big.png",
+        "page page-one.png 1 1\npage-one.png 0 0 1 1 0 0 1 1 1 1 alpha dot.png",
+        "",
+    };
+    for (const char* c : cases) {
+        std::string line = c;
+        PageIndex index;
+        auto problems = problemsOf(indexOf(kBody + line + "\n"), &index);
+        EXPECT_TRUE(problems.empty()) << c << ": " << (problems.empty() ? "" : problems[0].what);
+        EXPECT_NE(index.find("a picture.png"), nullptr) << c;
+    }
+}
+
+TEST(PageIndex, LinesJustPastTheEdgesAreRefused) {
+    const BadLine cases[] = {
+        {"page-a.png 61 50 40 30 10 10 40 30 50 40 alpha x.png", "not on its page"},
+        {"page-a.png 60 51 40 30 10 10 40 30 50 40 alpha x.png", "not on its page"},
+        {"page-a.png 60 50 40 30 11 10 40 30 50 40 alpha x.png", "shows more"},
+        {"page-a.png 60 50 40 30 10 11 40 30 50 40 alpha x.png", "shows more"},
+        {"page-a.png 60 50 40 30 10 10 40 29 50 40 alpha x.png", "less than it stores"},
+        {"page-a.png 2 3 40 0 5 6 40 30 50 40 alpha x.png", "not on its page"},
+        {"page-a.png 2 3 40 30 5 6 0 30 50 40 alpha x.png", "shows more"},
+        {"page-a.png 2 3 40 30 5 6 40 0 50 40 alpha x.png", "shows more"},
+        {"page-a.png 2 3 40 30 5 6 40 30 0 40 alpha x.png", "full size"},
+        {"page-a.png 2 3 40 30 5 6 40 30 50 0 alpha x.png", "full size"},
+        {"page-a.png 2 3 40 30 5 6 40 30 4097 40 alpha x.png", "full size"},
+        {"page-a.png 2 3 40 30 5 6 40 30 50 40x alpha x.png", "not a number"},
+        {"page-a.png 2 3 40 30 5 6 40 30 50 40 alpha ", "twelve fields"},
+        {"page page-b.png 4097 10", "page FILE WIDTH HEIGHT"},
+        {"page page-b.png 10 4097", "page FILE WIDTH HEIGHT"},
+        {"page page-b.png 0 10", "page FILE WIDTH HEIGHT"},
+        {"page page-b.png 10 0", "page FILE WIDTH HEIGHT"},
+        {"page page-b.png 10 10 10", "page FILE WIDTH HEIGHT"},
+        {"part 0 0 10 10 0 0 10 10 see-through a picture.png", "part X Y W H PX PY PW PH"},
+        {"part 0 0 10 10 0 0 10 10 alpha", "part X Y W H PX PY PW PH"},
+        {"part 0 0 10 10 0 0 9 10 alpha a picture.png", "less than it stores"},
+    };
+    for (const BadLine& c : cases) {
+        auto problems = problemsOf(indexOf(kBody + c.line + "\n"));
+        ASSERT_EQ(problems.size(), 1u) << c.line;
+        EXPECT_EQ(problems[0].line, 11) << c.line;
+        EXPECT_NE(problems[0].what.find(c.problem), std::string::npos)
+            << c.line << ": " << problems[0].what;
+    }
+}
+
 }  // namespace

@@ -107,4 +107,51 @@ TEST_F(TexturePages, APageOfAnotherSizeThanTheIndexSaysIsOneWarning) {
     }
 }
 
+// A page found broken stays broken until the cache is cleared: its other pictures load from
+// their own files without reading it again, even once a good page has taken its place.
+TEST_F(TexturePages, ABrokenPageIsReadOnceUntilTheCacheIsCleared) {
+    picture("b.png", 30, 20);
+    picture("page-a.png", 64, 16);
+    EXPECT_EQ(textures().get("a.png")->region(), nullptr);
+    picture("page-a.png", 64, 32);
+    auto b = textures().get("b.png");
+    EXPECT_EQ(b->region(), nullptr);
+    EXPECT_EQ(b->width(), 30);
+    EXPECT_FALSE(b->isPlaceholder());
+    textures().clear();
+    EXPECT_NE(textures().get("b.png")->region(), nullptr);
+    // A new asset folder starts afresh too.
+    picture("page-a.png", 64, 16);
+    textures().clear();
+    EXPECT_EQ(textures().get("a.png")->region(), nullptr);
+    fs::create_directories(folder_ / "again");
+    for (const char* file : {"pages.txt", "a.png", "b.png"})
+        fs::copy(folder_ / file, folder_ / "again" / file);
+    picture("again/page-a.png", 64, 32);
+    assets().setRoot(folder_ / "again");
+    EXPECT_NE(textures().get("b.png")->region(), nullptr);
+}
+
+// A picture listed with no place on its page and no parts is one warning, and loads from its own
+// file.
+TEST_F(TexturePages, APictureWithNeitherAPlaceNorPartsLoadsFromItsOwnFile) {
+    picture("x.png", 30, 20);
+    std::ofstream(folder_ / "pages.txt") << "# booboo-clinic texture pages 2\n"
+                                            "page page-a.png 64 32\n"
+                                            "page-a.png 0 0 0 0 0 0 30 20 30 20 alpha x.png\n"
+                                            "# end: 2 lines\n";
+    std::vector<std::string> warnings;
+    events().setSink([&](const std::string& line) { warnings.push_back(line); });
+    for (int i = 0; i < 2; ++i) {
+        auto x = textures().get("x.png");
+        EXPECT_EQ(x->region(), nullptr);
+        EXPECT_EQ(x->width(), 30);
+        EXPECT_FALSE(x->isPlaceholder());
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("pages.txt (x.png has neither a place nor parts)"),
+              std::string::npos)
+        << warnings[0];
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/assets/AssetLocator.h"
+#include "engine/assets/Sha256.h"
 #include "engine/assets/TextRasterizer.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/log/Log.h"
@@ -28,14 +30,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSystemFont = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
 
-std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgba, int w, int h) {
+std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgba, int w, int h, int channels = 4) {
     std::vector<uint8_t> bytes;
     auto append = [](void* context, void* data, int size) {
         auto* out = static_cast<std::vector<uint8_t>*>(context);
         auto* begin = static_cast<uint8_t*>(data);
         out->insert(out->end(), begin, begin + size);
     };
-    stbi_write_png_to_func(append, &bytes, w, h, 4, rgba.data(), w * 4);
+    stbi_write_png_to_func(append, &bytes, w, h, channels, rgba.data(), w * channels);
     return bytes;
 }
 
@@ -99,6 +101,41 @@ TEST_F(TextureCacheTest, DecodesPngAndPremultipliesAlpha) {
     EXPECT_TRUE(lines_.empty());
 }
 
+// Every colour value under every alpha, against the nearest whole value of c * a / 255; only a
+// picture whose alpha is 255 throughout is opaque, and one stored without alpha is left as it is.
+TEST_F(TextureCacheTest, PremultipliesEveryValueToTheNearestAndTellsOpaquePictures) {
+    std::vector<uint8_t> rgba;
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        for (int value = 0; value < 256; ++value) {
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(value), static_cast<uint8_t>(255 - value),
+                                     static_cast<uint8_t>(value / 2), static_cast<uint8_t>(alpha)});
+        }
+    }
+    writeFile(folder_ / "all.png", encodePng(rgba, 256, 256));
+    auto all = textures().get("all.png");
+    ASSERT_EQ(all->pixels().size(), rgba.size());
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        uint8_t alpha = rgba[i | 3];
+        long expected = i % 4 == 3 ? alpha : std::lround(rgba[i] * alpha / 255.0);
+        ASSERT_EQ(all->pixels()[i], expected) << "byte " << i;
+    }
+    EXPECT_FALSE(all->isOpaque());
+
+    std::vector<uint8_t> solid(rgba.end() - 256 * 4, rgba.end());  // the row of alpha 255
+    writeFile(folder_ / "solid.png", encodePng(solid, 256, 1));
+    EXPECT_TRUE(textures().get("solid.png")->isOpaque());
+    solid[4 * 200 + 3] = 254;
+    writeFile(folder_ / "almost.png", encodePng(solid, 256, 1));
+    EXPECT_FALSE(textures().get("almost.png")->isOpaque());
+
+    std::vector<uint8_t> rgb = {200, 100, 50, 1, 2, 3};
+    writeFile(folder_ / "rgb.png", encodePng(rgb, 2, 1, 3));
+    auto opaque = textures().get("rgb.png");
+    EXPECT_TRUE(opaque->isOpaque());
+    EXPECT_EQ(opaque->pixels(), (std::vector<uint8_t>{200, 100, 50, 255, 1, 2, 3, 255}));
+    EXPECT_TRUE(lines_.empty());
+}
+
 TEST_F(TextureCacheTest, SamePictureIsDecodedOnce) {
     writeFile(folder_ / "a.png", encodePng({1, 2, 3, 255}, 1, 1));
     EXPECT_EQ(textures().get("a.png"), textures().get("a.png"));
@@ -150,6 +187,7 @@ TEST_F(TextureCacheTest, ScreenshotIntoAMissingFolderFailsWithOneLine) {
 struct BadBytes {
     const char* name;
     std::vector<uint8_t> bytes;
+    std::string why;  // the reason reported
 };
 
 class DamagedPictureTest : public AssetFolderTest,
@@ -158,8 +196,10 @@ class DamagedPictureTest : public AssetFolderTest,
 TEST_P(DamagedPictureTest, GivesPlaceholderReportedOnceByName) {
     std::string file = std::string(GetParam().name) + ".png";
     writeFile(folder_ / file, GetParam().bytes);
-    EXPECT_EQ(TextureCache::decodePng(file, GetParam().bytes.data(), GetParam().bytes.size()),
+    std::string why;
+    EXPECT_EQ(TextureCache::decodePng(file, GetParam().bytes.data(), GetParam().bytes.size(), &why),
               nullptr);
+    EXPECT_EQ(why, GetParam().why);
     EXPECT_TRUE(textures().get(file)->isPlaceholder());
     EXPECT_TRUE(textures().get(file)->isPlaceholder());
     ASSERT_EQ(lines_.size(), 1u);
@@ -243,17 +283,35 @@ std::vector<uint8_t> readFile(const fs::path& path) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, DamagedPictureTest,
     ::testing::Values(
-        BadBytes{"empty", {}},
-        BadBytes{"garbage", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', 0, 1, 2}},
-        BadBytes{"signature_only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},
-        BadBytes{"truncated", truncatedPng()}, BadBytes{"tga", tga(4, 4)},
-        BadBytes{"wider_than_4096", encodePng(std::vector<uint8_t>(4097 * 4, 255), 4097, 1)},
-        BadBytes{"taller_than_4096", encodePng(std::vector<uint8_t>(4097 * 4, 255), 1, 4097)},
+        BadBytes{"empty", {}, "not a PNG picture"},
+        BadBytes{
+            "garbage", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', 0, 1, 2}, "not a PNG picture"},
+        BadBytes{"signature_only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, "PNG cut short"},
+        BadBytes{
+            "signature_a_byte_short", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a}, "not a PNG picture"},
+        BadBytes{"truncated", truncatedPng(), "PNG chunk runs past the end"},
+        BadBytes{"tga", tga(4, 4), "not a PNG picture"},
+        BadBytes{"wider_than_4096", encodePng(std::vector<uint8_t>(4097 * 4, 255), 4097, 1),
+                 "4097 x 1 pixels, more than 4096 x 4096"},
+        BadBytes{"taller_than_4096", encodePng(std::vector<uint8_t>(4097 * 4, 255), 1, 4097),
+                 "1 x 4097 pixels, more than 4096 x 4096"},
+        BadBytes{"no_width", rechunked([](auto& c) { c[0].data[3] = 0; }), "PNG without pixels"},
+        BadBytes{"no_height", rechunked([](auto& c) { c[0].data[7] = 0; }), "PNG without pixels"},
+        BadBytes{"header_a_byte_long", rechunked([](auto& c) { c[0].data.push_back(0); }),
+                 "PNG does not start with its header"},
         BadBytes{"empty_data_chunk_first",
-                 readFile(fs::path(BOOBOO_TEST_DATA) / "pictures" / "empty-idat-first.png")},
-        BadBytes{"only_an_empty_data_chunk", rechunked([](auto& c) { c[1] = kEmptyData; })},
-        BadBytes{"header_not_first", rechunked([](auto& c) { std::swap(c[0], c[1]); })},
-        BadBytes{"chunk_past_the_end", chunkPastTheEnd()}),
+                 readFile(fs::path(BOOBOO_TEST_DATA) / "pictures" / "empty-idat-first.png"),
+                 "PNG image data starts with an empty chunk"},
+        BadBytes{"only_an_empty_data_chunk", rechunked([](auto& c) { c[1] = kEmptyData; }),
+                 "PNG image data starts with an empty chunk"},
+        BadBytes{"no_data_chunk", rechunked([](auto& c) { c.erase(c.begin() + 1); }),
+                 "PNG without image data"},
+        BadBytes{"no_end_chunk", rechunked([](auto& c) { c.pop_back(); }), "PNG cut short"},
+        BadBytes{"data_not_compressed", rechunked([](auto& c) { c[1].data.assign(20, 7); }),
+                 "not a readable PNG picture"},
+        BadBytes{"header_not_first", rechunked([](auto& c) { std::swap(c[0], c[1]); }),
+                 "PNG does not start with its header"},
+        BadBytes{"chunk_past_the_end", chunkPastTheEnd(), "PNG chunk runs past the end"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // PNGs the checks before decoding must let through.
@@ -286,7 +344,7 @@ TEST_F(TextureCacheTest, SoundPicturesNearTheLimitsDecode) {
 
 TEST_F(TextureCacheTest, PictureBeyondTheBudgetIsReportedAndReplaced) {
     constexpr size_t kPicture = 16 * 16 * 4;
-    TextureCache cache(2 * kPicture + kPicture / 2);
+    TextureCache cache(2 * kPicture);  // two fit exactly
     for (const char* name : {"a.png", "b.png", "c.png"}) {
         writeFile(folder_ / name, encodePng(std::vector<uint8_t>(kPicture, 77), 16, 16));
     }
@@ -346,6 +404,16 @@ TEST_F(TextRasterizerTest, EmptyTextIsZeroByZero) {
     auto t = rasterizeText("", style());
     EXPECT_EQ(t->width(), 0);
     EXPECT_EQ(t->height(), 0);
+    EXPECT_FALSE(t->isPlaceholder());
+}
+
+TEST_F(TextRasterizerTest, NoSizeGivesThePlaceholder) {
+    for (float size : {0.f, -3.f}) {
+        auto t = rasterizeText("Boo", style(size));
+        EXPECT_TRUE(t->isPlaceholder()) << size;
+        EXPECT_EQ(t->width(), 1) << size;
+    }
+    EXPECT_FALSE(rasterizeText("Boo", style(0.5f))->isPlaceholder());
 }
 
 TEST_F(TextRasterizerTest, PixelsArePremultipliedTextColour) {
@@ -427,9 +495,25 @@ TEST_F(TextRasterizerTest, MissingFontGivesPlaceholderReportedOnce) {
     auto first = rasterizeText("Boo", style());
     auto second = rasterizeText("Boo", style());
     EXPECT_TRUE(first->isPlaceholder());
-    EXPECT_GT(first->width(), 0);
-    EXPECT_GT(first->height(), 0);
     EXPECT_EQ(linesMentioning(kFallbackFontFile), 1);
+    // A magenta box as wide as the text would be, at six tenths of the size a character, and as
+    // tall as the size: a label keeps its place in the layout. A size of nothing is one pixel.
+    const struct {
+        const char* text;
+        float size;
+        int width, height;
+    } boxes[] = {{"Boo", 32, 58, 32}, {"Boo!", 10.5f, 26, 11}, {"Boo", 0, 1, 1}};
+    for (const auto& box : boxes) {
+        auto t = rasterizeText(box.text, style(box.size));
+        EXPECT_TRUE(t->isPlaceholder());
+        EXPECT_EQ(t->width(), box.width) << box.text << " " << box.size;
+        EXPECT_EQ(t->height(), box.height) << box.text << " " << box.size;
+        for (size_t i = 0; i < t->pixels().size(); i += 4) {
+            ASSERT_EQ(
+                Color4B(t->pixels()[i], t->pixels()[i + 1], t->pixels()[i + 2], t->pixels()[i + 3]),
+                (Color4B{255, 0, 255, 255}));
+        }
+    }
 }
 
 TEST_F(TextRasterizerTest, DamagedFontGivesPlaceholderReportedOnce) {
@@ -439,6 +523,34 @@ TEST_F(TextRasterizerTest, DamagedFontGivesPlaceholderReportedOnce) {
     EXPECT_TRUE(rasterizeText("Boo", style())->isPlaceholder());
     EXPECT_TRUE(rasterizeText("Boo", style())->isPlaceholder());
     EXPECT_EQ(linesMentioning(kFallbackFontFile), 1);
+}
+
+// The fuzzer's way in: a font given as bytes draws as the same font by name; refused bytes give
+// the placeholder, and nothing is reported for them.
+TEST_F(TextRasterizerTest, FontBytesDrawAsTheFontByName) {
+    auto bytes = readFile(folder_ / kFallbackFontFile);
+    LabelStyle s = style();
+    s.glow = true;
+    EXPECT_EQ(rasterizeTextWithFont("given.ttf", bytes, "Boo", s)->pixels(),
+              rasterizeText("Boo", s)->pixels());
+    bytes.resize(bytes.size() / 2);
+    EXPECT_TRUE(rasterizeTextWithFont("given.ttf", bytes, "Boo", s)->isPlaceholder());
+    EXPECT_TRUE(lines_.empty());
+}
+
+// Wider than a texture may be: the placeholder, and the font named once. Its half draws.
+TEST_F(TextRasterizerTest, ALabelOver4096PixelsWideIsThePlaceholder) {
+    auto half = rasterizeText(std::string(60, 'm'), style(48));
+    ASSERT_FALSE(half->isPlaceholder());
+    ASSERT_GT(half->width(), 2048 + 100);
+    ASSERT_LT(half->width(), 4096 - 100);
+    EXPECT_TRUE(rasterizeText(std::string(120, 'm'), style(48))->isPlaceholder());
+    EXPECT_TRUE(rasterizeText(std::string(121, 'm'), style(48))->isPlaceholder());
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(
+        lines_[0].find(std::string(kFallbackFontFile) + " (metrics give a label over 4096 pixels)"),
+        std::string::npos)
+        << lines_[0];
 }
 
 TEST_F(TextRasterizerTest, MalformedUtf8StillRenders) {
@@ -687,6 +799,129 @@ TEST_F(TextRasterizerTest, GlyphBoxShortOfItsOutlineIsDrawnWhole) {
     EXPECT_EQ(shortBox->pixels(), intact->pixels());
     EXPECT_TRUE(lines_.empty());
 }
+
+// Labels pixel for pixel: each style's picture, its size and every premultiplied byte, against
+// the digest of the picture as approved (the same build draws the same pixels every time). The
+// cases reach each rule of the layout and the effects: centred lines, kerning, a size between
+// pixels, the shadow's blur and offset either way, the glow, colours with alpha, characters of
+// every UTF-8 length and broken ones, and which font a name picks.
+struct LabelCase {
+    const char* name;
+    std::string text;
+    std::function<void(LabelStyle&)> style;
+    const char* digest;
+};
+
+std::string pictureDigest(const Texture& t) {
+    std::string bytes = std::to_string(t.width()) + "x" + std::to_string(t.height()) + ":";
+    bytes.append(t.pixels().begin(), t.pixels().end());
+    return sha256Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+class LabelPictureTest : public TextRasterizerTest,
+                         public ::testing::WithParamInterface<LabelCase> {
+  protected:
+    void SetUp() override {
+        TextRasterizerTest::SetUp();
+        // The packaged font without its 'o' outline, under names that are font files and names
+        // that are not: only a font file's name picks it, every other falls back.
+        auto font = packagedFont();
+        auto o = glyphOf(font, 'o');
+        write16(font, o.location + 2, read16(font, o.location));
+        for (const char* name : {"NoO.ttf", "NoO.TTF", "NoO.otf", "NoO.OTF", ".ttf", "NoO.ttfx"}) {
+            writeFile(folder_ / name, font);
+        }
+    }
+};
+
+TEST_P(LabelPictureTest, IsTheApprovedPicture) {
+    LabelStyle s = style(32);
+    GetParam().style(s);
+    auto picture = rasterizeText(GetParam().text, s);
+    ASSERT_FALSE(picture->isPlaceholder());
+    EXPECT_EQ(pictureDigest(*picture), GetParam().digest)
+        << picture->width() << " x " << picture->height();
+}
+
+std::vector<LabelCase> labelCases() {
+    auto none = [](LabelStyle&) {};
+    auto font = [](const char* name) { return [=](LabelStyle& s) { s.fontName = name; }; };
+    return {
+        {"defaults", "Boo", [](LabelStyle& s) { s = LabelStyle{}; },
+         "4258e621564c86c51ad10a81f7c22d92a57dc21f715727967e05052cdafcced0"},
+        {"default_glow", "Boo", [](LabelStyle& s) { s.glow = true; },
+         "e838bc1e2a537c9ccb2632c19ad957df5df5290666b8747edb9419b230d9b681"},
+        {"default_shadow", "Boo", [](LabelStyle& s) { s.shadow = true; },
+         "4e3bd490fe7a8db5159334be2620998f408f42ee8d1b87ff75b677eb290ccf4c"},
+        {"ink_left_of_the_pen", "jog", none,
+         "87835b5d48b4b9df72698b08cce7a32fecab66cf70115d612ee8a30af7270e28"},
+        {"spaces_after", "Hi   ", none,
+         "7698ea0b720881d187e367eb1ecdbf1af5097088e24a1df0672bcbc9a04f3987"},
+        {"an_empty_line_between", "Boo\n\nBoo!", none,
+         "1653e7a746882d49127d6f80edd62c4632c50282c7f1e85a445917a140e5011f"},
+        {"plain", "Boo", none, "2fd5313e9fecbc1acf1af81da6c4513816517a9b37e689b1aa3c474a8dce12b0"},
+        {"lines_centred_on_the_widest", "Hi\nthere\nyou", none,
+         "50c1507bd4512c9bd0dd087d3c5831c35a487743acd2e936478f09552b215663"},
+        {"kerned_pairs", "AVATAR Ty Wo", none,
+         "1ae636e243cb1a4625aa95e1a386c33195985cb1c5fdf3435d8aac822720fa8a"},
+        {"between_pixels", "Boo Boo",
+         [](LabelStyle& s) {
+             s.fontSize = 17.5f;
+             s.textColor = {40, 200, 90, 160};
+         },
+         "dedbd24cdfad496cfa36420b2212b8aa61290ff68e22412d3540dcf234d27141"},
+        {"shadow_blurred_down_right", "Boo",
+         [](LabelStyle& s) {
+             s.shadow = true;
+             s.shadowColor = {10, 20, 200, 180};
+             s.shadowOffset = {4, -3};
+             s.shadowBlur = 3;
+         },
+         "3955746d3508a15ea5f24123e5757027f6ad9423131e830f425be75f3bb8c8c3"},
+        {"shadow_sharp_up_left", "Boo",
+         [](LabelStyle& s) {
+             s.shadow = true;
+             s.shadowOffset = {-5, 6};
+             s.shadowBlur = -2;
+         },
+         "89d39c4bfcdea4d3f62913c05a786f84167a121f4f2d27fe21cf6fe10ed52544"},
+        {"glow", "Boo",
+         [](LabelStyle& s) {
+             s.glow = true;
+             s.glowColor = {255, 220, 0, 200};
+         },
+         "30e606c455d5f69f5079ebffcb54777fdcb7caf3912df0c6f88d6b7dffd0349b"},
+        {"glow_and_shadow", "Boo",
+         [](LabelStyle& s) {
+             s.glow = true;
+             s.shadow = true;
+             s.shadowOffset = {1, 1};
+             s.shadowBlur = 1;
+         },
+         "176f3a5f2ef0655e98875296a8acf582faa68350b0a0b836dcff90a360d4c071"},
+        {"utf8_of_every_length", "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", none,
+         "aa3458fcc0f4faabe65022a064001a0d523e3d7d489800ac5767ce664b78a56e"},
+        {"utf8_cut_at_the_end", "Boo\xF0\x9F\x98", none,
+         "8d6796a1f37a9149f5daac4b3651b317f0e4be9101f2644bab14a91a050a2abc"},
+        {"utf8_broken", "A\xC3(\xE2\x82\xF0\x9F\x98\xFF\x80", none,
+         "0ac7b08891294ae1f590ee6b024594e929e2f4e2aa8043e1884ff6e9032b967b"},
+        {"font_file_ttf", "Boo", font("NoO.ttf"),
+         "fb3aadee857c75519e301229260efc1371f7ea7b2d467e14d85108840f83d35b"},
+        {"font_file_TTF", "Boo", font("NoO.TTF"),
+         "fb3aadee857c75519e301229260efc1371f7ea7b2d467e14d85108840f83d35b"},
+        {"font_file_otf", "Boo", font("NoO.otf"),
+         "fb3aadee857c75519e301229260efc1371f7ea7b2d467e14d85108840f83d35b"},
+        {"font_file_OTF", "Boo", font("NoO.OTF"),
+         "fb3aadee857c75519e301229260efc1371f7ea7b2d467e14d85108840f83d35b"},
+        {"only_an_extension", "Boo", font(".ttf"),
+         "2fd5313e9fecbc1acf1af81da6c4513816517a9b37e689b1aa3c474a8dce12b0"},
+        {"not_a_font_file_name", "Boo", font("NoO.ttfx"),
+         "2fd5313e9fecbc1acf1af81da6c4513816517a9b37e689b1aa3c474a8dce12b0"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, LabelPictureTest, ::testing::ValuesIn(labelCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using FontBytesTest = AssetFolderTest;
 
