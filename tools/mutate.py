@@ -40,7 +40,9 @@ in step with it (only changed files are copied), with its own native build (and 
 when a browser fault first needs it) reused from fault to fault and run to run; ccache, shared by
 the slots, makes a fresh slot's first build and the rebuild after a header's fault cheap. The
 unchanged tree must pass first (in slot 0). Each fault has --budget seconds for its build and
-again for its tests; a test that hangs past ctest's own time limit fails, which counts as caught.
+again for its tests; a test that hangs past ctest's own time limit fails. A failed test counts
+only when it fails again alone, with a longer limit: on a busy machine a slow test can time out,
+and that says nothing of the fault.
 A fault that does not build counts as neither caught nor survived, and so does one whose tests ran
 out of the budget without a failure ("out of time").
 
@@ -675,15 +677,28 @@ class Slot:
         heavy_skip = ["-E", self.args.exclude] if self.args.exclude else []
         for tier, pick in (("quick", ["-E", HEAVY_TESTS + skip]),
                            ("heavy", ["-R", HEAVY_TESTS] + heavy_skip)):
-            log = self.logs / f"{tag}.{tier}.test.log"
-            cmd = ["ctest", "--test-dir", str(self.build), f"-j{self.args.test_jobs}",
-                   "--timeout", "120", "--stop-on-failure", "--no-tests=error"] + pick
-            code = run(cmd, log, timeout=max(1, deadline - time.monotonic()), env=self.env)
-            if code is None:
-                return failed_ctest(log) or None
-            if code != 0:
-                return failed_ctest(log) or ["(the suite failed)"]
+            for attempt in ("", ".again"):
+                log = self.logs / f"{tag}.{tier}{attempt}.test.log"
+                cmd = ["ctest", "--test-dir", str(self.build), f"-j{self.args.test_jobs}",
+                       "--timeout", "120", "--stop-on-failure", "--no-tests=error"] + pick
+                code = run(cmd, log, timeout=max(1, deadline - time.monotonic()), env=self.env)
+                if code is None:
+                    return failed_ctest(log) or None
+                if code == 0:
+                    break
+                failed = failed_ctest(log) or ["(the suite failed)"]
+                if attempt or self.fails_again(f"{tag}.{tier}"):
+                    return failed
+                # a test that failed once and passed alone (a busy machine's timeout, a flake)
+                # judges nothing: the tier runs again, since it stopped at that failure
         return []
+
+    def fails_again(self, tag):
+        """The tests that just failed, again, one at a time with a long limit."""
+        log = self.logs / f"{tag}.confirm.test.log"
+        code = run(["ctest", "--test-dir", str(self.build), "--rerun-failed", "-j1",
+                    "--timeout", "300", "--no-tests=error"], log, timeout=900, env=self.env)
+        return code != 0
 
     def web_tests(self, tag, names, budget):
         """names [] runs the whole browser suite."""
