@@ -14,16 +14,19 @@ function eventLines(text) {
 // fingers of which only the changed ones count, a cancelled finger, keys (only released ones,
 // only those the game knows), the browser's back button, and the page hidden and shown by its
 // pagehide and pageshow events with the mouse held, which lets the mouse go.
-function sendEverything() {
+function sendEverything(part) {
   const canvas = document.getElementById('canvas');
   const box = canvas.getBoundingClientRect();
   const at = (x, y) => ({ clientX: box.left + x, clientY: box.top + y, bubbles: true, cancelable: true });
   const mouse = (target, type, x, y, button = 0) => target.dispatchEvent(new MouseEvent(type, { ...at(x, y), button }));
-  mouse(canvas, 'mousedown', 5, 5, 2);
-  mouse(document, 'mouseup', 5, 5, 2);
-  mouse(canvas, 'mousedown', 10, 20);
-  mouse(document, 'mousemove', 30, 50);
-  mouse(document, 'mouseup', -5, 60);
+  if (part === 'mouse') {
+    mouse(canvas, 'mousedown', 5, 5, 2);
+    mouse(document, 'mouseup', 5, 5, 2);
+    mouse(canvas, 'mousedown', 10, 20);
+    mouse(document, 'mousemove', 30, 50);
+    mouse(document, 'mouseup', -5, 60);
+    return { buffer: canvas.width / box.width, left: box.left };
+  }
   const finger = (id, x, y) => new Touch({ identifier: id, target: canvas, ...at(x, y) });
   const touch = (type, touches, changed) => canvas.dispatchEvent(new TouchEvent(type,
     { touches, changedTouches: changed, targetTouches: touches, bubbles: true, cancelable: true }));
@@ -45,6 +48,15 @@ function sendEverything() {
   return { buffer: canvas.width / box.width, left: box.left, state: history.state };
 }
 
+// The page lays the canvas out twice as large, where it stands; the buffer keeps its size.
+function layOutTwiceAsLarge() {
+  const canvas = document.getElementById('canvas');
+  const box = canvas.getBoundingClientRect();
+  canvas.style.width = 2 * box.width + 'px';
+  canvas.style.height = 2 * box.height + 'px';
+  return `${canvas.width}x${canvas.height}`;
+}
+
 async function inputAsTheEngineGetsIt(t) {
   // landscape, so the canvas stands away from the page's left edge, at two device pixels a pixel
   const context = await t.context({ viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 });
@@ -52,19 +64,28 @@ async function inputAsTheEngineGetsIt(t) {
   const log = new ConsoleLog(page);
   await page.goto(t.server.url + '?record');
   await waitRunning(page);
-  const sent = await page.evaluate(sendEverything);
-  check(sent.buffer === 2 && sent.left > 0, `the canvas is not where the test needs it: ${JSON.stringify(sent)}`);
+  // a recording runs one frame of the clock per frame due, never ahead of real time
+  const [f0, t0] = await page.evaluate(() => [booboo.context.frame(), performance.now()]);
+  await framesLater(page, 40);
+  const [f1, t1] = await page.evaluate(() => [booboo.context.frame(), performance.now()]);
+  check(f1 > f0 && f1 - f0 <= ((t1 - t0) * 60) / 1000 + 2,
+    `${f1 - f0} frames of the clock in ${(t1 - t0).toFixed(0)} ms of real time`);
+  const mouse = await page.evaluate(sendEverything, 'mouse');
+  check(mouse.buffer === 2 && mouse.left > 0, `the canvas is not where the test needs it: ${JSON.stringify(mouse)}`);
+  const buffer = await page.evaluate(layOutTwiceAsLarge);
+  await framesLater(page, 3);
+  const sent = await page.evaluate(sendEverything, 'rest');
+  check(sent.buffer === 1, `the buffer did not keep its size (${buffer}) when the canvas was laid out larger: ${JSON.stringify(sent)}`);
   // the back button: the page's history entry below catches it
-  const before = await page.evaluate(() => history.length);
   await page.evaluate(() => history.back());
-  await log.waitFor('key back', { timeoutMs: 5000 }).catch(() => {});
+  await page.waitForFunction(() => history.state && history.state.depth === 2, null, { timeout: 5000, polling: 20 });
   await framesLater(page, 5);
   const text = await page.evaluate(() => booboo.recording());
   const want = [
     'down 20,40', 'move 60,100', 'up -10,120',
-    'down 100,100 1', 'down 120,140 2', 'move 130,150 2', 'up 100,100 1', 'cancel 130,150 2',
+    'down 50,50 1', 'down 60,70 2', 'move 65,75 2', 'up 50,50 1', 'cancel 65,75 2',
     'key menu', 'key space', 'key enter', 'key back',
-    'down 80,80', 'cancel 80,80', 'background', 'foreground',
+    'down 40,40', 'cancel 40,40', 'background', 'foreground',
     'key back',
   ];
   const got = eventLines(text);
@@ -72,8 +93,6 @@ async function inputAsTheEngineGetsIt(t) {
     () => `the engine got:\n       ${got.join(' | ')}\n     not:\n       ${want.join(' | ')}`);
   // a press is a gesture: it tops the page's own history entries up to three, for browsers that
   // skip the entries pushed without one
-  const afterGesture = await page.evaluate(() => ({ depth: history.state && history.state.depth, length: history.length }));
-  t.note(`history before the back press ${before}, after ${JSON.stringify(afterGesture)}`);
   check(sent.state && sent.state.booboo && sent.state.depth === 3,
     `after a gesture the page's history entry is ${JSON.stringify(sent.state)}, not the third of its own`);
 }
@@ -108,13 +127,38 @@ async function finishedTestGames(t) {
   }
 }
 
+// Test-mode runs that end before their script: each still ends, with its status; a bad option
+// shows the page's "crash" message as well.
+const CANNOT_RUN = [
+  { what: 'a script that cannot be read', args: ['--script', '/no/such.script'], status: 2, error: "booboo: --script: cannot read '/no/such.script'" },
+  { what: 'an option the game does not know', args: ['--wobble'], status: 2, problem: 'crash', error: '--wobble' },
+  { what: '--help', args: ['--help'], status: 0 },
+];
+
+async function runsThatCannotStart(t) {
+  const context = await t.context({ viewport: { width: 600, height: 1000 } });
+  for (const c of CANNOT_RUN) {
+    const { page, status, errors } = await openTestMode(context, t.server.url, 'wait 1\n', ['--window', '600x1000', ...c.args], { timeoutMs: 30000 });
+    const problem = await page.evaluate(() => booboo.state === 'problem' && document.getElementById('problem').dataset.problem);
+    check(status === c.status, `${c.what}: status ${status}, not ${c.status}`);
+    check(problem === (c.problem || false), `${c.what}: the page shows ${JSON.stringify(problem)}`);
+    check(!c.error || errors.some((l) => l.includes(c.error)), `${c.what}: no line naming it among ${JSON.stringify(errors)}`);
+    await page.close();
+  }
+}
+
 // Sound waits for both the page and the drawing context: shown while the context is still
 // lost stays silent; the context back while hidden stays silent until shown.
 async function soundWaitsForPageAndContext(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
   const page = await context.newPage();
+  const log = new ConsoleLog(page);
   await page.goto(t.server.url);
-  await waitRunning(page);
+  // the live clock follows real time: the main screen comes 2 s after the splash
+  const splash = await log.waitFor('scene: SplashActivity', { timeoutMs: 20000 });
+  const main = await log.waitFor('scene: MainScreen', { timeoutMs: 10000 });
+  const realSeconds = (main.at - splash.at) / 1000;
+  check(realSeconds > 1.5 && realSeconds < 3.5, `the main screen came ${realSeconds.toFixed(2)} s after the splash`);
   const muted = () => page.evaluate(() => Module.booAudio.hidden);
   const lose = () => page.evaluate(() => {
     window.testLoseContext = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
@@ -152,6 +196,7 @@ export async function tests() {
     // the device pixel ratio is emulated, and the fingers made as Touch objects, in Chromium
     { name: 'platform: what the engine receives from the page, point by point', run: inputAsTheEngineGetsIt, engines: ['chromium'] },
     { name: 'platform: a finished test-mode game: its buffer, more() and a lost context', run: finishedTestGames, parallel: true },
+    { name: 'platform: test-mode runs that cannot start still end, with their status', run: runsThatCannotStart, parallel: true },
     { name: 'platform: the sound waits for both the page and the drawing context', run: soundWaitsForPageAndContext },
   ];
 }

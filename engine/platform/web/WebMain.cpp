@@ -261,6 +261,8 @@ int runWeb(int argc, char** argv, const AppEntry& entry) {
     const RunMode mode = testMode ? RunMode::Headless : RunMode::Desktop;
     if (auto status = readCommandLine(argc, argv, mode, entry, kProgram, options, nullptr)) {
         if (*status != 0) pageFailed("crash");
+        // A test waits for the end of its run, which here comes before any script.
+        if (testMode) pageScriptFinished(*status);
         return *status;
     }
     if (options.script) return runTestMode(options, entry.makeApp);
