@@ -27,6 +27,17 @@ function sendEverything(part) {
     mouse(document, 'mouseup', -5, 60);
     return { buffer: canvas.width / box.width, left: box.left };
   }
+  if (part === 'hidden canvas') {
+    // a canvas laid out at no size still turns the held mouse's moves into points
+    canvas.style.display = 'none';
+    return null;
+  }
+  if (part === 'moved off a hidden canvas') {
+    mouse(document, 'mousemove', 15, 25);
+    canvas.style.display = '';
+    mouse(document, 'mouseup', 15, 25);
+    return { x: box.left + 15, y: box.top + 25 };
+  }
   const finger = (id, x, y) => new Touch({ identifier: id, target: canvas, ...at(x, y) });
   const touch = (type, touches, changed) => canvas.dispatchEvent(new TouchEvent(type,
     { touches, changedTouches: changed, targetTouches: touches, bubbles: true, cancelable: true }));
@@ -70,15 +81,37 @@ async function inputAsTheEngineGetsIt(t) {
   const [f1, t1] = await page.evaluate(() => [booboo.context.frame(), performance.now()]);
   check(f1 > f0 && f1 - f0 <= ((t1 - t0) * 60) / 1000 + 2,
     `${f1 - f0} frames of the clock in ${(t1 - t0).toFixed(0)} ms of real time`);
+  // before any gesture the page stands on a history entry of its own, one above its first
+  const start = await page.evaluate(() => ({ state: history.state, length: history.length }));
+  check(start.state && start.state.booboo && start.state.depth === 1, `before any gesture the history entry is ${JSON.stringify(start.state)}`);
   const mouse = await page.evaluate(sendEverything, 'mouse');
   check(mouse.buffer === 2 && mouse.left > 0, `the canvas is not where the test needs it: ${JSON.stringify(mouse)}`);
   const buffer = await page.evaluate(layOutTwiceAsLarge);
   await framesLater(page, 3);
   const sent = await page.evaluate(sendEverything, 'rest');
   check(sent.buffer === 1, `the buffer did not keep its size (${buffer}) when the canvas was laid out larger: ${JSON.stringify(sent)}`);
-  // the back button: the page's history entry below catches it
-  await page.evaluate(() => history.back());
-  await page.waitForFunction(() => history.state && history.state.depth === 2, null, { timeout: 5000, polling: 20 });
+  const afterGesture = await page.evaluate(() => ({ state: history.state, length: history.length }));
+  // the back button, three times: the page's entries below catch it, down to its first, which
+  // is topped up again at once
+  await page.evaluate(() => {
+    window.testPops = 0;
+    window.addEventListener('popstate', () => ++window.testPops);
+  });
+  const depths = [];
+  for (let n = 1; n <= 3; ++n) {
+    await page.evaluate(() => history.back());
+    await page.waitForFunction((k) => window.testPops >= k, n, { timeout: 5000, polling: 20 });
+    depths.push(await page.evaluate(() => history.state && history.state.depth));
+  }
+  check(JSON.stringify(depths) === '[2,1,1]', `after each back press the page stood at its entries ${JSON.stringify(depths)}, not 2, 1, 1`);
+  await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const box = canvas.getBoundingClientRect();
+    canvas.dispatchEvent(new MouseEvent('mousedown', { clientX: box.left + 15, clientY: box.top + 25, bubbles: true, button: 0 }));
+  });
+  await page.evaluate(sendEverything, 'hidden canvas');
+  await framesLater(page, 3);
+  const off = await page.evaluate(sendEverything, 'moved off a hidden canvas');
   await framesLater(page, 5);
   const text = await page.evaluate(() => booboo.recording());
   const want = [
@@ -86,15 +119,16 @@ async function inputAsTheEngineGetsIt(t) {
     'down 50,50 1', 'down 60,70 2', 'move 65,75 2', 'up 50,50 1', 'cancel 65,75 2',
     'key menu', 'key space', 'key enter', 'key back',
     'down 40,40', 'cancel 40,40', 'background', 'foreground',
-    'key back',
+    'key back', 'key back', 'key back',
+    'down 15,25', `move ${off.x},${off.y}`, `up ${off.x},${off.y}`,
   ];
   const got = eventLines(text);
   check(JSON.stringify(got) === JSON.stringify(want),
     () => `the engine got:\n       ${got.join(' | ')}\n     not:\n       ${want.join(' | ')}`);
   // a press is a gesture: it tops the page's own history entries up to three, for browsers that
   // skip the entries pushed without one
-  check(sent.state && sent.state.booboo && sent.state.depth === 3,
-    `after a gesture the page's history entry is ${JSON.stringify(sent.state)}, not the third of its own`);
+  check(sent.state && sent.state.booboo && sent.state.depth === 3 && afterGesture.length === start.length + 2,
+    `after a gesture the page's history entry is ${JSON.stringify(sent.state)}, not the third of its own, with ${afterGesture.length - start.length} entries more`);
 }
 
 // The buffer takes the test window's size even where one side already has it; a game not kept
@@ -151,6 +185,8 @@ async function runsThatCannotStart(t) {
 // lost stays silent; the context back while hidden stays silent until shown.
 async function soundWaitsForPageAndContext(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
+  // a browser that reports no pixel ratio draws at one pixel a CSS pixel
+  t.server.prelude(() => Object.defineProperty(window, 'devicePixelRatio', { configurable: true, get: () => 0 }));
   const page = await context.newPage();
   const log = new ConsoleLog(page);
   await page.goto(t.server.url);
@@ -189,6 +225,24 @@ async function soundWaitsForPageAndContext(t) {
   const frame = await page.evaluate(() => booboo.context.frame());
   await framesLater(page, 10);
   check(await page.evaluate(() => booboo.context.frame()) > frame, 'the clock did not go on');
+
+  // the buffer follows the canvas's box at the next frame, one side changed at a time too
+  const buffer = () => page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return { buffer: `${c.width}x${c.height}`, box: `${Math.round(r.width)}x${Math.round(r.height)}` };
+  });
+  const first = await buffer();
+  check(first.buffer === first.box, `the buffer is ${first.buffer} for a box of ${first.box}`);
+  for (const side of ['width', 'height']) {
+    await page.evaluate((s) => {
+      const c = document.getElementById('canvas');
+      c.style[s] = c.getBoundingClientRect()[s] - 30 + 'px';
+    }, side);
+    await framesLater(page, 3);
+    const seen = await buffer();
+    check(seen.buffer === seen.box, `with its ${side} changed the box is ${seen.box}, the buffer ${seen.buffer}`);
+  }
 }
 
 export async function tests() {
@@ -197,6 +251,6 @@ export async function tests() {
     { name: 'platform: what the engine receives from the page, point by point', run: inputAsTheEngineGetsIt, engines: ['chromium'] },
     { name: 'platform: a finished test-mode game: its buffer, more() and a lost context', run: finishedTestGames, parallel: true },
     { name: 'platform: test-mode runs that cannot start still end, with their status', run: runsThatCannotStart, parallel: true },
-    { name: 'platform: the sound waits for both the page and the drawing context', run: soundWaitsForPageAndContext },
+    { name: 'platform: the live page: its clock, its buffer, and sound that waits for both the page and the drawing context', run: soundWaitsForPageAndContext },
   ];
 }

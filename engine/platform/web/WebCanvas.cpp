@@ -23,8 +23,7 @@ EM_JS(void, readCanvasBox, (double* out), {
     for (var i = 0; i < 5; ++i) HEAPF64[(out >> 3) + i] = values[i];
 });
 
-// What the page shows: 'lost' (a calm screen, then a message), 'restored', or 'refused' (came
-// back but could not be used; it stays lost).
+// What the page shows: 'lost' (a calm screen, then a message) or 'restored'.
 EM_JS(void, tellPageContext, (const char* state), {
     var page = window.booboo;
     if (page && typeof page.contextChanged === 'function') page.contextChanged(UTF8ToString(state));
@@ -44,7 +43,7 @@ EM_BOOL contextRestoredEvent(int, const void*, void* canvas) {
 
 }  // namespace
 
-std::unique_ptr<WebCanvas> WebCanvas::create(Size fixedSize) {
+std::unique_ptr<WebCanvas> WebCanvas::create(std::optional<Size> fixedSize) {
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.alpha = false;  // the page's colours must not show through the game
@@ -52,8 +51,7 @@ std::unique_ptr<WebCanvas> WebCanvas::create(Size fixedSize) {
     attrs.stencil = false;
     attrs.antialias = false;
     attrs.premultipliedAlpha = true;
-    attrs.majorVersion = 1;
-    attrs.minorVersion = 0;
+    // The defaults ask for WebGL 1, which is all the renderer needs.
     // The renderer needs nothing beyond WebGL 1 itself; enabling every extension costs time.
     attrs.enableExtensionsByDefault = false;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attrs);
@@ -88,11 +86,9 @@ void WebCanvas::onContextLost() {
 
 void WebCanvas::onContextRestored() {
     if (!lost_) return;
-    emscripten_webgl_make_context_current(context_);
-    if (!renderer_->contextRestored()) {
-        tellPageContext("refused");
-        return;
-    }
+    // The context is the same object as before the loss, and still the current one. One that
+    // came back unusable stays lost, and so does the calm screen or the message over it.
+    if (!renderer_->contextRestored()) return;
     lost_ = false;
     // The same frame again, before the clock goes on: the child sees what was there.
     engine().drawFrame();
@@ -105,12 +101,10 @@ bool WebCanvas::followLayout() {
     readCanvasBox(box);
     box_ = Rect(static_cast<float>(box[0]), static_cast<float>(box[1]), static_cast<float>(box[2]),
                 static_cast<float>(box[3]));
-    Size wanted = fixed_;
-    if (wanted.width <= 0 || wanted.height <= 0) {
-        // A canvas laid out at no size yet still needs a buffer to draw into.
-        wanted = {std::max(1.0f, std::round(static_cast<float>(box[2] * box[4]))),
-                  std::max(1.0f, std::round(static_cast<float>(box[3] * box[4])))};
-    }
+    // A canvas laid out at no size yet still needs a buffer to draw into.
+    Size wanted =
+        fixed_.value_or(Size{std::max(1.0f, std::round(static_cast<float>(box[2] * box[4]))),
+                             std::max(1.0f, std::round(static_cast<float>(box[3] * box[4])))});
     if (wanted.width == pixels_.width && wanted.height == pixels_.height) return false;
     pixels_ = wanted;
     // Even an unchanged size given to the canvas makes the browser allocate its buffer anew.

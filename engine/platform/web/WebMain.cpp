@@ -182,7 +182,7 @@ class LiveGame {
     void recordedFrames() {
         if (input_->inBackground()) return;
         canvas_->followLayout();
-        for (int n = recording_->framesDue(emscripten_get_now()); n > 0; --n) {
+        for (int n = recording_->framesDue(seconds()); n > 0; --n) {
             runFrame(recording_->frameSeconds(), true);
             recording_->frameRan();
         }
@@ -233,7 +233,7 @@ int startLive(const RunOptions& options, const ApplicationFactory& makeApp) {
     // A recorded page prints every line its replay prints.
     prepareRun(options, options.record ? printLine : printLineButHost);
     std::unique_ptr<Application> app = makeApp();
-    std::unique_ptr<WebCanvas> canvas = WebCanvas::create({});
+    std::unique_ptr<WebCanvas> canvas = WebCanvas::create(std::nullopt);
     std::unique_ptr<GlRenderer> renderer = canvas ? GlRenderer::create() : nullptr;
     if (!renderer) {
         std::cerr << kProgram << ": no WebGL context" << std::endl;
