@@ -2,7 +2,9 @@
 // (written down exactly by a recording page, in the canvas's buffer pixels), the drawing buffer's
 // size in the test mode, what a finished test-mode game still answers, and the sound's state
 // when a hidden page and a lost drawing context come together.
-import { check, ConsoleLog, framesLater, openTestMode, setHidden, waitRunning } from './lib.mjs';
+import {
+  check, ConsoleLog, framesLater, LEVEL, MAIN, openTestMode, placesOf, pressUntil, REGISTERED_MS, setHidden, sleepUntil, waitRunning,
+} from './lib.mjs';
 
 // The events of a recorded script, without its comments, frames and ending.
 function eventLines(text) {
@@ -185,8 +187,19 @@ async function runsThatCannotStart(t) {
 // lost stays silent; the context back while hidden stays silent until shown.
 async function soundWaitsForPageAndContext(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
-  // a browser that reports no pixel ratio draws at one pixel a CSS pixel
-  t.server.prelude(() => Object.defineProperty(window, 'devicePixelRatio', { configurable: true, get: () => 0 }));
+  t.server.prelude(() => {
+    // a browser that reports no pixel ratio draws at one pixel a CSS pixel
+    Object.defineProperty(window, 'devicePixelRatio', { configurable: true, get: () => 0 });
+    // the sizes of the files handed to the decoder; the first (the music) does not decode
+    window.testDecodes = [];
+    const decode = AudioContext.prototype.decodeAudioData;
+    AudioContext.prototype.decodeAudioData = function (bytes, decoded, failed) {
+      window.testDecodes.push(bytes.byteLength);
+      if (window.testDecodes.length > 1) return decode.call(this, bytes, decoded, failed);
+      setTimeout(() => failed(new DOMException('not a sound', 'EncodingError')));
+      return undefined;
+    };
+  });
   const page = await context.newPage();
   const log = new ConsoleLog(page);
   await page.goto(t.server.url);
@@ -243,6 +256,37 @@ async function soundWaitsForPageAndContext(t) {
     const seen = await buffer();
     check(seen.buffer === seen.box, `with its ${side} changed the box is ${seen.box}, the buffer ${seen.buffer}`);
   }
+  await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    c.style.width = c.style.height = '';
+    window.dispatchEvent(new Event('resize'));
+  });
+  await framesLater(page, 3);
+
+  // each file goes to the decoder once, however often it is played: the music, asked for again
+  // on the way back to the main screen, and the buttons' tap; the one that does not decode is
+  // one warning naming it, and the game plays on
+  const press = async (p) => {
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    await page.mouse.up();
+  };
+  const onMain = await placesOf(t, page, MAIN);
+  await sleepUntil(main.at + REGISTERED_MS);
+  const { entry: level } = await pressUntil(t, log, async () => press(await onMain('playButton')), 'scene: LevelScreen', 'play');
+  await placesOf(t, page, LEVEL);
+  await sleepUntil(level.at + REGISTERED_MS);
+  const { entry: back } = await pressUntil(t, log, () => page.keyboard.press('Escape'), 'scene: MainScreen', 'back');
+  await page.waitForFunction((f) => booboo.context.frame() > f + 30, await page.evaluate(() => booboo.context.frame()), { timeout: 5000, polling: 50 });
+  const heard = await page.evaluate(() => ({ decodes: window.testDecodes, want: Module.booAudio.want && Module.booAudio.want.name }));
+  check(heard.want === 'MUSIC.mp3', `the music was not asked for again on the main screen: ${JSON.stringify(heard)}`);
+  check(heard.decodes.length >= 2 && new Set(heard.decodes).size === heard.decodes.length,
+    `the decoder was given files of ${JSON.stringify(heard.decodes)} bytes: one of them twice`);
+  await log.settle();
+  const warnings = log.entries.filter((e) => e.text.includes('cannot decode'));
+  check(warnings.length === 1 && warnings[0].text.includes('MUSIC.mp3'),
+    () => `warnings about the sound that does not decode: ${JSON.stringify(warnings.map((e) => e.text))}`);
+  t.note(`back on the main screen at ${back.event.time} s of the game`);
 }
 
 export async function tests() {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/web/WebPage.h"
 #include "engine/render/gl/GlRenderer.h"
 
 namespace engine::web {
@@ -19,14 +20,7 @@ constexpr const char* kCanvas = "#canvas";
 EM_JS(void, readCanvasBox, (double* out), {
     var canvas = document.getElementById('canvas');
     var box = canvas.getBoundingClientRect();
-    var values = [box.left, box.top, box.width, box.height, window.devicePixelRatio || 1];
-    for (var i = 0; i < 5; ++i) HEAPF64[(out >> 3) + i] = values[i];
-});
-
-// What the page shows: 'lost' (a calm screen, then a message) or 'restored'.
-EM_JS(void, tellPageContext, (const char* state), {
-    var page = window.booboo;
-    if (page && typeof page.contextChanged === 'function') page.contextChanged(UTF8ToString(state));
+    HEAPF64.set([box.left, box.top, box.width, box.height, window.devicePixelRatio || 1], out >> 3);
 });
 // clang-format on
 
@@ -81,7 +75,7 @@ void WebCanvas::onContextLost() {
     lost_ = true;
     renderer_->contextLost();
     if (changed_) changed_(true);
-    tellPageContext("lost");
+    pageContextChanged("lost");
 }
 
 void WebCanvas::onContextRestored() {
@@ -93,7 +87,7 @@ void WebCanvas::onContextRestored() {
     // The same frame again, before the clock goes on: the child sees what was there.
     engine().drawFrame();
     if (changed_) changed_(false);
-    tellPageContext("restored");
+    pageContextChanged("restored");
 }
 
 bool WebCanvas::followLayout() {

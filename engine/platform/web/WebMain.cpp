@@ -91,12 +91,12 @@ EM_JS(int, pageKeepsTestGame, (), {
 });
 // clang-format on
 
-int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
+void runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
     std::ifstream script(*options.script);
     if (!script) {
         std::cerr << kProgram << ": --script: cannot read '" << *options.script << "'" << std::endl;
         pageScriptFinished(2);
-        return 2;
+        return;
     }
     prepareRun(options, printLine);
     Size window{static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)};
@@ -114,7 +114,6 @@ int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
         keptTestGame = std::move(game);
     }
     pageScriptFinished(status);
-    return status;
 }
 
 // The page's steady clock in seconds, for the frame pacer.
@@ -229,7 +228,7 @@ class LiveGame {
     bool shown_ = false;
 };
 
-int startLive(const RunOptions& options, const ApplicationFactory& makeApp) {
+void startLive(const RunOptions& options, const ApplicationFactory& makeApp) {
     // A recorded page prints every line its replay prints.
     prepareRun(options, options.record ? printLine : printLineButHost);
     std::unique_ptr<Application> app = makeApp();
@@ -238,16 +237,15 @@ int startLive(const RunOptions& options, const ApplicationFactory& makeApp) {
     if (!renderer) {
         std::cerr << kProgram << ": no WebGL context" << std::endl;
         pageFailed("webgl");
-        return 1;
+        return;
     }
     static LiveGame* game = nullptr;
     game = new LiveGame(options, std::move(app), std::move(canvas), std::move(renderer));
     if (!game->launch()) {
         pageFailed("crash");
-        return 1;
+        return;
     }
     game->run();
-    return 0;
 }
 
 }  // namespace
@@ -265,8 +263,14 @@ int runWeb(int argc, char** argv, const AppEntry& entry) {
         if (testMode) pageScriptFinished(*status);
         return *status;
     }
-    if (options.script) return runTestMode(options, entry.makeApp);
-    return startLive(options, entry.makeApp);
+    if (options.script) {
+        runTestMode(options, entry.makeApp);
+    } else {
+        startLive(options, entry.makeApp);
+    }
+    // Every status reaches the page as it comes (pageScriptFinished, pageEnded, pageFailed);
+    // nobody reads the module's own exit status.
+    return 0;
 }
 
 }  // namespace engine::web

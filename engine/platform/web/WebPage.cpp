@@ -38,6 +38,10 @@ void pageScriptFinished(int status) {
     tellPageStatus("scriptFinished", status);
 }
 
+void pageContextChanged(const char* state) {
+    tellPage("contextChanged", state);
+}
+
 void pageRecorded(const char* lines) {
     tellPage("recorded", lines);
 }
