@@ -139,6 +139,7 @@ const FINISHED = [
   { window: '600x900', keep: false, script: 'wait 0.5\n', status: 0 },
   { window: '480x1000', keep: false, script: 'wait 0.5\n', status: 0 },
   { window: '600x1000', keep: true, script: 'wait 0.5\nwiggle\n', status: 2 },
+  { window: '600x1000', keep: true, script: 'wait 0.5\n', status: 0, kept: true },
 ];
 
 async function finishedTestGames(t) {
@@ -149,16 +150,23 @@ async function finishedTestGames(t) {
     const seen = await page.evaluate(async () => {
       const canvas = document.getElementById('canvas');
       const size = `${canvas.width}x${canvas.height}`;
-      const more = booboo.context.more('wait 1\n');
+      const more = booboo.context.more('wait 1\ndump\n');
+      // its lines are out by the time more() returns
+      const dumped = (booboo.output.at(-1) || '').startsWith('{');
       const gl = canvas.getContext('webgl');
       const lost = new Promise((resolve) => canvas.addEventListener('webglcontextlost', resolve, { once: true }));
       gl.getExtension('WEBGL_lose_context').loseContext();
       await lost;
-      return { size, more, losses: booboo.context.losses, state: booboo.context.state };
+      return { size, more, dumped, losses: booboo.context.losses, state: booboo.context.state, moreWhileLost: booboo.context.more('wait 1\n') };
     });
     check(seen.size === c.window, `${c.window}: the drawing buffer is ${seen.size}`);
-    check(seen.more === 2, `${c.window}: more() of a game not kept answered ${seen.more}, not 2`);
-    check(seen.losses === 0 && seen.state === 'ok', `${c.window}: the ended game still heard the context go: ${JSON.stringify(seen)}`);
+    if (c.kept) {
+      check(seen.more === 0 && seen.dumped, `a kept game's more() answered ${seen.more}, its dump ${seen.dumped ? '' : 'not '}out`);
+      check(seen.losses === 1 && seen.moreWhileLost === 3, `a kept game and a lost context: ${JSON.stringify(seen)}`);
+    } else {
+      check(seen.more === 2, `${c.window}: more() of a game not kept answered ${seen.more}, not 2`);
+      check(seen.losses === 0 && seen.state === 'ok', `${c.window}: the ended game still heard the context go: ${JSON.stringify(seen)}`);
+    }
     await page.close();
   }
 }
@@ -188,6 +196,14 @@ async function runsThatCannotStart(t) {
 async function soundWaitsForPageAndContext(t) {
   const context = await t.context({ viewport: { width: 768, height: 1024 } });
   t.server.prelude(() => {
+    // the first frame is drawn as the game starts, not at the next animation frame
+    const animationFrame = window.requestAnimationFrame.bind(window);
+    const state = () => window.booboo && window.booboo.state;
+    window.requestAnimationFrame = (callback) => animationFrame((time) => {
+      const before = state();
+      callback(time);
+      if (before !== 'running' && state() === 'running') window.testStartedInAnAnimationFrame = true;
+    });
     // a browser that reports no pixel ratio draws at one pixel a CSS pixel
     Object.defineProperty(window, 'devicePixelRatio', { configurable: true, get: () => 0 });
     // the sizes of the files handed to the decoder; the first (the music) does not decode
@@ -207,6 +223,7 @@ async function soundWaitsForPageAndContext(t) {
   const splash = await log.waitFor('scene: SplashActivity', { timeoutMs: 20000 });
   const main = await log.waitFor('scene: MainScreen', { timeoutMs: 10000 });
   const realSeconds = (main.at - splash.at) / 1000;
+  check(!(await page.evaluate(() => window.testStartedInAnAnimationFrame)), 'the first frame waited for an animation frame');
   check(realSeconds > 1.5 && realSeconds < 3.5, `the main screen came ${realSeconds.toFixed(2)} s after the splash`);
   const muted = () => page.evaluate(() => Module.booAudio.hidden);
   const lose = () => page.evaluate(() => {
@@ -256,9 +273,14 @@ async function soundWaitsForPageAndContext(t) {
     const seen = await buffer();
     check(seen.buffer === seen.box, `with its ${side} changed the box is ${seen.box}, the buffer ${seen.buffer}`);
   }
+  // laid out at no size, it still has a buffer of one pixel
+  await page.evaluate(() => { document.getElementById('canvas').style.display = 'none'; });
+  await framesLater(page, 3);
+  const none = await buffer();
+  check(none.buffer === '1x1', `a canvas laid out at no size has a buffer of ${none.buffer}`);
   await page.evaluate(() => {
     const c = document.getElementById('canvas');
-    c.style.width = c.style.height = '';
+    c.style.width = c.style.height = c.style.display = '';
     window.dispatchEvent(new Event('resize'));
   });
   await framesLater(page, 3);
