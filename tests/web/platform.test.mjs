@@ -93,19 +93,33 @@ async function inputAsTheEngineGetsIt(t) {
   const sent = await page.evaluate(sendEverything, 'rest');
   check(sent.buffer === 1, `the buffer did not keep its size (${buffer}) when the canvas was laid out larger: ${JSON.stringify(sent)}`);
   const afterGesture = await page.evaluate(() => ({ state: history.state, length: history.length }));
-  // the back button, three times: the page's entries below catch it, down to its first, which
-  // is topped up again at once
+  // the back button, four times: the page's entries below catch it, down to its first, which is
+  // topped up again at once; a gesture after the first tops the entries up again, in place of
+  // the one gone
   await page.evaluate(() => {
     window.testPops = 0;
     window.addEventListener('popstate', () => ++window.testPops);
   });
+  const gesture = () => page.evaluate(() => {
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Shift', bubbles: true }));
+    return { depth: history.state && history.state.depth, length: history.length };
+  });
   const depths = [];
-  for (let n = 1; n <= 3; ++n) {
+  for (let n = 1; n <= 4; ++n) {
     await page.evaluate(() => history.back());
     await page.waitForFunction((k) => window.testPops >= k, n, { timeout: 5000, polling: 20 });
     depths.push(await page.evaluate(() => history.state && history.state.depth));
+    if (n === 1) depths.push(await gesture());
   }
-  check(JSON.stringify(depths) === '[2,1,1]', `after each back press the page stood at its entries ${JSON.stringify(depths)}, not 2, 1, 1`);
+  const wantDepths = [2, { depth: 3, length: afterGesture.length }, 2, 1, 1];
+  check(JSON.stringify(depths) === JSON.stringify(wantDepths), `after each back press the page stood at its entries ${JSON.stringify(depths)}, not ${JSON.stringify(wantDepths)}`);
+  // an entry of the page's that says no depth (an older build's) counts as its first
+  const older = await page.evaluate(() => {
+    history.replaceState({ booboo: true }, '');
+    return history.length;
+  });
+  const topped = await gesture();
+  check(topped.depth === 3 && topped.length === older + 2, `a gesture on an entry without a depth left ${JSON.stringify(topped)}, from ${older} entries`);
   await page.evaluate(() => {
     const canvas = document.getElementById('canvas');
     const box = canvas.getBoundingClientRect();
@@ -121,7 +135,7 @@ async function inputAsTheEngineGetsIt(t) {
     'down 50,50 1', 'down 60,70 2', 'move 65,75 2', 'up 50,50 1', 'cancel 65,75 2',
     'key menu', 'key space', 'key enter', 'key back',
     'down 40,40', 'cancel 40,40', 'background', 'foreground',
-    'key back', 'key back', 'key back',
+    'key back', 'key back', 'key back', 'key back',
     'down 15,25', `move ${off.x},${off.y}`, `up ${off.x},${off.y}`,
   ];
   const got = eventLines(text);
