@@ -293,8 +293,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int booboo_web_more(const char* lines) {
     std::istringstream script(lines ? lines : "");
     int status =
         engine::runScript(*game->app, game->gl.get(), game->fps, script, std::cout, std::cerr);
+    // runScript has put out its lines already: it flushes after every command.
     if (game->gl) engine::engine().drawFrame();
-    std::cout.flush();
     return status;
 }
 
