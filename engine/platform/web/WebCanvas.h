@@ -3,7 +3,7 @@
 // (portrait, centred); the backend follows it once a frame, so resizing, turning the phone and
 // a new pixel ratio all arrive the same way. Also maps page coordinates to canvas pixels, and
 // keeps the context through a loss (keepContext).
-// Depends on emscripten's html5 API and the GL renderer.
+// Depends on emscripten's html5 API, the GL renderer and the page (WebPage.h).
 #pragma once
 
 #include <functional>
