@@ -77,12 +77,14 @@ async function inputAsTheEngineGetsIt(t) {
   const log = new ConsoleLog(page);
   await page.goto(t.server.url + '?record');
   await waitRunning(page);
-  // a recording runs one frame of the clock per frame due, never ahead of real time
-  const [f0, t0] = await page.evaluate(() => [booboo.context.frame(), performance.now()]);
+  // a recording runs one frame of the clock per frame due, never ahead of real time; the page
+  // heard of its first frame once
+  const [f0, t0, first] = await page.evaluate(() => [booboo.context.frame(), performance.now(), booboo.firstFrameMs]);
   await framesLater(page, 40);
-  const [f1, t1] = await page.evaluate(() => [booboo.context.frame(), performance.now()]);
+  const [f1, t1, still] = await page.evaluate(() => [booboo.context.frame(), performance.now(), booboo.firstFrameMs]);
   check(f1 > f0 && f1 - f0 <= ((t1 - t0) * 60) / 1000 + 2,
     `${f1 - f0} frames of the clock in ${(t1 - t0).toFixed(0)} ms of real time`);
+  check(first === still, `the page was told of a first frame at ${first} ms and again at ${still} ms`);
   // before any gesture the page stands on a history entry of its own, one above its first
   const start = await page.evaluate(() => ({ state: history.state, length: history.length }));
   check(start.state && start.state.booboo && start.state.depth === 1, `before any gesture the history entry is ${JSON.stringify(start.state)}`);
@@ -238,6 +240,7 @@ async function soundWaitsForPageAndContext(t) {
   const main = await log.waitFor('scene: MainScreen', { timeoutMs: 10000 });
   const realSeconds = (main.at - splash.at) / 1000;
   check(!(await page.evaluate(() => window.testStartedInAnAnimationFrame)), 'the first frame waited for an animation frame');
+  const firstFrameMs = await page.evaluate(() => booboo.firstFrameMs);
   check(realSeconds > 1.5 && realSeconds < 3.5, `the main screen came ${realSeconds.toFixed(2)} s after the splash`);
   const muted = () => page.evaluate(() => Module.booAudio.hidden);
   const lose = () => page.evaluate(() => {
@@ -312,6 +315,7 @@ async function soundWaitsForPageAndContext(t) {
   const { entry: level } = await pressUntil(t, log, async () => press(await onMain('playButton')), 'scene: LevelScreen', 'play');
   await placesOf(t, page, LEVEL);
   await sleepUntil(level.at + REGISTERED_MS);
+  check(await page.evaluate(() => booboo.firstFrameMs) === firstFrameMs, 'the page was told of a first frame again');
   const { entry: back } = await pressUntil(t, log, () => page.keyboard.press('Escape'), 'scene: MainScreen', 'back');
   await page.waitForFunction((f) => booboo.context.frame() > f + 30, await page.evaluate(() => booboo.context.frame()), { timeout: 5000, polling: 50 });
   const heard = await page.evaluate(() => ({ decodes: window.testDecodes, want: Module.booAudio.want && Module.booAudio.want.name }));
