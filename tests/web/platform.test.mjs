@@ -187,22 +187,25 @@ async function finishedTestGames(t) {
   }
 }
 
-// Test-mode runs that end before their script: each still ends, with its status; a bad option
-// shows the page's "crash" message as well.
+// Test-mode runs that end before their script does: each still ends, with its status; a bad
+// option shows the page's "crash" message as well.
 const CANNOT_RUN = [
   { what: 'a script that cannot be read', args: ['--script', '/no/such.script'], status: 2, error: "booboo: --script: cannot read '/no/such.script'" },
   { what: 'an option the game does not know', args: ['--wobble'], status: 2, problem: 'crash', error: '--wobble' },
   { what: '--help', args: ['--help'], status: 0 },
+  // the game ends the application (back twice on the main screen) in the middle of its script
+  { what: 'a script whose game ends', args: [], script: 'wait 4.2\nkey back\nframes 2\nkey back\nwait 2\ndump\n', status: 0, output: 'exit: 0' },
 ];
 
 async function runsThatCannotStart(t) {
   const context = await t.context({ viewport: { width: 600, height: 1000 } });
   for (const c of CANNOT_RUN) {
-    const { page, status, errors } = await openTestMode(context, t.server.url, 'wait 1\n', ['--window', '600x1000', ...c.args], { timeoutMs: 30000 });
+    const { page, status, errors, output } = await openTestMode(context, t.server.url, c.script || 'wait 1\n', ['--window', '600x1000', ...c.args], { timeoutMs: 30000 });
     const problem = await page.evaluate(() => booboo.state === 'problem' && document.getElementById('problem').dataset.problem);
     check(status === c.status, `${c.what}: status ${status}, not ${c.status}`);
     check(problem === (c.problem || false), `${c.what}: the page shows ${JSON.stringify(problem)}`);
     check(!c.error || errors.some((l) => l.includes(c.error)), `${c.what}: no line naming it among ${JSON.stringify(errors)}`);
+    check(!c.output || output.at(-1).endsWith(c.output), `${c.what}: its last line is ${JSON.stringify(output.at(-1))}`);
     await page.close();
   }
 }
@@ -334,7 +337,7 @@ export async function tests() {
     // the device pixel ratio is emulated, and the fingers made as Touch objects, in Chromium
     { name: 'platform: what the engine receives from the page, point by point', run: inputAsTheEngineGetsIt, engines: ['chromium'] },
     { name: 'platform: a finished test-mode game: its buffer, more() and a lost context', run: finishedTestGames, parallel: true },
-    { name: 'platform: test-mode runs that cannot start still end, with their status', run: runsThatCannotStart, parallel: true },
+    { name: 'platform: test-mode runs that end before their script still end for the page, with their status', run: runsThatCannotStart, parallel: true },
     { name: 'platform: the live page: its clock, its buffer, and sound that waits for both the page and the drawing context', run: soundWaitsForPageAndContext },
   ];
 }
