@@ -94,8 +94,12 @@ async function recordedSessionReplays(t) {
   await sleepUntil(treatment.at + TREATMENT_LISTENS_MS);
   const shower = await washing('shower');
   // Its loop plays while the shower head is held: the touch landed where it was laid out.
-  await pressUntil(t, log, () => drag(page, shower, { x: shower.x - 120, y: shower.y + 160 }, 10),
+  const { since: held } = await pressUntil(t, log, () => drag(page, shower, { x: shower.x - 120, y: shower.y + 160 }, 10),
     'sound-loop: shower.mp3', 'the shower after the turn');
+  // let go, its loop stops in the page's sound as well as in the lines
+  await log.waitFor('sound-stop: ', { since: held, timeoutMs: 3000 });
+  const looping = await page.evaluate(() => Object.values(Module.booAudio.playing).filter((s) => s.loop).length);
+  check(looping === 0, `${looping} loops still play after the shower was let go`);
   await drag(page, { x: shower.x - 60, y: shower.y + 200 }, { x: shower.x + 40, y: shower.y + 120 });
   // A trip to the background, and the back key once the page is past it.
   await page.evaluate(setHidden, true);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/web/WebPage.h"
 #include "engine/render/gl/GlRenderer.h"
 
 namespace engine::web {
@@ -19,15 +20,7 @@ constexpr const char* kCanvas = "#canvas";
 EM_JS(void, readCanvasBox, (double* out), {
     var canvas = document.getElementById('canvas');
     var box = canvas.getBoundingClientRect();
-    var values = [box.left, box.top, box.width, box.height, window.devicePixelRatio || 1];
-    for (var i = 0; i < 5; ++i) HEAPF64[(out >> 3) + i] = values[i];
-});
-
-// What the page shows: 'lost' (a calm screen, then a message), 'restored', or 'refused' (came
-// back but could not be used; it stays lost).
-EM_JS(void, tellPageContext, (const char* state), {
-    var page = window.booboo;
-    if (page && typeof page.contextChanged === 'function') page.contextChanged(UTF8ToString(state));
+    HEAPF64.set([box.left, box.top, box.width, box.height, window.devicePixelRatio || 1], out >> 3);
 });
 // clang-format on
 
@@ -44,7 +37,7 @@ EM_BOOL contextRestoredEvent(int, const void*, void* canvas) {
 
 }  // namespace
 
-std::unique_ptr<WebCanvas> WebCanvas::create(Size fixedSize) {
+std::unique_ptr<WebCanvas> WebCanvas::create(std::optional<Size> fixedSize) {
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.alpha = false;  // the page's colours must not show through the game
@@ -52,8 +45,7 @@ std::unique_ptr<WebCanvas> WebCanvas::create(Size fixedSize) {
     attrs.stencil = false;
     attrs.antialias = false;
     attrs.premultipliedAlpha = true;
-    attrs.majorVersion = 1;
-    attrs.minorVersion = 0;
+    // The defaults ask for WebGL 1, which is all the renderer needs.
     // The renderer needs nothing beyond WebGL 1 itself; enabling every extension costs time.
     attrs.enableExtensionsByDefault = false;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attrs);
@@ -83,21 +75,19 @@ void WebCanvas::onContextLost() {
     lost_ = true;
     renderer_->contextLost();
     if (changed_) changed_(true);
-    tellPageContext("lost");
+    pageContextChanged("lost");
 }
 
 void WebCanvas::onContextRestored() {
     if (!lost_) return;
-    emscripten_webgl_make_context_current(context_);
-    if (!renderer_->contextRestored()) {
-        tellPageContext("refused");
-        return;
-    }
+    // The context is the same object as before the loss, and still the current one. One that
+    // came back unusable stays lost, and so does the calm screen or the message over it.
+    if (!renderer_->contextRestored()) return;
     lost_ = false;
     // The same frame again, before the clock goes on: the child sees what was there.
     engine().drawFrame();
     if (changed_) changed_(false);
-    tellPageContext("restored");
+    pageContextChanged("restored");
 }
 
 bool WebCanvas::followLayout() {
@@ -105,12 +95,10 @@ bool WebCanvas::followLayout() {
     readCanvasBox(box);
     box_ = Rect(static_cast<float>(box[0]), static_cast<float>(box[1]), static_cast<float>(box[2]),
                 static_cast<float>(box[3]));
-    Size wanted = fixed_;
-    if (wanted.width <= 0 || wanted.height <= 0) {
-        // A canvas laid out at no size yet still needs a buffer to draw into.
-        wanted = {std::max(1.0f, std::round(static_cast<float>(box[2] * box[4]))),
-                  std::max(1.0f, std::round(static_cast<float>(box[3] * box[4])))};
-    }
+    // A canvas laid out at no size yet still needs a buffer to draw into.
+    Size wanted =
+        fixed_.value_or(Size{std::max(1.0f, std::round(static_cast<float>(box[2] * box[4]))),
+                             std::max(1.0f, std::round(static_cast<float>(box[3] * box[4])))});
     if (wanted.width == pixels_.width && wanted.height == pixels_.height) return false;
     pixels_ = wanted;
     // Even an unchanged size given to the canvas makes the browser allocate its buffer anew.

@@ -3,11 +3,12 @@
 // (portrait, centred); the backend follows it once a frame, so resizing, turning the phone and
 // a new pixel ratio all arrive the same way. Also maps page coordinates to canvas pixels, and
 // keeps the context through a loss (keepContext).
-// Depends on emscripten's html5 API and the GL renderer.
+// Depends on emscripten's html5 API, the GL renderer and the page (WebPage.h).
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/math/Geometry.h"
 
@@ -19,9 +20,9 @@ namespace engine::web {
 
 class WebCanvas {
   public:
-    // Null when the browser gives no WebGL context. fixedSize > 0 keeps the drawing buffer at
-    // that size whatever the layout (the test mode, which matches the headless window).
-    static std::unique_ptr<WebCanvas> create(Size fixedSize);
+    // Null when the browser gives no WebGL context. A fixedSize keeps the drawing buffer at that
+    // size whatever the layout (the test mode, which matches the headless window).
+    static std::unique_ptr<WebCanvas> create(std::optional<Size> fixedSize);
     ~WebCanvas();
     WebCanvas(const WebCanvas&) = delete;
     WebCanvas& operator=(const WebCanvas&) = delete;
@@ -54,7 +55,7 @@ class WebCanvas {
     GlRenderer* renderer_ = nullptr;
     std::function<void(bool lost)> changed_;
     bool lost_ = false;
-    Size fixed_;
+    std::optional<Size> fixed_;
     Size pixels_;
     Rect box_;  // the canvas's CSS box in the page
 };

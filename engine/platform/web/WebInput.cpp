@@ -77,9 +77,9 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
 // pagehide and pageshow (a page kept for the back-forward cache) are not in the html5 API; the
 // history entry that catches the back button is not either.
 EM_JS(void, listenToPageLife, (), {
-    window.addEventListener('pagehide', function() { Module['_booboo_web_hidden'](1); });
+    window.addEventListener('pagehide', function() { Module['_booboo_web_hidden'](true); });
     window.addEventListener('pageshow', function() {
-        Module['_booboo_web_hidden'](document.hidden ? 1 : 0);
+        Module['_booboo_web_hidden'](document.hidden);
     });
     // The back button reaches the game through history entries of this page: a back press lands
     // on the entry below, and the game hears it. WebKit (as Chromium's own back button) skips an
@@ -105,21 +105,18 @@ EM_JS(void, listenToPageLife, (), {
 });
 // clang-format on
 
-void listen(bool on) {
-    auto mouse = on ? onMouse : nullptr;
-    auto touch = on ? onTouch : nullptr;
-    auto key = on ? onKey : nullptr;
+void listen() {
     const char* doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, mouse);
-    emscripten_set_mousemove_callback(doc, nullptr, EM_FALSE, mouse);
-    emscripten_set_mouseup_callback(doc, nullptr, EM_FALSE, mouse);
-    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, touch);
-    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, touch);
-    emscripten_set_touchend_callback(kCanvas, nullptr, EM_FALSE, touch);
-    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_FALSE, touch);
-    emscripten_set_keydown_callback(doc, nullptr, EM_FALSE, key);
-    emscripten_set_keyup_callback(doc, nullptr, EM_FALSE, key);
-    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on ? onVisibility : nullptr);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, onMouse);
+    emscripten_set_mousemove_callback(doc, nullptr, EM_FALSE, onMouse);
+    emscripten_set_mouseup_callback(doc, nullptr, EM_FALSE, onMouse);
+    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+    emscripten_set_keydown_callback(doc, nullptr, EM_FALSE, onKey);
+    emscripten_set_keyup_callback(doc, nullptr, EM_FALSE, onKey);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
 }
 
 }  // namespace
@@ -130,13 +127,7 @@ WebInput::WebInput(const WebCanvas& canvas, WebInputCallbacks callbacks)
     if (!pageListening) listenToPageLife();
     pageListening = true;
     current = this;
-    listen(true);
-}
-
-WebInput::~WebInput() {
-    if (current != this) return;
-    listen(false);
-    current = nullptr;
+    listen();
 }
 
 void WebInput::setHidden(bool hidden) {

@@ -21,9 +21,9 @@ struct WebInputCallbacks {
 
 class WebInput {
   public:
-    // One at a time: the page's events reach the latest one.
+    // One at a time, for as long as the page lives (the live game is never ended): the page's
+    // events reach the latest one.
     WebInput(const WebCanvas& canvas, WebInputCallbacks callbacks);
-    ~WebInput();
     WebInput(const WebInput&) = delete;
     WebInput& operator=(const WebInput&) = delete;
 

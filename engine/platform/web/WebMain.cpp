@@ -91,12 +91,12 @@ EM_JS(int, pageKeepsTestGame, (), {
 });
 // clang-format on
 
-int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
+void runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
     std::ifstream script(*options.script);
     if (!script) {
         std::cerr << kProgram << ": --script: cannot read '" << *options.script << "'" << std::endl;
         pageScriptFinished(2);
-        return 2;
+        return;
     }
     prepareRun(options, printLine);
     Size window{static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight)};
@@ -114,7 +114,6 @@ int runTestMode(const RunOptions& options, const ApplicationFactory& makeApp) {
         keptTestGame = std::move(game);
     }
     pageScriptFinished(status);
-    return status;
 }
 
 // The page's steady clock in seconds, for the frame pacer.
@@ -182,7 +181,7 @@ class LiveGame {
     void recordedFrames() {
         if (input_->inBackground()) return;
         canvas_->followLayout();
-        for (int n = recording_->framesDue(emscripten_get_now()); n > 0; --n) {
+        for (int n = recording_->framesDue(seconds()); n > 0; --n) {
             runFrame(recording_->frameSeconds(), true);
             recording_->frameRan();
         }
@@ -229,25 +228,24 @@ class LiveGame {
     bool shown_ = false;
 };
 
-int startLive(const RunOptions& options, const ApplicationFactory& makeApp) {
+void startLive(const RunOptions& options, const ApplicationFactory& makeApp) {
     // A recorded page prints every line its replay prints.
     prepareRun(options, options.record ? printLine : printLineButHost);
     std::unique_ptr<Application> app = makeApp();
-    std::unique_ptr<WebCanvas> canvas = WebCanvas::create({});
+    std::unique_ptr<WebCanvas> canvas = WebCanvas::create(std::nullopt);
     std::unique_ptr<GlRenderer> renderer = canvas ? GlRenderer::create() : nullptr;
     if (!renderer) {
         std::cerr << kProgram << ": no WebGL context" << std::endl;
         pageFailed("webgl");
-        return 1;
+        return;
     }
     static LiveGame* game = nullptr;
     game = new LiveGame(options, std::move(app), std::move(canvas), std::move(renderer));
     if (!game->launch()) {
         pageFailed("crash");
-        return 1;
+        return;
     }
     game->run();
-    return 0;
 }
 
 }  // namespace
@@ -261,10 +259,18 @@ int runWeb(int argc, char** argv, const AppEntry& entry) {
     const RunMode mode = testMode ? RunMode::Headless : RunMode::Desktop;
     if (auto status = readCommandLine(argc, argv, mode, entry, kProgram, options, nullptr)) {
         if (*status != 0) pageFailed("crash");
+        // A test waits for the end of its run, which here comes before any script.
+        if (testMode) pageScriptFinished(*status);
         return *status;
     }
-    if (options.script) return runTestMode(options, entry.makeApp);
-    return startLive(options, entry.makeApp);
+    if (options.script) {
+        runTestMode(options, entry.makeApp);
+    } else {
+        startLive(options, entry.makeApp);
+    }
+    // Every status reaches the page as it comes (pageScriptFinished, pageEnded, pageFailed);
+    // nobody reads the module's own exit status.
+    return 0;
 }
 
 }  // namespace engine::web
@@ -287,8 +293,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int booboo_web_more(const char* lines) {
     std::istringstream script(lines ? lines : "");
     int status =
         engine::runScript(*game->app, game->gl.get(), game->fps, script, std::cout, std::cerr);
+    // runScript has put out its lines already: it flushes after every command.
     if (game->gl) engine::engine().drawFrame();
-    std::cout.flush();
     return status;
 }
 

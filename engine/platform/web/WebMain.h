@@ -10,9 +10,10 @@
 
 namespace engine::web {
 
-// Returns at once with 0 when the game runs on (the page's animation frames drive it from
-// then on); else the status of a finished test-mode script, 1 when the game could not start,
-// or 2 for a bad option or script.
+// Returns at once when the game runs on (the page's animation frames drive it from then on),
+// or when a test-mode script has finished or the game could not start. The page hears every
+// outcome through web/page.js's functions (WebPage.h); the status returned is that of a bad
+// option, 0 else.
 int runWeb(int argc, char** argv, const AppEntry& entry);
 
 }  // namespace engine::web

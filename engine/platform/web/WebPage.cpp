@@ -6,33 +6,44 @@ namespace engine::web {
 namespace {
 
 // clang-format off
-EM_JS(void, callPage, (const char* name, const char* text, int number), {
+// The page's function `name`, given the text (or nothing, for null) or the status.
+EM_JS(void, tellPage, (const char* name, const char* text), {
     var page = window.booboo;
     var call = page && page[UTF8ToString(name)];
-    if (typeof call === 'function') call.call(page, text ? UTF8ToString(text) : number);
+    if (typeof call === 'function') call.call(page, text ? UTF8ToString(text) : undefined);
+});
+
+EM_JS(void, tellPageStatus, (const char* name, int status), {
+    var page = window.booboo;
+    var call = page && page[UTF8ToString(name)];
+    if (typeof call === 'function') call.call(page, status);
 });
 // clang-format on
 
 }  // namespace
 
 void pageStarted() {
-    callPage("started", nullptr, 0);
+    tellPage("started", nullptr);
 }
 
 void pageEnded(int status) {
-    callPage("ended", nullptr, status);
+    tellPageStatus("ended", status);
 }
 
 void pageFailed(const char* kind) {
-    callPage("failed", kind, 0);
+    tellPage("failed", kind);
 }
 
 void pageScriptFinished(int status) {
-    callPage("scriptFinished", nullptr, status);
+    tellPageStatus("scriptFinished", status);
+}
+
+void pageContextChanged(const char* state) {
+    tellPage("contextChanged", state);
 }
 
 void pageRecorded(const char* lines) {
-    callPage("recorded", lines, 0);
+    tellPage("recorded", lines);
 }
 
 }  // namespace engine::web

@@ -29,10 +29,11 @@ void WebRecording::foreground() {
 }
 
 int WebRecording::ToPage::sync() {
-    if (pptr() == pbase()) return 0;
-    pageRecorded(str().c_str());
-    str({});
-    return 0;
+    if (pptr() != pbase()) {
+        pageRecorded(str().c_str());
+        str({});
+    }
+    return std::stringbuf::sync();
 }
 
 }  // namespace engine::web

@@ -33,8 +33,9 @@ class WebRecording {
     WebRecording& operator=(const WebRecording&) = delete;
 
     double frameSeconds() const { return schedule_.frameSeconds(); }
-    // How many frames to run at an animation frame of the page at `nowMs`.
-    int framesDue(double nowMs) { return schedule_.framesDue(nowMs / 1000.0); }
+    // How many frames to run at an animation frame of the page at `now`, in seconds of the
+    // page's steady clock.
+    int framesDue(double now) { return schedule_.framesDue(now); }
     void frameRan() { recorder_->frameRan(); }
     void background() { recorder_->background(); }
     // Time in the background does not run: the schedule starts again at the next frame.
