@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/game/LayoutLines.h"
+#include "tests/game/PhaseTour.h"
 #include "tests/game/TreatmentBot.h"
 
 namespace {
@@ -205,15 +206,9 @@ void playPaintAndBalloons(Timeline& t) {
 }
 
 TEST(PopupsTimeline, PaintingCutAndBalloonsPortrait) {
-    // The recorded visit of finger 1, without its dumps, up to the painting popup's opening.
-    std::istringstream visit(gamerun::scriptText("visit/finger1.script"));
     GameProcess game(std::vector<std::string>{});
-    for (std::string line; std::getline(visit, line);) {
-        if (line == "wait 2.1") break;  // the popup is open; the sampling starts here
-        if (line.empty() || line.starts_with('#') || line == "dump") continue;
-        game.send(line);
-    }
-    ASSERT_NE(gamerun::findLayer(game.dump(), "Paint_Popup"), nullptr);
+    phasetour::recordedVisitToPainting(game);
+    ASSERT_FALSE(HasFailure());
     Timeline t(game);
     playPaintAndBalloons(t);
     EXPECT_EQ(game.finish(), 0);
