@@ -4,7 +4,6 @@
 // colours and every other one rests at 150/255 of them. One visit, one spot inside the outline
 // painted over with each pencil in turn.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <array>
 #include <cmath>
@@ -14,6 +13,7 @@
 
 #include "tests/game/GameRun.h"
 #include "tests/game/PhaseTour.h"
+#include "tests/game/PictureCompare.h"
 
 namespace {
 
@@ -29,23 +29,25 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
+// A loaded PNG (an empty one when it does not load), read pixel by pixel; outside it, clear.
 class Picture {
   public:
-    explicit Picture(const std::string& file) {
-        unsigned char* data = stbi_load(file.c_str(), &width, &height, nullptr, 4);
-        if (data) pixels.assign(data, data + static_cast<size_t>(width) * height * 4);
-        stbi_image_free(data);
-    }
-    bool loaded() const { return !pixels.empty(); }
+    explicit Picture(const std::string& file)
+        : picture_(picturecompare::loadPng(file).value_or(picturecompare::Picture{})),
+          width(picture_.width),
+          height(picture_.height) {}
+    bool loaded() const { return !picture_.rgba.empty(); }
     const uint8_t* at(int x, int y) const {
         static const uint8_t none[4] = {0, 0, 0, 0};
         if (x < 0 || y < 0 || x >= width || y >= height) return none;
-        return &pixels[(static_cast<size_t>(y) * width + x) * 4];
+        return &picture_.rgba[(static_cast<size_t>(y) * width + x) * 4];
     }
     Rgb rgb(int x, int y) const { return {at(x, y)[0], at(x, y)[1], at(x, y)[2]}; }
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;
+
+  private:
+    picturecompare::Picture picture_;
 };
 
 std::string assetFile(const std::string& name) {
