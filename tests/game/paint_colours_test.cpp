@@ -33,9 +33,10 @@ struct Rgb {
 class Picture {
   public:
     explicit Picture(const std::string& file)
-        : picture_(picturecompare::loadPng(file).value_or(picturecompare::Picture{})),
-          width(picture_.width),
-          height(picture_.height) {}
+        : picture_(picturecompare::loadPng(file).value_or(picturecompare::Picture{})) {
+        width = picture_.width;
+        height = picture_.height;
+    }
     bool loaded() const { return !picture_.rgba.empty(); }
     const uint8_t* at(int x, int y) const {
         static const uint8_t none[4] = {0, 0, 0, 0};
