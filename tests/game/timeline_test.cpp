@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, MenusTimeline, ::testing::Values("768x1024", "
 // ---------------------------------------------------------------------------------------
 // The painting popup and the balloon game of finger 1: the mask's capture, the pencils' and
 // buttons' feedback, the scissors taken and let go, the cut along its path, the balloons
-// rising, a pink pop and the count.
+// rising, five pink pops and the count, and the way back to the level screen with the
+// finger's sticker.
 
 // The first pink balloon drawn whole inside the window, or null.
 const Json* pinkInView(const Json& dump) {
@@ -195,14 +196,20 @@ void playPaintAndBalloons(Timeline& t) {
     t.every(3, 40);
     // The balloons: their rise, a pink one popped, the count.
     t.every(5, 40);
-    for (int pop = 0; pop < 2; ++pop) {
-        const Json now = t.sample();
+    for (int pop = 0; pop < 5; ++pop) {
+        Json now = t.sample();
+        for (int wait = 0; wait < 30 && !pinkInView(now); ++wait) {
+            t.send("frames 5");
+            now = t.sample();
+        }
         const Json* pink = pinkInView(now);
         ASSERT_NE(pink, nullptr) << "no pink balloon in view";
         t.send("tap " + centreOf(*pink));
         t.every(2, 8);
-        t.every(10, 6);
+        t.every(10, 3);
     }
+    // The fifth pop: the wait, the fade to the level screen, the sticker on the finger's card.
+    t.every(6, 50);
 }
 
 TEST(PopupsTimeline, PaintingCutAndBalloonsPortrait) {
