@@ -1,8 +1,8 @@
 // The painting popup's pencils, read from the pixels a child sees: nothing paints until a
-// tool is taken; each pencil paints the colour its picture shows (and before any is tapped, the
-// first one's), with a brush twice the size of its picture; the pencil in the hand shows its full
-// colours and every other one rests at 150/255 of them. One visit, one spot inside the outline
-// painted over with each pencil in turn.
+// tool is taken; each pencil paints the colour its picture shows, all along the finger's way (and
+// before any is tapped, the first one's), with a brush twice the size of its picture; the pencil in
+// the hand shows its full colours and every other one rests at 150/255 of them. One visit, one spot
+// inside the outline painted over with each pencil in turn.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -135,7 +135,26 @@ TEST(PaintColours, EachPencilPaintsItsColourAndShowsWhenItIsInTheHand) {
         shots.emplace_back(file);
         ASSERT_TRUE(shots.back().loaded()) << file;
     }
+    // One long move, down the spot: the stamps in between paint the whole way from where the
+    // finger was to where it is, and no further.
+    const double reach = clearance * scaleY - 2;
+    game.send("tap @pencils[7]");
+    game.send("down " + point(x, y - reach));
+    game.send("frames 1");
+    game.send("move " + point(x, y + reach));
+    game.send("frames 1");
+    game.send("up " + point(x, y + reach));
+    game.send("frames 1");
+    game.send("screenshot " + dir.file("line.png"));
+    game.dump();
     EXPECT_EQ(game.finish(), 0);
+    const Picture line(dir.file("line.png"));
+    ASSERT_TRUE(line.loaded());
+    int unpainted = 0;
+    for (int v = static_cast<int>(y - reach) + 1; v < y + reach - 1; ++v) {
+        unpainted += worstChannel(line.rgb(static_cast<int>(x), v), colours[6]) > 4;
+    }
+    EXPECT_EQ(unpainted, 0) << "points of the stroke left unpainted";
 
     const int px = static_cast<int>(x), py = static_cast<int>(y);
     for (int k = 0; k <= 8; ++k) {
