@@ -208,7 +208,12 @@ void playPaintAndBalloons(Timeline& t) {
         t.every(2, 8);
         t.every(10, 3);
     }
-    // The fifth pop: the wait, the fade to the level screen, the sticker on the finger's card.
+    // After the fifth pop another touch's end asks for the way back a second time, which
+    // changes nothing; then the wait, the fade to the level screen, the sticker on the
+    // finger's card.
+    const Json won = t.sample();
+    t.send("tap " +
+           point(fieldOf(won, "window")[0].number() / 2, fieldOf(won, "window")[1].number() / 2));
     t.every(6, 50);
 }
 
