@@ -152,12 +152,8 @@ void MainScreen::describeMembers(MemberList& out) const {
 
 void MainScreen::ViewEnter() {
     if (auto* audio = engine::engine().audio()) audio->playBackgroundMusic("MUSIC.mp3", true);
-    // The wobble sits in the sequence as an endless action, which the engine starts and stops
-    // at once: the title only grows and then stands still.
-    _title->runAction(Sequence::create(
-        DelayTime::create(0.8f), ScaleTo::create(0.2f, 1.0f),
-        RepeatForever::create(Sequence::create(
-            RotateTo::create(0.2f, -5), RotateTo::create(0.2f, 5), DelayTime::create(0.5f)))));
+    // The title grows in and then stands still.
+    _title->runAction(Sequence::create(DelayTime::create(0.8f), ScaleTo::create(0.2f, 1.0f)));
     bringIn(_playButton, 1.0f, {350, 360}, 2.0f);
     bringIn(_soundButton, 1.3f, {700, 953 + _screenOffset}, 2.5f);
 }

@@ -98,10 +98,6 @@ void Blink::update(float t) {
     float m = std::fmod(t, slice);
     target_->setVisible(m > slice / 2);
 }
-void Blink::stop() {
-    if (target_ && !done_) target_->setVisible(originalVisible_);
-    Action::stop();
-}
 
 void Show::fire() {
     target_->setVisible(true);
@@ -162,11 +158,6 @@ float Sequence::step(float dt) {
     return dt;
 }
 
-void Sequence::stop() {
-    if (current_ < actions_.size() && currentStarted_) actions_[current_]->stop();
-    Action::stop();
-}
-
 Spawn::Spawn(std::vector<ActionPtr> actions) : actions_(std::move(actions)) {}
 
 float Spawn::duration() const {
@@ -193,13 +184,6 @@ float Spawn::step(float dt) {
     return leftover;
 }
 
-void Spawn::stop() {
-    for (auto& a : actions_) {
-        if (!a->isDone()) a->stop();
-    }
-    Action::stop();
-}
-
 void Repeat::start(Node* target) {
     Action::start(target);
     done_count_ = 0;
@@ -224,11 +208,6 @@ float Repeat::step(float dt) {
         if (inner_->duration() > 0 && dt <= 0) return 0;
     }
     return dt;
-}
-
-void Repeat::stop() {
-    inner_->stop();
-    Action::stop();
 }
 
 void RepeatForever::start(Node* target) {

@@ -132,7 +132,6 @@ struct Blink : IntervalAction {
     Blink(float d, int times) : IntervalAction(d), times_(times) {}
     void onStart() override;
     void update(float t) override;
-    void stop() override;
     int times_;
     bool originalVisible_ = true;
 };
@@ -198,7 +197,6 @@ class Sequence : public Action {
     float duration() const override;
     void start(Node* target) override;
     float step(float dt) override;
-    void stop() override;
 
   private:
     std::vector<ActionPtr> actions_;
@@ -217,7 +215,6 @@ class Spawn : public Action {
     float duration() const override;
     void start(Node* target) override;
     float step(float dt) override;
-    void stop() override;
 
   private:
     std::vector<ActionPtr> actions_;
@@ -232,7 +229,6 @@ class Repeat : public Action {
     float duration() const override { return inner_->duration() * static_cast<float>(times_); }
     void start(Node* target) override;
     float step(float dt) override;
-    void stop() override;
 
   private:
     ActionPtr inner_;

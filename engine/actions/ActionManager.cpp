@@ -26,13 +26,6 @@ void ActionManager::removeAllFromTarget(const Node* target) {
     if (!updating_) std::erase_if(entries_, [](const Entry& e) { return !e.alive; });
 }
 
-void ActionManager::remove(const Action* action) {
-    for (auto& e : entries_) {
-        if (e.action.get() == action) e.alive = false;
-    }
-    if (!updating_) std::erase_if(entries_, [](const Entry& e) { return !e.alive; });
-}
-
 int ActionManager::countForTarget(const Node* target) const {
     int n = 0;
     for (const auto& e : entries_) {

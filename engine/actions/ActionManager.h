@@ -16,7 +16,6 @@ class ActionManager final : public NodeActions {
     // What a node asks (nodes/NodeServices.h).
     Action* run(Node* target, Action* action, uint64_t frame) override;
     void removeAllFromTarget(const Node* target) override;
-    void remove(const Action* action) override;
     int countForTarget(const Node* target) const override;
     void update(float dt, uint64_t frame);
     size_t size() const { return entries_.size(); }

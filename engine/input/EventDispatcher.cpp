@@ -10,14 +10,14 @@ namespace engine {
 std::shared_ptr<TouchListener> EventDispatcher::addTouchListener(TouchListener listener,
                                                                  Node* node) {
     auto shared = std::make_shared<TouchListener>(std::move(listener));
-    touchListeners_.push_back({shared, node, nextOrder_++});
+    touchListeners_.push_back({shared, node});
     return shared;
 }
 
 std::shared_ptr<KeyboardListener> EventDispatcher::addKeyboardListener(KeyboardListener listener,
                                                                        Node* node) {
     auto shared = std::make_shared<KeyboardListener>(std::move(listener));
-    keyListeners_.push_back({shared, node, nextOrder_++});
+    keyListeners_.push_back({shared, node});
     return shared;
 }
 
@@ -26,11 +26,6 @@ std::shared_ptr<KeyboardListener> EventDispatcher::addKeyboardListener(KeyboardL
 void EventDispatcher::removeListenersForNode(const Node* node) {
     std::erase_if(touchListeners_, [node](const TouchBinding& b) { return b.node == node; });
     std::erase_if(keyListeners_, [node](const KeyBinding& b) { return b.node == node; });
-}
-
-void EventDispatcher::removeTouchListener(const TouchListener* listener) {
-    std::erase_if(touchListeners_,
-                  [listener](const TouchBinding& b) { return b.listener.get() == listener; });
 }
 
 void EventDispatcher::queueTouch(TouchPhase phase, int id, Vec2 viewPoint) {

@@ -34,7 +34,6 @@ class EventDispatcher final : public NodeListeners {
     std::shared_ptr<TouchListener> addTouchListener(TouchListener listener, Node* node);
     std::shared_ptr<KeyboardListener> addKeyboardListener(KeyboardListener listener, Node* node);
     void removeListenersForNode(const Node* node) override;
-    void removeTouchListener(const TouchListener* listener);
 
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
@@ -52,12 +51,10 @@ class EventDispatcher final : public NodeListeners {
     struct TouchBinding {
         std::shared_ptr<TouchListener> listener;
         Node* node;
-        uint64_t order;
     };
     struct KeyBinding {
         std::shared_ptr<KeyboardListener> listener;
         Node* node;
-        uint64_t order;
     };
     struct ActiveTouch {
         std::shared_ptr<Touch> touch;
@@ -75,7 +72,6 @@ class EventDispatcher final : public NodeListeners {
     std::vector<QueuedEvent> queue_;
     std::map<int, ActiveTouch> active_;
     uint64_t nextSerial_ = 1;
-    uint64_t nextOrder_ = 1;
     bool enabled_ = true;
     QueueObserver observer_;
 };

@@ -112,12 +112,6 @@ Node* Node::getChildByTag(int tag) const {
     return nullptr;
 }
 
-Node* Node::root() {
-    Node* n = this;
-    while (n->parent_) n = n->parent_;
-    return n;
-}
-
 // --- properties ---
 
 void Node::setPosition(Vec2 p) {
@@ -230,9 +224,6 @@ Action* Node::takeAction(Action* action) {
 void Node::stopAllActions() {
     nodeServices().actions().removeAllFromTarget(this);
 }
-void Node::stopAction(Action* action) {
-    nodeServices().actions().remove(action);
-}
 int Node::numberOfRunningActions() const {
     return nodeServices().actions().countForTarget(this);
 }
@@ -256,9 +247,6 @@ void Node::unschedule(const std::string& key) {
 }
 void Node::unscheduleAllCallbacks() {
     nodeServices().scheduler().unscheduleAll(this);
-}
-bool Node::isScheduled(const std::string& key) const {
-    return nodeServices().scheduler().isScheduled(this, key);
 }
 
 // --- drawing ---

@@ -48,8 +48,6 @@ class Node : public std::enable_shared_from_this<Node> {
     const std::vector<std::shared_ptr<Node>>& children() const;
     Node* getChildByTag(int tag) const;
     bool isRemoved() const { return removed_; }
-    // The root of the tree this node hangs in (itself when it has no parent).
-    Node* root();
 
     // --- properties ---
     Vec2 position() const { return position_; }
@@ -103,7 +101,6 @@ class Node : public std::enable_shared_from_this<Node> {
         return takeAction(action.release());
     }
     void stopAllActions();
-    void stopAction(Action* action);
     int numberOfRunningActions() const;
 
     // --- timers (keyed by name; a new timer under a live key replaces it) ---
@@ -111,7 +108,6 @@ class Node : public std::enable_shared_from_this<Node> {
     void scheduleOnce(std::function<void()> callback, float delay, const std::string& key);
     void unschedule(const std::string& key);
     void unscheduleAllCallbacks();
-    bool isScheduled(const std::string& key) const;
 
     // --- drawing ---
     void visit(DrawContext& ctx, const Transform& parentToWorld);

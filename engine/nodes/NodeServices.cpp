@@ -22,7 +22,6 @@ class IdleServices final : public NodeServices, NodeActions, NodeListeners {
 
     Action* run(Node*, Action*, uint64_t) override { return nullptr; }
     void removeAllFromTarget(const Node*) override {}
-    void remove(const Action*) override {}
     int countForTarget(const Node*) const override { return 0; }
     void removeListenersForNode(const Node*) override {}
 

@@ -25,7 +25,6 @@ class NodeActions {
     // The action runs on the target from the next frame; a removed target's is destroyed at once.
     virtual Action* run(Node* target, Action* action, uint64_t frame) = 0;
     virtual void removeAllFromTarget(const Node* target) = 0;
-    virtual void remove(const Action* action) = 0;
     virtual int countForTarget(const Node* target) const = 0;
 
   protected:

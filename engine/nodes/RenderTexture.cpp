@@ -46,9 +46,4 @@ void RenderTexture::clear(Color4F color) {
     if (Renderer* r = nodeServices().renderer()) r->clearTarget(*texture_, color);
 }
 
-bool RenderTexture::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
-    Renderer* r = nodeServices().renderer();
-    return r && r->readPixels(texture_.get(), rgba, width, height);
-}
-
 }  // namespace engine

@@ -24,8 +24,6 @@ class RenderTexture : public Node {
     void end();
     // Clears to a colour at once.
     void clear(Color4F color);
-    // Pixels for tests and screenshots (RGBA8, row 0 at the top); false without a renderer.
-    bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
 
   private:
     std::shared_ptr<Texture> texture_;

@@ -26,11 +26,6 @@ void Scheduler::unscheduleAll(const Node* owner) {
     }
 }
 
-bool Scheduler::isScheduled(const Node* owner, const std::string& key) const {
-    return std::any_of(timers_.begin(), timers_.end(),
-                       [&](const Timer& t) { return t.alive && t.owner == owner && t.key == key; });
-}
-
 void Scheduler::update(float dt, uint64_t frame) {
     // Index loop: callbacks may schedule new timers, which wait for the next frame.
     size_t count = timers_.size();

@@ -19,7 +19,6 @@ class Scheduler {
                   const std::string& key, uint64_t frame);
     void unschedule(const Node* owner, const std::string& key);
     void unscheduleAll(const Node* owner);
-    bool isScheduled(const Node* owner, const std::string& key) const;
     void update(float dt, uint64_t frame);
     size_t size() const { return timers_.size(); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "tests/game/TreatmentBot.h"
 
@@ -60,6 +61,17 @@ void menus(const std::vector<std::string>& args, const Visit& visit) {
     game.send("wait 3.0");
     visit(game, "level-screen");
     EXPECT_EQ(game.finish(), 0);
+}
+
+void recordedVisitToPainting(gamerun::GameProcess& game) {
+    std::istringstream visit(gamerun::scriptText("visit/finger1.script"));
+    for (std::string line; std::getline(visit, line);) {
+        if (line == "wait 2.1") break;  // the popup is open
+        if (line.empty() || line.starts_with('#') || line == "dump") continue;
+        game.send(line);
+    }
+    EXPECT_NE(gamerun::findLayer(game.dump(), "Paint_Popup"), nullptr)
+        << "the recorded visit did not reach the painting popup";
 }
 
 void finger(int finger, const std::vector<std::string>& args, const Visit& visit) {

@@ -16,6 +16,9 @@ using Visit = std::function<void(gamerun::GameProcess& game, const std::string& 
 
 // Plays from the start to the level screen. Extra launch options go in args.
 void menus(const std::vector<std::string>& args, const Visit& visit);
+// Plays the recorded visit of finger 1 (tests/scripts/visit/finger1.script, without its dumps)
+// up to the painting popup, opened 2.1 s before; a failure of the test when it is not open.
+void recordedVisitToPainting(gamerun::GameProcess& game);
 // Plays finger 1 to 4 from the level screen to the balloons; failures become test failures.
 void finger(int finger, const std::vector<std::string>& args, const Visit& visit);
 

@@ -37,6 +37,8 @@ class Json {
     // The value under `key`, or null when there is no such key.
     const Json* member(std::string_view key) const;
     const std::vector<Json>& items() const { return items_; }
+    // An object's keys and values, in the order written.
+    const std::vector<std::pair<std::string, Json>>& members() const { return members_; }
 
   private:
     friend class JsonReader;
