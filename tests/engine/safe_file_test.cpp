@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/base/SafeFile.h"
+#include "engine/settings/SettingsStore.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -151,18 +152,28 @@ TEST_F(SafeFileTest, AFileUpToTheLimitIsReadWhole) {
     EXPECT_EQ(linked.bytes.size(), 16u);
 }
 
-// A game started with its standard input closed gets descriptor 0 for the first file it opens.
+// A game started with its standard input closed gets descriptor 0 for the first file it opens:
+// the reads, the writes and a settings save work with it and leave it closed again.
 TEST_F(SafeFileTest, StandardInputClosedStillReadsAndWrites) {
     const fs::path file = write("file", "kept");
     const int saved = ::dup(0);
     ::close(0);
     const SafeRead read = engine::readFileSafely(file, 16);
     const std::string problem = engine::writeFileFully(at("out"), "made", 4);
+    bool savedSettings = false;
+    {
+        engine::SettingsStore settings(at("settings.txt"));
+        settings.setBool("sound", true);
+        savedSettings = engine::SettingsStore(at("settings.txt")).getBool("sound");
+    }
+    const bool leftOpen = ::fcntl(0, F_GETFD) != -1;  // each of them closed what it opened
     ::dup2(saved, 0);
     ::close(saved);
     ASSERT_TRUE(read.ok()) << read.why;
     EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), "kept");
     EXPECT_EQ(problem, "");
+    EXPECT_TRUE(savedSettings);
+    EXPECT_FALSE(leftOpen);
     std::ifstream in(at("out"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "made");
 }
