@@ -141,7 +141,9 @@ TEST_F(SafeFileTest, AFileUpToTheLimitIsReadWhole) {
     const std::string sixteen = "0123456789abcdef";
     for (const std::string& bytes : {std::string{}, std::string("x"), sixteen}) {
         SCOPED_TRACE(bytes.size());
-        const SafeRead read = engine::readFileSafely(write("file", bytes), 16);
+        const fs::path file = write("file", bytes);
+        errno = EINTR;  // left by some earlier call: the end of the file still ends the read
+        const SafeRead read = engine::readFileSafely(file, 16);
         ASSERT_TRUE(read.ok()) << read.why;
         EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), bytes);
         EXPECT_EQ(read.why, "");
