@@ -70,7 +70,11 @@ class TransitionDrawTest : public testsupport::FreshRuntime {
     Shown frame(double dt) {
         if (dt > 0) engine().stepFrame(dt);
         renderer_.batches.clear();
+        const int begun = renderer_.framesBegun, ended = renderer_.framesEnded;
         engine().drawFrame();
+        // Each drawn frame is one frame begun and ended, so the window is shown.
+        EXPECT_EQ(renderer_.framesBegun, begun + 1);
+        EXPECT_EQ(renderer_.framesEnded, ended + 1);
         Shown shown;
         for (const auto& batch : renderer_.batches) {
             for (const Quad& q : batch.quads) {
