@@ -10,8 +10,8 @@ namespace engine {
 // Keeps every batch it is given.
 class RecordingRenderer : public Renderer {
   public:
-    void beginFrame(int, int, Size, Color4F) override {}
-    void endFrame() override {}
+    void beginFrame(int, int, Size, Color4F) override { ++framesBegun; }
+    void endFrame() override { ++framesEnded; }
     void flush() override {}
     void pushTarget(const Texture&) override {}
     void popTarget() override {}
@@ -34,6 +34,7 @@ class RecordingRenderer : public Renderer {
         return total;
     }
     std::vector<Batch> batches;
+    int framesBegun = 0, framesEnded = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 // Sound: the event lines of the headless recorder, real MP3 playback through SDL_mixer on the
-// dummy audio driver (the device opening on its own thread, requests kept until it has), and the
-// machine's own device opening quietly.
+// dummy audio driver (the device opening on its own thread, requests kept until it has), what it
+// plays as the disk driver writes it, and the machine's own device opening quietly.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -21,11 +21,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/AssetLocator.h"
 #include "engine/audio/RecordingAudio.h"
 #include "engine/log/Log.h"
+#include "engine/platform/RecordModeAudio.h"
 #include "engine/platform/sdl/SdlAudio.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +178,66 @@ TEST(RecordingAudio, MissingFileWarnsOnceButStillPlays) {
     EXPECT_EQ(audio.playEffect("gone.mp3", false, 1, 0, 1), 2);
     EXPECT_EQ(lines.all(), (std::vector<std::string>{"warning: asset missing: gone.mp3",
                                                      "sound: gone.mp3", "sound: gone.mp3"}));
+}
+
+// ---- RecordModeAudio ----
+
+// A device that numbers its effects its own way and has no channel for "full.mp3".
+class DeviceLog : public engine::AudioEngine {
+  public:
+    void playBackgroundMusic(const std::string& file, bool loop) override {
+        log.push_back("music " + file + (loop ? " loop" : ""));
+    }
+    void setBackgroundMusicVolume(float volume) override {
+        log.push_back("volume " + engine::format("%g", static_cast<double>(volume)));
+    }
+    int playEffect(const std::string& file, bool loop, float pitch, float pan,
+                   float gain) override {
+        log.push_back(engine::format("effect %s%s %g %g %g", file.c_str(), loop ? " loop" : "",
+                                     static_cast<double>(pitch), static_cast<double>(pan),
+                                     static_cast<double>(gain)));
+        return file == "full.mp3" ? 0 : 100 + static_cast<int>(log.size());
+    }
+    void stopEffect(int id) override { log.push_back("stop " + std::to_string(id)); }
+    void stopAllEffects() override { log.push_back("stop all"); }
+    void pauseAll() override { log.push_back("pause"); }
+    void resumeAll() override { log.push_back("resume"); }
+
+    std::vector<std::string> log;
+};
+
+// The game sees the headless numbering and lines; the device gets every request with its own
+// ids, and no stop for an effect it never played or has already stopped.
+TEST(RecordModeAudio, NumbersAsHeadlessAndPlaysEverythingOnTheDevice) {
+    ScratchAssets folder;
+    for (const char* name : {"poke.mp3", "full.mp3", "theme.mp3"}) folder.add(name, "");
+    CapturedLines lines;
+    DeviceLog device;
+    engine::RecordModeAudio audio(device);
+    audio.playBackgroundMusic("theme.mp3", true);
+    audio.setBackgroundMusicVolume(0.5f);
+    EXPECT_EQ(audio.playEffect("poke.mp3", false, 1, -0.5f, 0.75f), 1);
+    EXPECT_EQ(audio.playEffect("full.mp3", true, 1, 0, 1), 2);
+    EXPECT_EQ(audio.playEffect("poke.mp3", true, 1, 0.25f, 1), 3);
+    audio.stopEffect(3);
+    audio.stopEffect(3);
+    audio.stopEffect(2);
+    audio.stopEffect(1);
+    audio.pauseAll();
+    audio.resumeAll();
+    EXPECT_EQ(audio.playEffect("poke.mp3", true, 1, 0, 1), 4);
+    audio.stopAllEffects();
+    audio.stopEffect(4);
+    EXPECT_EQ(lines.all(), (std::vector<std::string>{
+                               "music: theme.mp3", "music-volume: 0.5", "sound: poke.mp3",
+                               "sound-loop: full.mp3", "sound-loop: poke.mp3", "sound-stop: 3",
+                               "sound-stop: 3", "sound-stop: 2", "sound-stop: 1",
+                               "sound-loop: poke.mp3", "sound-stop-all", "sound-stop: 4"}));
+    EXPECT_EQ(device.log,
+              (std::vector<std::string>{
+                  "music theme.mp3 loop", "volume 0.5", "effect poke.mp3 1 -0.5 0.75",
+                  "effect full.mp3 loop 1 0 1", "effect poke.mp3 loop 1 0.25 1", "stop 105",
+                  "stop 103", "pause", "resume", "effect poke.mp3 loop 1 0 1", "stop all"}));
 }
 
 // ---- SdlAudio ----
@@ -435,6 +497,212 @@ TEST(SdlAudioDevice, TheSystemsDeviceOpensOrWarnsOnceAndNothingElseIsPrinted) {
             lines.all()[0].starts_with("warning: audio device unavailable, playing silently"))
             << lines.all()[0];
     }
+}
+
+// ---- What the desktop plays: SDL's disk driver writes the mixed output to a file ----
+
+namespace output {
+
+constexpr int kAmplitude = 8000;
+constexpr size_t kFrameBytes = 4;  // 16-bit stereo
+constexpr size_t kBuffer = 1024 * kFrameBytes;
+
+// Half a second of a square wave at full strength, 16-bit mono at the mixer's rate, so every
+// sample of the output is the tone's level times the channel's volume and pan.
+std::string squareWav(int rate) {
+    const uint32_t samples = static_cast<uint32_t>(rate) / 2;
+    std::string wav = "RIFF";
+    putLittleEndian(wav, 36 + samples * 2, 4);
+    wav += "WAVEfmt ";
+    putLittleEndian(wav, 16, 4);
+    putLittleEndian(wav, 1, 2);
+    putLittleEndian(wav, 1, 2);
+    putLittleEndian(wav, static_cast<uint32_t>(rate), 4);
+    putLittleEndian(wav, static_cast<uint32_t>(rate) * 2, 4);
+    putLittleEndian(wav, 2, 2);
+    putLittleEndian(wav, 16, 2);
+    wav += "data";
+    putLittleEndian(wav, samples * 2, 4);
+    for (uint32_t i = 0; i < samples; ++i) {
+        const int16_t level = (i / 50) % 2 ? -kAmplitude : kAmplitude;
+        putLittleEndian(wav, static_cast<uint16_t>(level), 2);
+    }
+    return wav;
+}
+
+struct Levels {
+    int left = 0, right = 0;  // the loudest sample of each side
+};
+
+// The player on the disk driver, writing to a file of this test's; the environment as it was
+// afterwards.
+class DiskOutputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        folder_.emplace();
+        raw_ = folder_->folder() / "played.raw";
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", raw_.c_str(), 1);
+        ::setenv("SDL_DISKAUDIODELAY", "1", 1);  // a buffer a millisecond, faster than real time
+        audio_.emplace();
+        ASSERT_TRUE(audio_->hasDevice());
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+        ASSERT_EQ(channels, 2) << "the desktop plays in stereo";
+        ASSERT_EQ(format, AUDIO_S16LSB);
+        folder_->add("tone.wav", squareWav(rate));
+    }
+
+    void TearDown() override {
+        audio_.reset();
+        for (const auto& [name, value] : saved_) {
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        }
+        folder_.reset();
+    }
+
+    // The loudest samples of what is played from now on: a few buffers are let pass first,
+    // those that may have been mixed before the last request.
+    Levels next() {
+        std::error_code ec;
+        const uintmax_t from = fs::file_size(raw_, ec) + 3 * kBuffer;
+        const uintmax_t to = from + 4 * kBuffer;
+        for (int wait = 0; wait < 20000 && fs::file_size(raw_, ec) < to; ++wait) ::usleep(500);
+        std::ifstream in(raw_, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from));
+        std::vector<char> bytes(to - from);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_EQ(static_cast<size_t>(in.gcount()), bytes.size()) << "the driver stopped writing";
+        Levels levels;
+        for (size_t i = 0; i + kFrameBytes <= static_cast<size_t>(in.gcount()); i += kFrameBytes) {
+            auto sample = [&](size_t at) {
+                return std::abs(int{static_cast<int16_t>(
+                    static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8))});
+            };
+            levels.left = std::max(levels.left, sample(i));
+            levels.right = std::max(levels.right, sample(i + 2));
+        }
+        return levels;
+    }
+
+    std::optional<ScratchAssets> folder_;
+    fs::path raw_;
+    std::optional<engine::SdlAudio> audio_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The level a side is expected at, within one step of the mixer's volume or pan.
+void expectLevel(int played, double share, const char* side) {
+    const double expected = kAmplitude * share;
+    EXPECT_NEAR(played, expected, kAmplitude / 128.0 + 1) << side;
+}
+
+struct PanCase {
+    float pan, gain;
+    double left, right;  // the share of the tone's level each side plays
+};
+
+TEST_F(DiskOutputTest, EachSideHasTheEffectsGainAndPan) {
+    const PanCase cases[] = {
+        {0, 1, 1, 1},       {0, 0.5f, 0.5, 0.5}, {0, 0.3f, 0.3, 0.3},     {-1, 1, 1, 0},
+        {1, 1, 0, 1},       {0.7f, 1, 0.3, 1},   {-0.4f, 0.5f, 0.5, 0.3}, {2.5f, 1, 0, 1},
+        {-3, 0.5f, 0.5, 0}, {0, 1.5f, 1, 1},     {0, -0.5f, 0, 0},        {0.5f, 0, 0, 0},
+    };
+    for (const PanCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pan " << c.pan << ", gain " << c.gain);
+        // The same channel every time: what one effect set must not stay for the next.
+        const int id = audio_->playEffect("tone.wav", true, 1, c.pan, c.gain);
+        ASSERT_GT(id, 0);
+        const Levels levels = next();
+        expectLevel(levels.left, c.left, "left");
+        expectLevel(levels.right, c.right, "right");
+        // The side a sound leans to plays at the effect's full gain, exactly.
+        if (c.left == std::max(c.left, c.right) && c.gain == 1) {
+            EXPECT_EQ(levels.left, kAmplitude);
+        }
+        if (c.right == std::max(c.left, c.right) && c.gain == 1) {
+            EXPECT_EQ(levels.right, kAmplitude);
+        }
+        audio_->stopEffect(id);
+        EXPECT_EQ(next().left, 0);
+    }
+}
+
+TEST_F(DiskOutputTest, StoppingPausingAndResumingIsWhatIsHeard) {
+    const int left = audio_->playEffect("tone.wav", true, 1, -1, 0.5f);
+    const int right = audio_->playEffect("tone.wav", true, 1, 1, 0.25f);
+    Levels both = next();
+    expectLevel(both.left, 0.5, "left");
+    expectLevel(both.right, 0.25, "right");
+
+    audio_->pauseAll();
+    both = next();
+    EXPECT_EQ(both.left + both.right, 0) << "paused";
+    audio_->resumeAll();
+    both = next();
+    expectLevel(both.left, 0.5, "left, resumed");
+    expectLevel(both.right, 0.25, "right, resumed");
+
+    audio_->stopEffect(left);
+    both = next();
+    EXPECT_EQ(both.left, 0);
+    expectLevel(both.right, 0.25, "right, the left one stopped");
+    audio_->stopAllEffects();
+    EXPECT_EQ(next().right, 0);
+    EXPECT_FALSE(audio_->isPlaying(right));
+}
+
+TEST_F(DiskOutputTest, MusicPlaysAtItsVolumeAndPausesWithTheEffects) {
+    audio_->setBackgroundMusicVolume(0.25f);
+    audio_->playBackgroundMusic("tone.wav", true);
+    Levels music = next();
+    expectLevel(music.left, 0.25, "left");
+    expectLevel(music.right, 0.25, "right");
+    audio_->setBackgroundMusicVolume(2);  // more than full is full
+    expectLevel(next().left, 1, "full");
+    audio_->setBackgroundMusicVolume(0.5f);
+    audio_->pauseAll();
+    EXPECT_EQ(next().left, 0) << "paused";
+    audio_->resumeAll();
+    expectLevel(next().right, 0.5, "resumed");
+    // The tune asked for again plays on; another one takes its place.
+    audio_->playBackgroundMusic("tone.wav", true);
+    expectLevel(next().left, 0.5, "asked again");
+}
+
+}  // namespace output
+
+// Ids stay with their effects however the channels are stopped and handed out again.
+TEST_F(SdlAudioTest, AnIdKeepsItsEffectWhileOthersComeAndGo) {
+    engine::SdlAudio audio;
+    audio.stopAllEffects();  // as a scene does before its first sound
+    const int first = audio.playEffect("tone.mp3", true, 1, 0, 1);
+    const int second = audio.playEffect("tone.mp3", true, 1, 0, 1);
+    audio.stopEffect(second);
+    const int third = audio.playEffect("tone.mp3", true, 1, 0, 1);  // the channel `second` had
+    const int fourth = audio.playEffect("tone.mp3", true, 1, 0, 1);
+    for (int id : {first, third, fourth}) EXPECT_TRUE(audio.isPlaying(id)) << id;
+    EXPECT_FALSE(audio.isPlaying(second));
+    audio.stopEffect(first);
+    EXPECT_FALSE(audio.isPlaying(first));
+    EXPECT_TRUE(audio.isPlaying(third));
+    EXPECT_TRUE(audio.isPlaying(fourth));
+}
+
+// 32 effects sound at once; one more gets no channel and takes none from them.
+TEST_F(SdlAudioTest, ThirtyTwoEffectsAtOnceAndNoMore) {
+    engine::SdlAudio audio;
+    std::vector<int> ids;
+    for (int i = 0; i < 32; ++i) ids.push_back(audio.playEffect("tone.mp3", true, 1, 0, 1));
+    EXPECT_EQ(audio.playEffect("tone.mp3", true, 1, 0, 1), 0);
+    for (int id : ids) EXPECT_TRUE(audio.isPlaying(id)) << id;
+    audio.stopEffect(ids[5]);
+    EXPECT_GT(audio.playEffect("tone.mp3", true, 1, 0, 1), ids.back());
 }
 
 }  // namespace

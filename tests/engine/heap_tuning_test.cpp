@@ -29,4 +29,21 @@ TEST(HeapTuning, LargeBlocksAreMappedEvenAfterALargerOneWasFreed) {
 #endif
 }
 
+// Smaller blocks (a sound, a label's pixels) stay in the heap, where freeing and taking them
+// again costs no system call.
+TEST(HeapTuning, BlocksUnderAQuarterMegabyteComeFromTheHeap) {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "only glibc's own allocator has the knob";
+#else
+    engine::returnLargeBlocksToSystem();
+    for (size_t kilobytes : {8, 64, 200, 250}) {
+        const size_t mappedBefore = mallinfo2().hblks;
+        void* block = std::malloc(kilobytes << 10);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(mallinfo2().hblks, mappedBefore) << kilobytes << " KB were mapped";
+        std::free(block);
+    }
+#endif
+}
+
 }  // namespace

@@ -1,11 +1,12 @@
 // The process-wide runtime: one reset gives every part its defaults, and the director's
 // statistics display reports once a second of the engine clock.
+#include "engine/core/Runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/core/Runtime.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -58,6 +59,15 @@ TEST(Runtime, StatisticsDisplayLogsOnceASecondWhileOn) {
         << lines[0];
     frames(50);
     EXPECT_EQ(lines.size(), 2u);
+
+    // A frame drawn before the first step took no time: no second has passed.
+    resetRuntime();
+    lines.clear();
+    events().setSink([&](const std::string& line) { lines.push_back(line); });
+    engine().setRenderer(&renderer);
+    engine().director().setDisplayStats(true);
+    engine().drawFrame();
+    EXPECT_TRUE(lines.empty());
     resetRuntime();
 }
 

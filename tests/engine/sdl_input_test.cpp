@@ -210,10 +210,16 @@ TEST_F(SdlInputTest, LeavingIsReportedOnceAndCancelsTheTouchesStillDown) {
     EXPECT_EQ(foregrounds, 1);
     EXPECT_FALSE(input->inBackground());
 
-    // A second trip away counts again, and with nothing down there is nothing to cancel.
+    // A second trip away counts again, and with nothing down there is nothing to cancel: not
+    // even a queued cancel the dispatcher would drop (a recording writes every queued event).
+    int queued = 0;
+    engine::engine().dispatcher().setQueueObserver(
+        [&](const engine::EventDispatcher::QueuedEvent&) { ++queued; });
     handle(appEvent(SDL_APP_WILLENTERBACKGROUND));
     EXPECT_EQ(backgrounds, 2);
+    EXPECT_EQ(queued, 0);
     EXPECT_EQ(deliver(), Lines{});
+    engine::engine().dispatcher().setQueueObserver(nullptr);
 }
 
 TEST_F(SdlInputTest, ResizeTellsTheDirectorAndQuitIsRemembered) {

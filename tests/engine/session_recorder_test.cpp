@@ -220,6 +220,8 @@ TEST(RecordingHeaderTest, NamesTheReplayCommandAndWhatTheRunStartedFrom) {
     run.screenHeight = 2048;
     header = recordingHeader(run);
     EXPECT_EQ(header.find("screen units"), std::string::npos);
+    run.screenWidth = run.screenHeight = 0;  // no screen size known, as a page has none
+    EXPECT_EQ(recordingHeader(run).find("screen units"), std::string::npos);
     EXPECT_NE(header.find("started from the state of /home/p/settings.txt"), std::string::npos);
     // A page draws every frame, and its replay must too for the last frame's figures to agree.
     run.options.drawEveryFrame = true;

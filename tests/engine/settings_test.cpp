@@ -88,6 +88,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveANewStore) {
     const std::vector<std::pair<std::string, bool>> values = {
         {"Level2", true}, {"Level3", false},   {"View Scale", true}, {" padded key ", true},
         {"a=b", true},    {"=leading", false}, {"Stufe ä", true},    {"#hash", true},
+        {"x", true},      {"y", false},
     };
     {
         engine::SettingsStore store(file_);

@@ -127,18 +127,6 @@ bool EglContext::attachWindowTexture(unsigned format) {
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-void EglContext::resize(int width, int height) {
-    if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
-    makeCurrent();
-    glDeleteTextures(1, &colorTexture_);
-    colorTexture_ = 0;
-    width_ = width;
-    height_ = height;
-    if (!createWindowFramebuffer()) {
-        warn("headless GL: the %dx%d window framebuffer is not usable", width, height);
-    }
-}
-
 bool EglContext::makeCurrent() {
     return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
 }

@@ -21,8 +21,6 @@ class EglContext {
     int height() const { return height_; }
     // The framebuffer that stands for the window.
     uint32_t framebuffer() const { return framebuffer_; }
-    // Gives the window a new size (its contents are lost).
-    void resize(int width, int height);
     bool makeCurrent();
 
   private:
