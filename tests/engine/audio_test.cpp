@@ -549,7 +549,7 @@ class DiskOutputTest : public ::testing::Test {
         ::setenv("SDL_DISKAUDIOFILE", raw_.c_str(), 1);
         ::setenv("SDL_DISKAUDIODELAY", "1", 1);  // a buffer a millisecond, faster than real time
         audio_.emplace();
-        ASSERT_TRUE(audio_->hasDevice());
+        ASSERT_TRUE(audio_->waitForDevice()) << "the disk driver opens";
         int rate = 0, channels = 0;
         Uint16 format = 0;
         ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
@@ -680,6 +680,7 @@ TEST_F(DiskOutputTest, MusicPlaysAtItsVolumeAndPausesWithTheEffects) {
 // Ids stay with their effects however the channels are stopped and handed out again.
 TEST_F(SdlAudioTest, AnIdKeepsItsEffectWhileOthersComeAndGo) {
     engine::SdlAudio audio;
+    ASSERT_TRUE(audio.waitForDevice());
     audio.stopAllEffects();  // as a scene does before its first sound
     const int first = audio.playEffect("tone.mp3", true, 1, 0, 1);
     const int second = audio.playEffect("tone.mp3", true, 1, 0, 1);
@@ -697,6 +698,7 @@ TEST_F(SdlAudioTest, AnIdKeepsItsEffectWhileOthersComeAndGo) {
 // 32 effects sound at once; one more gets no channel and takes none from them.
 TEST_F(SdlAudioTest, ThirtyTwoEffectsAtOnceAndNoMore) {
     engine::SdlAudio audio;
+    ASSERT_TRUE(audio.waitForDevice());
     std::vector<int> ids;
     for (int i = 0; i < 32; ++i) ids.push_back(audio.playEffect("tone.mp3", true, 1, 0, 1));
     EXPECT_EQ(audio.playEffect("tone.mp3", true, 1, 0, 1), 0);
