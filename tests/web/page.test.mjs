@@ -1,0 +1,491 @@
+// The page's own rules (web/page.js) read without a browser, against a small stand-in for the
+// document: the 3:5 box and its centring, the progress bar, the screens and the first problem,
+// the lost-context screens, the checks of build.json's file list and of each stored record, the
+// one line about damaged saves, and the one automatic reload. The live tests see the same page in
+// the three browsers, where these cases are slow or impossible to set up. Run once: the file is
+// the same whichever engine loads it.
+import fs from 'node:fs';
+import path from 'node:path';
+import vm from 'node:vm';
+import { REPO, check } from './lib.mjs';
+
+const PAGE_JS = path.join(REPO, 'web/page.js');
+
+// What the tests reach inside the page's closure: its functions, handed out at its end. The page
+// itself is run as it is; only this line is added after it.
+const INSIDE = ['fitCanvas', 'setProgress', 'validAssetIndex', 'checkRecord', 'checkRecords',
+  'damageAtStart', 'abortKind', 'oneLine', 'isExit', 'describe', 'showProblem', 'fetchOrProblem',
+  'versioned', 'gameArguments', 'modeName', 'reloadOnce', 'takeReloadNote', 'Problem',
+  'fetchBuild', 'fetchPackage', 'otherBuildOrDamaged', 'sameBuildAs', 'stampOf', 'recordingStrip'];
+
+class Element {
+  constructor(id) {
+    this.id = id;
+    this.hidden = false;
+    this.dataset = {};
+    this.style = {};
+    this.attributes = {};
+    this.listeners = {};
+    this.textContent = '';
+    this.classes = new Set();
+    this.classList = { add: (c) => this.classes.add(c), remove: (c) => this.classes.delete(c),
+      contains: (c) => this.classes.has(c) };
+    this.rect = { top: 0, left: 0, width: 0, height: 0 };
+  }
+  setAttribute(name, value) { this.attributes[name] = String(value); }
+  removeAttribute(name) { delete this.attributes[name]; delete this.dataset[name.replace(/^data-/, '')]; }
+  getAttribute(name) { return name in this.attributes ? this.attributes[name] : null; }
+  addEventListener(kind, listener) { (this.listeners[kind] = this.listeners[kind] || []).push(listener); }
+  appendChild(child) { return child; }
+  getBoundingClientRect() { return this.rect; }
+  click() { for (const listener of this.listeners.click || []) listener({ preventDefault() {} }); }
+}
+
+// A page in a window of `width` x `height` with `insets` of safe area; `search`, `hash`,
+// `test` (window.BOOBOO_TEST), `session` (sessionStorage contents, or null for none) and `now`.
+function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '', hash = '', test,
+  session = {}, now = 1e6, fetch } = {}) {
+  const elements = new Map();
+  const element = (id) => {
+    if (!elements.has(id)) elements.set(id, new Element(id));
+    return elements.get(id);
+  };
+  const timers = [];
+  const warnings = [];
+  const reloads = [];
+  const sessionStore = session && {
+    items: { ...session },
+    getItem(key) { return key in this.items ? this.items[key] : null; },
+    setItem(key, value) { this.items[key] = String(value); },
+  };
+  const documentElement = element('html');
+  const document = {
+    documentElement,
+    body: element('body'),
+    readyState: 'complete',
+    getElementById: element,
+    createElement: () => new Element(null),
+    querySelectorAll: () => [],
+    querySelector: () => null,
+    addEventListener() {},
+  };
+  const pad = (side) => (side in insets ? insets[side] + 'px' : '0px');
+  const window = {
+    innerWidth: width,
+    innerHeight: height,
+    devicePixelRatio: ratio,
+    document,
+    location: { search, hash, protocol: 'http:', href: 'http://127.0.0.1/', reload: () => reloads.push(1) },
+    navigator: {},
+    console: { warn: (...a) => warnings.push(a.join(' ')), error: (...a) => warnings.push(a.join(' ')), log() {} },
+    getComputedStyle: () => ({ paddingTop: pad('top'), paddingRight: pad('right'), paddingBottom: pad('bottom'),
+      paddingLeft: pad('left'), getPropertyValue: () => '' }),
+    setTimeout: (fn, ms) => timers.push({ fn, ms }),
+    clearTimeout() {},
+    requestAnimationFrame() {},
+    performance: { now: () => 0, getEntriesByType: () => [] },
+    addEventListener() {},
+    Date: new Proxy(Date, { get: (target, key) => (key === 'now' ? () => now : Reflect.get(target, key)) }),
+    JSON, Math, Object, Array, String, Number, Promise, Error, TypeError, Set, Map, URL,
+    URLSearchParams, ArrayBuffer, Uint8Array, Int8Array, Uint16Array, WebAssembly,
+    fetch: fetch || (() => new Promise(() => {})),
+  };
+  if (sessionStore) window.sessionStorage = sessionStore;
+  if (test) window.BOOBOO_TEST = test;
+  window.window = window;
+  const source = fs.readFileSync(PAGE_JS, 'utf8');
+  const end = source.lastIndexOf('})();');
+  check(end > 0, 'page.js does not end its closure as expected');
+  const exposed = source.slice(0, end) + `  window.inside = { ${INSIDE.join(', ')} };\n` + source.slice(end);
+  vm.runInNewContext(exposed, window, { filename: PAGE_JS });
+  return { window, booboo: window.booboo, inside: window.inside, element, timers, warnings, reloads,
+    sessionStore, canvas: element('canvas') };
+}
+
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+// [window, insets, ratio, {cssWidth, cssHeight, left, top}, [buffer width, height]]
+const LAYOUTS = [
+  [[600, 1000], {}, 1, { cssWidth: 600, cssHeight: 1000, left: 0, top: 0 }, [600, 1000]],
+  // wide: centred across, the spare pixel on the right
+  [[1001, 500], {}, 1, { cssWidth: 300, cssHeight: 500, left: 350, top: 0 }, [300, 500]],
+  // tall: centred down, the spare pixels below
+  [[301, 1000], {}, 2, { cssWidth: 300, cssHeight: 500, left: 0, top: 250 }, [600, 1000]],
+  // whole CSS pixels only, both ways
+  [[320, 568], {}, 1, { cssWidth: 318, cssHeight: 530, left: 1, top: 19 }, [318, 530]],
+  // the safe area is kept clear on each side
+  [[420, 800], { top: 40, bottom: 20, left: 10, right: 21 }, 1.5,
+    { cssWidth: 387, cssHeight: 645, left: 11, top: 87 }, [581, 968]],
+  // a window too small for a unit still gets a 3x5 box, in its corner
+  [[2, 3], {}, 1, { cssWidth: 3, cssHeight: 5, left: -1, top: -1 }, [3, 5]],
+  [[0, 0], { top: 4, left: 4 }, 1, { cssWidth: 3, cssHeight: 5, left: 2, top: 1 }, [3, 5]],
+];
+
+const CASES = [
+  ['the canvas is the largest centred 3:5 box of whole pixels, its buffer at the pixel ratio', () => {
+    for (const [[width, height], insets, ratio, want, buffer] of LAYOUTS) {
+      const p = load({ width, height, insets, ratio });
+      const got = p.booboo.layout();
+      check(same(got, want), `${width}x${height} ${JSON.stringify(insets)}: ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
+      const style = p.canvas.style;
+      check(same([style.width, style.height, style.left, style.top],
+        [want.cssWidth + 'px', want.cssHeight + 'px', want.left + 'px', want.top + 'px']),
+      `${width}x${height}: styled ${JSON.stringify(style)}`);
+      check(same([p.canvas.width, p.canvas.height], buffer), `${width}x${height}: buffer ${p.canvas.width}x${p.canvas.height}`);
+      check(p.canvas.classes.has('placed'), 'the canvas was not marked placed');
+    }
+  }],
+  ['once the game runs, a new layout leaves the drawing buffer to the game', () => {
+    const p = load({ width: 600, height: 1000 });
+    p.booboo.started();
+    p.window.innerWidth = 300;
+    p.inside.fitCanvas();
+    check(p.booboo.layout().cssWidth === 300, 'the box did not follow the window');
+    check(p.canvas.width === 600 && p.canvas.height === 1000, `the page resized a running game's buffer: ${p.canvas.width}`);
+    // a copy: a caller cannot move the canvas by changing it
+    p.booboo.layout().left = 99;
+    check(p.booboo.layout().left === 0, 'the layout handed out is the page\'s own');
+  }],
+  ['the progress bar shows tenths of a per cent, kept within 0 and 100', () => {
+    const p = load();
+    for (const [fraction, percent] of [[0, 0], [0.5, 50], [0.12345, 12.3], [0.99999, 100], [1, 100], [1.7, 100], [-0.2, 0]]) {
+      p.inside.setProgress(fraction);
+      const fill = p.element('loading-fill').style.width;
+      const now = p.element('loading-bar').getAttribute('aria-valuenow');
+      check(fill === percent + '%' && now === String(percent), `${fraction}: ${fill}, ${now}, not ${percent}`);
+    }
+  }],
+  ['the first problem is the one shown, by its own message, and an unknown kind is a crash', () => {
+    const p = load();
+    p.inside.showProblem('nonsense', new Error('first\nsecond'));
+    check(p.booboo.state === 'problem' && p.element('html').dataset.state === 'problem', `state ${p.booboo.state}`);
+    check(p.element('problem').dataset.problem === 'crash', `shown as ${p.element('problem').dataset.problem}`);
+    check(p.element('problem-text').textContent === 'Something went wrong. Please try again.', 'not the crash message');
+    check(!p.element('problem').hidden && p.element('loading').hidden && p.element('play-again').hidden,
+      'the problem screen is not the one shown');
+    check(p.warnings.includes('booboo: showing the "crash" message: Error: first'), `warned ${JSON.stringify(p.warnings)}`);
+    p.inside.showProblem('webgl');
+    p.booboo.ended(0);
+    p.booboo.started();
+    check(p.element('problem').dataset.problem === 'crash' && p.booboo.state === 'problem', 'a later call replaced the problem');
+    check(p.booboo.endStatus === null && p.booboo.firstFrameMs === null, 'a game that failed was counted as started or ended');
+  }],
+  ['the module\'s calls: started hides the screens, ended offers play-again, failed names WebGL or a crash', () => {
+    const p = load();
+    p.booboo.started();
+    check(p.booboo.state === 'running' && p.booboo.firstFrameMs === 0, `started: ${p.booboo.state}`);
+    check(['loading', 'problem', 'play-again'].every((id) => p.element(id).hidden), 'a screen stayed over the game');
+    p.booboo.ended(7);
+    check(p.booboo.state === 'ended' && p.booboo.endStatus === 7 && !p.element('play-again').hidden, 'no play-again screen');
+    p.booboo.failed('webgl');
+    check(p.booboo.state === 'ended', 'a problem after the end replaced the play-again screen');
+    for (const [kind, shown] of [['webgl', 'webgl'], ['other', 'crash']]) {
+      const q = load();
+      q.booboo.failed(kind);
+      check(q.element('problem').dataset.problem === shown, `failed(${kind}) showed ${q.element('problem').dataset.problem}`);
+    }
+    p.booboo.scriptFinished(3);
+    check(p.booboo.done === true && p.booboo.status === 3, 'the script\'s end was not kept');
+  }],
+  ['a lost context: a calm screen at once, the message after five seconds, counts kept, all gone when restored', () => {
+    const p = load();
+    const screen = p.element('context-lost');
+    screen.hidden = true;
+    check(p.booboo.context.losses === 0 && p.booboo.context.restores === 0 && p.booboo.context.retries === 0,
+      `counts before any loss: ${JSON.stringify(p.booboo.context)}`);
+    const before = p.timers.length;
+    p.booboo.contextChanged('lost');
+    check(p.booboo.context.state === 'lost' && p.booboo.context.losses === 1, 'the loss was not counted');
+    check(!screen.hidden && p.element('context-card').hidden && !p.element('context-wait').hidden &&
+      p.element('html').dataset.context === 'waiting', 'not the waiting screen');
+    const timer = p.timers[before];
+    check(timer && timer.ms === 5000 && p.timers.length === before + 1, `the message waits ${timer && timer.ms} ms`);
+    timer.fn();
+    check(!p.element('context-card').hidden && p.element('context-wait').hidden &&
+      p.element('html').dataset.context === 'message', 'not the message');
+    let asked = 0;
+    p.canvas.getContext = () => ({ getExtension: () => ({ restoreContext: () => { asked += 1; } }) });
+    p.booboo.contextChanged('refused');
+    check(p.booboo.context.state === 'lost' && p.element('html').dataset.context === 'message', 'refused changed the screen');
+    p.booboo.contextChanged('restored');
+    check(p.booboo.context.state === 'ok' && p.booboo.context.restores === 1 && screen.hidden &&
+      !('context' in p.element('html').dataset), 'the restored context left the screen');
+    // the button asks through the extension taken after the restore
+    p.booboo.contextChanged('lost');
+    p.element('context-again').click();
+    check(asked === 1 && p.booboo.context.retries === 1 && p.booboo.context.losses === 2, `asked ${asked} times`);
+    check(p.element('html').dataset.context === 'waiting' && p.timers[p.timers.length - 1].ms === 5000,
+      'asking again did not go back to waiting');
+  }],
+  ['build.json\'s file list: plain names inside the package, each start within its end', () => {
+    const { validAssetIndex } = load().inside;
+    const table = [
+      [[['a.png', 0, 10]], 10, true],
+      [[['a.png', 0, 0], ['b', 4, 10]], 10, true],
+      [[['a.png', 0, 11]], 10, false],
+      [[['a.png', 5, 4]], 10, false],
+      [[['a.png', -1, 4]], 10, false],
+      [[['a.png', 0.5, 4]], 10, false],
+      [[['a.png', 0, '4']], 10, false],
+      [[['a/b.png', 0, 4]], 10, false],
+      [[['a\\b.png', 0, 4]], 10, false],
+      [[['.', 0, 4]], 10, false],
+      [[['..', 0, 4]], 10, false],
+      [[['', 0, 4]], 10, false],
+      [[[7, 0, 4]], 10, false],
+      [[['a.png', 0]], 10, false],
+      [[['a.png', 0, 4, 5]], 10, false],
+      [[{ 0: 'a', 1: 0, 2: 1, length: 3 }], 10, false],
+      [[], 10, false],
+      [null, 10, false],
+      [[['a.png', 0, 4], ['b.png', 4, 12]], 10, false],
+    ];
+    for (const [assets, size, want] of table) {
+      check(validAssetIndex(assets, size) === want, `${JSON.stringify(assets)} in ${size}: not ${want}`);
+    }
+  }],
+  ['a stored record is kept, mended or dropped by its path, kind, mode and time', () => {
+    const { checkRecord, modeName } = load().inside;
+    const t = new Date(5000);
+    const bytes = new Uint8Array([1, 2]);
+    const file = (mode, extra = {}) => ({ timestamp: t, mode, contents: bytes, ...extra });
+    const folders = new Set(['/persist/saves']);
+    // [key, value, why or null, mode kept (for a kept one)]
+    const table = [
+      ['/persist/settings.txt', file(0o100644), null, 0o100644],
+      ['/persist/settings.txt', file(0o100600), null, 0o100600],
+      ['/persist/saves/a', file(0o100644), null, 0o100644],
+      ['/persist/saves', { timestamp: t, mode: 0o40777 }, null, 0o40777],
+      ['/persist/saves', { timestamp: t, mode: 0o40700 }, null, 0o40700],
+      ['/persist/settings.txt', file(0o100400), 'mode 0o100400', 0o100644],
+      ['/persist/settings.txt', file(0o100200), 'mode 0o100200', 0o100644],
+      ['/persist/settings.txt', file(0o40755), 'mode 0o40755', 0o100644],
+      ['/persist/settings.txt', file(0o1100644), 'mode 0o1100644', 0o100644],
+      ['/persist/settings.txt', file(undefined), 'no mode', 0o100644],
+      ['/persist/saves', { timestamp: t, mode: 0o40500 }, 'mode 0o40500', 0o40777],
+      ['/persist/settings.txt', file(0o100644, { timestamp: null }), 'no usable time', 0o100644],
+      ['/persist/settings.txt', file(0o100644, { timestamp: new Date(NaN) }), 'no usable time', 0o100644],
+      ['/persist/settings.txt', file(0o100400, { timestamp: 5 }), 'mode 0o100400, no usable time', 0o100644],
+      ['/persist/settings.txt', file(0o100644, { contents: new Uint16Array(2) }), 'a file without its bytes'],
+      ['/persist/settings.txt', { timestamp: t, mode: 0o100644 }, 'a file without its bytes'],
+      ['/persist/settings.txt', { timestamp: t, mode: 0o40777 }, 'a folder where the settings file goes'],
+      ['/persist/x', { timestamp: t, mode: 0o120777 }, 'a link'],
+      ['/persist/x', { timestamp: t, mode: 0o10644 }, 'a pipe'],
+      ['/persist/x', { timestamp: t, mode: 0o20644 }, 'a device'],
+      ['/persist/x', { timestamp: t, mode: 0o60644 }, 'a device'],
+      ['/persist/x', { timestamp: t, mode: 0o140644 }, 'a socket'],
+      ['/persist/x', { timestamp: t, mode: 'x' }, 'an entry without a mode'],
+      ['/persist/x', null, 'not an entry'],
+      ['/persist/x', 'text', 'not an entry'],
+      ['/persist/none/a', file(0o100644), 'in no folder'],
+      ['/persist//a', file(0o100644), 'not a plain path'],
+      ['/persist/./a', file(0o100644), 'not a plain path'],
+      ['/persist/../a', file(0o100644), 'not a plain path'],
+      ['/persist/', file(0o100644), 'not a plain path'],
+      ['/persisted/a', file(0o100644), 'not in /persist'],
+      ['/other/a', file(0o100644), 'not in /persist'],
+      [7, file(0o100644), 'not in /persist'],
+    ];
+    for (const [key, value, why, mode] of table) {
+      const got = checkRecord(key, value, folders);
+      const name = `${key} ${JSON.stringify(value)}`;
+      check((got.why || null) === why, `${name}: "${got.why}", not "${why}"`);
+      check(!!got.entry === (mode !== undefined), `${name}: ${got.entry ? 'kept' : 'dropped'}`);
+      if (!got.entry) continue;
+      check(got.entry.mode === mode, `${name}: kept as 0o${got.entry.mode.toString(8)}`);
+      const timeKept = value.timestamp instanceof Date && Number.isFinite(value.timestamp.getTime());
+      check(timeKept ? got.entry.timestamp === value.timestamp : got.entry.timestamp instanceof Date &&
+        Number.isFinite(got.entry.timestamp.getTime()), `${name}: time ${got.entry.timestamp}`);
+      check((mode & 0o170000) === 0o100000 ? got.entry.contents === bytes : !('contents' in got.entry),
+        `${name}: bytes ${got.entry.contents}`);
+    }
+    check(modeName(0o100644) === 'a file without its bytes' && modeName(0o30644) === 'mode 0o30644', 'mode names');
+  }],
+  ['the records in path order: a folder kept holds what follows, a dropped one does not', () => {
+    const { checkRecords } = load().inside;
+    const t = new Date(5000);
+    const file = { timestamp: t, mode: 0o100644, contents: new Uint8Array(1) };
+    const result = checkRecords([
+      ['/persist/a', { timestamp: t, mode: 0o40777 }],
+      ['/persist/a/f', file],
+      ['/persist/b', { timestamp: t, mode: 0o40000 }],
+      ['/persist/b/f', file],
+      ['/persist/c', { timestamp: t, mode: 0o120777 }],
+      ['/persist/c/f', file],
+      ['/persist/d', file],
+      ['/persist/d/f', file],
+      [['/persist/e'], file],
+    ]);
+    check(same(result.kept.map(([k]) => k), ['/persist/a', '/persist/a/f', '/persist/b', '/persist/b/f', '/persist/d']),
+      `kept ${JSON.stringify(result.kept.map(([k]) => k))}`);
+    check(same(result.mended.map(([k, e]) => [k, e.mode]), [['/persist/b', 0o40777]]), `mended ${JSON.stringify(result.mended)}`);
+    check(same(result.dropped, ['/persist/c', '/persist/c/f', '/persist/d/f', ['/persist/e']]), `dropped ${JSON.stringify(result.dropped)}`);
+    check(same(result.notes, ['/persist/b: mode 0o40000', '/persist/c: a link', '/persist/c/f: in no folder',
+      '/persist/d/f: in no folder', '["/persist/e"]: not in /persist']), `notes ${JSON.stringify(result.notes)}`);
+  }],
+  ['the one line about damaged saves: at most three notes, entries counted, a cleared store told', () => {
+    const check3 = (kept, mended, dropped, notes) => ({ kept: Array(kept), mended: Array(mended), dropped: Array(dropped), notes });
+    const cases = [
+      [{ check: check3(2, 0, 0, []), fresh: false, remade: 'it has no FILE_DATA' }, true,
+        'the store could not be read (it has no FILE_DATA), so it was made afresh keeping 2 entries of it'],
+      [{ check: check3(1, 0, 1, ['x: a link']), fresh: false, remade: 'r' }, true,
+        'the store could not be read (r), so it was made afresh keeping 1 entry of it (x: a link)'],
+      [{ check: check3(0, 1, 1, ['a: 1', 'b: 2']), fresh: false, remade: null }, true,
+        'dropped 1 entry and mended 1 entry (a: 1; b: 2)'],
+      [{ check: check3(0, 2, 3, ['a', 'b', 'c']), fresh: false, remade: null }, true,
+        'dropped 3 entries and mended 2 entries (a; b; c)'],
+      [{ check: check3(0, 0, 4, ['a', 'b', 'c', 'd']), fresh: false, remade: null }, false,
+        'dropped 4 entries and mended 0 entries (a; b; c; …)'],
+      [{ check: check3(0, 0, 0, []), fresh: false, remade: null }, true, null],
+    ];
+    const p = load();
+    for (const [healed, hasSettings, want] of cases) {
+      const got = p.inside.damageAtStart(healed, hasSettings);
+      check(got === want, `"${got}", not "${want}"`);
+    }
+    // a store found empty where a save had reached it: cleared by the browser
+    const empty = { check: check3(0, 0, 0, []), remade: null };
+    p.window.localStorage = { getItem: () => '1', setItem() {} };
+    check(p.inside.damageAtStart({ ...empty, fresh: true }, false) ===
+      'the browser cleared them before this visit; the game starts from its defaults', 'a fresh store cleared');
+    check(p.inside.damageAtStart({ ...empty, fresh: false }, false) ===
+      'the browser cleared them before this visit (the store was empty); the game starts from its defaults', 'an empty store');
+    check(p.inside.damageAtStart({ ...empty, fresh: true }, true) === null, 'settings there, yet cleared');
+    p.window.localStorage = { getItem: () => null, setItem() {} };
+    check(p.inside.damageAtStart({ ...empty, fresh: true }, false) === null, 'never saved, yet cleared');
+  }],
+  ['errors: the runtime\'s abort named by its cause, exits not counted, one line of each', () => {
+    const { abortKind, isExit, oneLine, describe } = load().inside;
+    for (const [what, kind] of [['failed to load wasm', 'download'], ['TypeError: Failed to fetch', 'download'],
+      ['NetworkError when attempting', 'download'], ['Load failed', 'download'], ['fetching of the wasm failed', 'download'],
+      ['CompileError: WebAssembly.instantiate()', 'damaged'], ['expected magic word 00 61 73 6d', 'damaged'],
+      ['RuntimeError: unreachable', 'crash'], [undefined, 'crash']]) {
+      check(abortKind(what) === kind, `abort "${what}": ${abortKind(what)}, not ${kind}`);
+    }
+    const exit = { name: 'ExitStatus' };
+    check(isExit('unwind') && isExit(exit) && !isExit(new Error('x')) && !isExit(null) && !isExit('other'), 'exits');
+    const e = new TypeError('bad\nmore');
+    check(oneLine(e) === 'TypeError: bad' && oneLine('a\nb') === 'a' && oneLine({ message: 'm' }) === 'm' &&
+      oneLine(null) === 'null', `one line: ${oneLine(e)}`);
+    check(describe(e) === e.stack && describe({ message: 'm' }) === 'm' && describe(5) === '5' && describe(null) === 'null', 'described');
+  }],
+  ['the game\'s arguments: the test script, a recording, or the saved settings', () => {
+    const plain = load();
+    check(same(plain.inside.gameArguments(), ['--settings', '/persist/settings.txt', '--assets', '/assets']),
+      `plain: ${plain.inside.gameArguments()}`);
+    check(plain.booboo.keepsTestGame === false, 'a plain visit keeps a test game');
+    const recorded = load({ search: '?record' });
+    check(same(recorded.inside.gameArguments(), ['--record', 'booboo-session.script', '--assets', '/assets']),
+      `recorded: ${recorded.inside.gameArguments()}`);
+    const link = recorded.element('save-recording');
+    check(link.hidden === false && link.download === 'booboo-session.script', 'the recording link is not offered');
+    const given = load({ test: { script: 'tap 1 2\n', args: [5, '--seed'], keep: true }, search: '?record' });
+    check(same(given.inside.gameArguments(), ['--headless', '--script', '/test/script.txt', '--assets', '/assets', '5', '--seed']),
+      `test: ${given.inside.gameArguments()}`);
+    check(given.booboo.keepsTestGame === true && given.inside.recordingStrip({ bottom: 0 }) === 0, 'the test game');
+    const address = load({ hash: '#booboo-test=' + encodeURIComponent(JSON.stringify({ script: 7, keep: 'yes' })) });
+    check(same(address.inside.gameArguments(), ['--headless', '--script', '/test/script.txt', '--assets', '/assets']) &&
+      address.booboo.keepsTestGame === false, 'the test mode from the address');
+    const broken = load({ hash: '#booboo-test=%7Bnot json' });
+    check(broken.inside.gameArguments()[0] === '--settings', 'a broken address started the test mode');
+  }],
+  ['the link under the canvas keeps its strip free, six pixels clear', () => {
+    const p = load({ width: 600, height: 1000, search: '?record' });
+    p.element('save-recording').rect = { top: 960, left: 0, width: 100, height: 30 };
+    check(p.inside.recordingStrip({ bottom: 10 }) === 36, `strip ${p.inside.recordingStrip({ bottom: 10 })}`);
+    p.inside.fitCanvas();
+    check(same(p.booboo.layout(), { cssWidth: 570, cssHeight: 950, left: 15, top: 2 }), `layout ${JSON.stringify(p.booboo.layout())}`);
+    p.element('save-recording').rect = { top: 1200 };
+    check(p.inside.recordingStrip({ bottom: 0 }) === 0, 'a link below the window took a strip');
+  }],
+  ['a download that fails names its address and why', async () => {
+    const p = load();
+    const { fetchOrProblem, Problem } = p.inside;
+    const cases = [
+      [() => Promise.reject(new TypeError('Failed to fetch')), 'x.bin: TypeError: Failed to fetch'],
+      [() => Promise.resolve({ ok: false, status: 404 }), 'x.bin: HTTP 404'],
+    ];
+    for (const [answer, why] of cases) {
+      p.window.fetch = answer;
+      let thrown = null;
+      await fetchOrProblem('x.bin').catch((e) => { thrown = e; });
+      check(thrown instanceof Problem && thrown.kind === 'download' && thrown.message === why, `thrown ${thrown && thrown.message}`);
+    }
+    const response = { ok: true, status: 200 };
+    p.window.fetch = () => Promise.resolve(response);
+    check((await fetchOrProblem('x.bin')) === response, 'the response was not handed on');
+    check(p.inside.versioned('a b.js', { version: '1+2' }) === 'a b.js?v=1%2B2', 'versioned');
+  }],
+  ['build.json: sizes, version and file list checked, each fault named', async () => {
+    const good = { version: 'v1', files: { 'booboo.js': 1, 'booboo.wasm': 2, 'booboo.data': 10 }, assets: [['a', 0, 10]] };
+    const cases = [
+      [good, null],
+      ['not json', 'damaged build.json: SyntaxError'],
+      [{ ...good, version: 1 }, 'damaged build.json is incomplete'],
+      [{ ...good, files: { ...good.files, 'booboo.wasm': 0 } }, 'damaged build.json is incomplete'],
+      [{ ...good, files: { ...good.files, 'booboo.js': 1.5 } }, 'damaged build.json is incomplete'],
+      [{ ...good, files: { 'booboo.js': 1, 'booboo.wasm': 2 } }, 'damaged build.json is incomplete'],
+      [{ version: 'v1' }, 'damaged build.json is incomplete'],
+      [{ ...good, assets: [['a', 0, 11]] }, 'damaged build.json lists the packaged files wrongly'],
+    ];
+    for (const [body, want] of cases) {
+      const asked = [];
+      const p = load();
+      p.window.fetch = (url, options) => {
+        asked.push([url, options]);
+        const text = typeof body === 'string' ? body : JSON.stringify(body);
+        return Promise.resolve({ ok: true, status: 200, json: () => Promise.resolve().then(() => JSON.parse(text)),
+          clone: () => ({ arrayBuffer: () => Promise.resolve(new ArrayBuffer(1)) }) });
+      };
+      let got = null;
+      const build = await p.inside.fetchBuild().catch((e) => { got = e.kind + ' ' + e.message; });
+      // the page's own start asks too, with the same answer
+      check(asked.length > 0 && asked.every((a) => same(a, ['build.json', { cache: 'no-cache' }])), `asked ${JSON.stringify(asked)}`);
+      check(want ? got && got.startsWith(want) : got === null && build.version === 'v1', `${JSON.stringify(body)}: ${got}, not ${want}`);
+    }
+  }],
+  ['the one automatic reload: once in half a minute, noted for the next page', () => {
+    const now = 1e6;
+    const note = (at, why) => ({ 'booboo-reloaded': JSON.stringify({ at, why }) });
+    for (const [session, reloadedFor] of [[note(now - 29999, 'new build'), 'new build'], [note(now - 30000, 'x'), null],
+      [{}, null], [{ 'booboo-reloaded': '{' }, null]]) {
+      const p = load({ session, now });
+      check(p.booboo.reloadedFor === reloadedFor, `${JSON.stringify(session)}: ${p.booboo.reloadedFor}`);
+      check(p.inside.reloadOnce('again') === (reloadedFor === null) && p.reloads.length === (reloadedFor === null ? 1 : 0),
+        `${JSON.stringify(session)}: reloaded ${p.reloads.length}`);
+      if (reloadedFor === null) {
+        check(p.sessionStore.items['booboo-reloaded'] === JSON.stringify({ at: now, why: 'again' }),
+          `noted ${p.sessionStore.items['booboo-reloaded']}`);
+      }
+    }
+    const none = load({ session: null });
+    check(none.inside.reloadOnce('x') === false && none.reloads.length === 0, 'reloaded without a session store');
+  }],
+  ['files of another build: one reload, then the download message', async () => {
+    const p = load();
+    p.element('html').dataset.build = '@VERSION@';
+    await p.inside.sameBuildAs({ version: '@VERSION@' });
+    p.inside.sameBuildAs({ version: 'other' });
+    check(p.reloads.length === 1 && p.booboo.state !== 'problem', 'another build did not reload');
+    const q = load({ session: { 'booboo-reloaded': JSON.stringify({ at: 1e6, why: 'other build' }) } });
+    q.element('html').dataset.build = 'old';
+    q.inside.sameBuildAs({ version: '@VERSION@' });
+    check(q.reloads.length === 0 && q.element('problem').dataset.problem === 'download', 'a second other build did not show the message');
+    check(q.warnings.includes('booboo: index.html is not of build @VERSION@'), `warned ${JSON.stringify(q.warnings)}`);
+    // damaged bytes are damaged, unless the site now holds another build
+    for (const [current, reloads] of [['@VERSION@', 0], ['newer', 1]]) {
+      const r = load();
+      r.window.fetch = () => Promise.resolve({ json: () => Promise.resolve({ version: current }) });
+      let thrown = null;
+      const pending = r.inside.otherBuildOrDamaged(new r.inside.Problem('damaged', 'x: cut')).catch((e) => { thrown = e; });
+      await Promise.race([pending, new Promise((resolve) => setImmediate(resolve))]);
+      await new Promise((resolve) => setImmediate(resolve));
+      check(r.reloads.length === reloads && (reloads ? thrown === null : thrown && thrown.message === 'x: cut'),
+        `${current}: ${r.reloads.length} reloads, ${thrown && thrown.message}`);
+    }
+  }],
+];
+
+export async function tests() {
+  return CASES.map(([what, run]) => ({ name: `page rules: ${what}`, engines: ['chromium'], parallel: true, run }));
+}
