@@ -31,8 +31,8 @@ class StandInCache {
 }
 
 // The worker of a build of `files` ({cache key: bytes}), with `network` answering fetches
-// ({address: bytes | status}; the rest fail).
-function loadWorker(files, network = {}) {
+// ({address: bytes | status}; the rest fail); a cache write of `refusedWrite` fails.
+function loadWorker(files, network = {}, refusedWrite = null) {
   const listed = Object.fromEntries(Object.entries(files).map(([k, b]) => [k, [b.length, sha256(b)]]));
   const source = fs.readFileSync(SW_TEMPLATE, 'utf8').replace('@VERSION@', 'v1').replace('@FILES@', JSON.stringify(listed));
   const listeners = {};
@@ -47,7 +47,15 @@ function loadWorker(files, network = {}) {
   const caches = {
     async open(name) {
       if (!stores.has(name)) stores.set(name, new StandInCache());
-      return stores.get(name);
+      const cache = stores.get(name);
+      if (refusedWrite) {
+        const put = cache.put.bind(cache);
+        cache.put = async (url, response) => {
+          if (url.endsWith(refusedWrite)) throw new Error('quota');
+          return put(url, response);
+        };
+      }
+      return cache;
     },
     async keys() { return [...stores.keys()]; },
     async delete(name) { return stores.delete(name); },
@@ -126,18 +134,9 @@ const CASES = [
       check(w.error && w.error.message === why, `${file}: "${w.error && w.error.message}", not "${why}"`);
       check(w.stores.size === 0 || w.stores.get('booboo-v1').entries.size === 0, `${file}: a part of the build was kept`);
     }
-    const w = loadWorker(FILES(), networkFor(FILES()));
-    const open = StandInCache.prototype.put;
-    StandInCache.prototype.put = async function (url, response) {
-      if (url.endsWith('page.js')) throw new Error('quota');
-      return open.call(this, url, response);
-    };
+    const w = loadWorker(FILES(), networkFor(FILES()), 'page.js');
     let error = null;
-    try {
-      await w.dispatch('install').catch((e) => { error = e; });
-    } finally {
-      StandInCache.prototype.put = open;
-    }
+    await w.dispatch('install').catch((e) => { error = e; });
     check(error && error.message === 'quota' && w.stores.size === 0, `a failed write left ${[...w.stores.keys()]}`);
   }],
   ['taking over removes the other builds\' caches and only those', async () => {
