@@ -44,14 +44,18 @@ class Element {
 // A page in a window of `width` x `height` with `insets` of safe area; `search`, `hash`,
 // `test` (window.BOOBOO_TEST), `session` (sessionStorage contents, or null for none) and `now`.
 function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '', hash = '', test,
-  session = {}, now = 1e6, fetch } = {}) {
+  session = {}, now = 1e6, fetch, navigator = {}, href = 'http://127.0.0.1/', matchMedia, images = [], extra = {} } = {}) {
   const elements = new Map();
   const element = (id) => {
     if (!elements.has(id)) elements.set(id, new Element(id));
     return elements.get(id);
   };
+  // timers on a clock of the page's own, moved on by advance(ms)
   const timers = [];
+  const clock = { now: 0 };
   const warnings = [];
+  const listeners = { window: {}, document: {} };
+  const listen = (where) => (kind, fn) => { (listeners[where][kind] = listeners[where][kind] || []).push(fn); };
   const reloads = [];
   const sessionStore = session && {
     items: { ...session },
@@ -61,13 +65,13 @@ function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '',
   const documentElement = element('html');
   const document = {
     documentElement,
-    body: element('body'),
+    body: Object.assign(element('body'), { children: [], appendChild(child) { this.children.push(child); return child; } }),
     readyState: 'complete',
     getElementById: element,
     createElement: () => new Element(null),
-    querySelectorAll: () => [],
+    querySelectorAll: (what) => (what === 'img' ? images : []),
     querySelector: () => null,
-    addEventListener() {},
+    addEventListener: listen('document'),
   };
   const pad = (side) => (side in insets ? insets[side] + 'px' : '0px');
   const window = {
@@ -75,22 +79,24 @@ function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '',
     innerHeight: height,
     devicePixelRatio: ratio,
     document,
-    location: { search, hash, protocol: 'http:', href: 'http://127.0.0.1/', reload: () => reloads.push(1) },
-    navigator: {},
+    location: { search, hash, protocol: new URL(href).protocol, href, reload: () => reloads.push(1) },
+    navigator,
     console: { warn: (...a) => warnings.push(a.join(' ')), error: (...a) => warnings.push(a.join(' ')), log() {} },
     getComputedStyle: () => ({ paddingTop: pad('top'), paddingRight: pad('right'), paddingBottom: pad('bottom'),
       paddingLeft: pad('left'), getPropertyValue: () => '' }),
-    setTimeout: (fn, ms) => timers.push({ fn, ms }),
-    clearTimeout() {},
-    requestAnimationFrame() {},
-    performance: { now: () => 0, getEntriesByType: () => [] },
-    addEventListener() {},
+    setTimeout: (fn, ms = 0) => timers.push({ fn, ms, at: clock.now + Math.max(0, ms), id: timers.length + 1 }),
+    clearTimeout: (id) => { const timer = timers[id - 1]; if (timer) timer.cleared = true; },
+    requestAnimationFrame: (fn) => listen('window')('frame', fn),
+    performance: { now: () => clock.now, getEntriesByType: () => [] },
+    addEventListener: listen('window'),
     Date: new Proxy(Date, { get: (target, key) => (key === 'now' ? () => now : Reflect.get(target, key)) }),
     JSON, Math, Object, Array, String, Number, Promise, Error, TypeError, Set, Map, URL,
     URLSearchParams, ArrayBuffer, Uint8Array, Int8Array, Uint16Array, WebAssembly,
     fetch: fetch || (() => new Promise(() => {})),
   };
   if (sessionStore) window.sessionStorage = sessionStore;
+  if (matchMedia) window.matchMedia = matchMedia;
+  Object.assign(window, extra);
   if (test) window.BOOBOO_TEST = test;
   window.window = window;
   const source = fs.readFileSync(PAGE_JS, 'utf8');
@@ -98,11 +104,37 @@ function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '',
   check(end > 0, 'page.js does not end its closure as expected');
   const exposed = source.slice(0, end) + `  window.inside = { ${INSIDE.join(', ')} };\n` + source.slice(end);
   vm.runInNewContext(exposed, window, { filename: PAGE_JS });
+  // runs the timers due within `ms`, in time order, letting the promises settle after each
+  const advance = async (ms) => {
+    const until = clock.now + ms;
+    for (;;) {
+      await settle();
+      const due = timers.filter((t) => !t.done && !t.cleared && t.at <= until).sort((a, b) => a.at - b.at || a.id - b.id)[0];
+      if (!due) break;
+      clock.now = due.at;
+      due.done = true;
+      due.fn();
+    }
+    clock.now = until;
+    await settle();
+  };
+  const fire = (where, kind, event = {}) => {
+    let prevented = 0;
+    const e = { preventDefault: () => { prevented += 1; }, ...event };
+    for (const fn of listeners[where][kind] || []) fn(e);
+    return prevented;
+  };
   return { window, booboo: window.booboo, inside: window.inside, element, timers, warnings, reloads,
-    sessionStore, canvas: element('canvas') };
+    sessionStore, canvas: element('canvas'), clock, advance, fire, listeners };
 }
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+const settle = async () => { for (let i = 0; i < 5; ++i) await new Promise((resolve) => setImmediate(resolve)); };
+// the marker that the page got past a moment: `done()` holds (hashing runs off the thread)
+const until = async (done) => {
+  for (let i = 0; i < 400 && !done(); ++i) await new Promise((resolve) => setTimeout(resolve, 5));
+  check(done(), 'the page did not get there');
+};
 
 // [window, insets, ratio, {cssWidth, cssHeight, left, top}, [buffer width, height]]
 const LAYOUTS = [
@@ -486,6 +518,276 @@ const CASES = [
   }],
 ];
 
+// ---------- a whole start, against a stand-in network ----------
+
+const BUILD = () => ({ version: '@VERSION@', files: { 'booboo.js': 5, 'booboo.wasm': 4, 'booboo.data': 10 },
+  sha256: { 'booboo.data': '00' }, assets: [['a.png', 0, 3], ['b.txt', 3, 10]] });
+const V = '?v=%40VERSION%40';
+
+// A request for the package: opened, sent, and answered as the test says.
+class StandInRequest {
+  constructor() { StandInRequest.made.push(this); }
+  open(method, url) { this.method = method; this.url = url; }
+  send() { this.sent = true; }
+  answer(status, bytes) {
+    this.status = status;
+    this.response = bytes;
+    this.onload();
+  }
+}
+
+// A page that starts with `build` (build.json's body) and `wasm` ({bytes, headers}) to fetch.
+function started({ build = BUILD(), wasm = {}, moreFetch = {}, ...options } = {}) {
+  const asked = [];
+  StandInRequest.made = [];
+  const fetch = (url, opts) => {
+    asked.push(url);
+    if (url in moreFetch) return moreFetch[url](opts);
+    if (url === 'build.json') {
+      return Promise.resolve({ ok: true, status: 200, json: () => Promise.resolve(build), clone: () => ({ arrayBuffer: () => Promise.resolve(new ArrayBuffer(2)) }) });
+    }
+    if (url === 'booboo.wasm' + V) {
+      const headers = new Map(Object.entries({ 'Content-Length': '4', ...(wasm.headers || {}) }));
+      return Promise.resolve({ ok: true, status: 200, headers: { get: (k) => (headers.has(k) ? headers.get(k) : null) },
+        arrayBuffer: () => Promise.resolve(new ArrayBuffer(4)), clone() { return this; } });
+    }
+    return Promise.reject(new TypeError('Failed to fetch'));
+  };
+  const compiled = [];
+  const WebAssemblyStandIn = {
+    instantiate: (module, imports) => Promise.resolve({ instance: 'instance of ' + module, imports }),
+    compile: (bytes) => { compiled.push('compile'); return Promise.resolve('module'); },
+    compileStreaming: (response) => { compiled.push('streaming'); return Promise.resolve('streamed module'); },
+  };
+  const deps = [];
+  const p = load({ fetch, ...options, extra: { XMLHttpRequest: StandInRequest, WebAssembly: WebAssemblyStandIn,
+    addRunDependency: (d) => deps.push('+' + d), removeRunDependency: (d) => deps.push('-' + d), ...(options.extra || {}) } });
+  p.element('html').dataset.build = '@VERSION@';
+  return Object.assign(p, { asked, compiled, deps, request: () => StandInRequest.made[0] });
+}
+
+const START_CASES = [
+  ['a start: build.json, then the module and the package, with the progress shown, then "starting"', async () => {
+    const p = started();
+    check(p.booboo.state === 'loading' && !p.element('loading').hidden && p.element('loading-fill').style.width === '0%',
+      `before the download: ${p.booboo.state}`);
+    await settle();
+    const request = p.request();
+    check(request && request.method === 'GET' && request.url === 'booboo.data' + V && request.responseType === 'arraybuffer' && request.sent,
+      `the package asked as ${request && request.url}`);
+    check(same(p.asked, ['build.json', 'booboo.wasm' + V]), `asked ${p.asked}`);
+    const module = p.window.Module;
+    check(same(module.arguments, ['--settings', '/persist/settings.txt', '--assets', '/assets']), `arguments ${module.arguments}`);
+    check(module.locateFile('booboo.wasm', 'at/') === 'at/booboo.wasm' + V && module.locateFile('booboo.js', 'at/') === 'at/booboo.js',
+      'files located wrongly');
+    const script = p.element('body').children.find((c) => c.src);
+    check(script && script.src === 'booboo.js' + V && script.async === true, `the glue script: ${script && script.src}`);
+    request.onprogress({ loaded: 5 });
+    check(p.element('loading-fill').style.width === '50%', `progress ${p.element('loading-fill').style.width}`);
+    request.answer(200, new ArrayBuffer(10));
+    await settle();
+    check(p.element('loading-fill').style.width === '100%' && p.booboo.state === 'starting', `after the download: ${p.booboo.state}`);
+    // the module's start: the files into /assets, the context, then the compiled module
+    const made = [];
+    const FS = { mkdir: (d) => made.push('mkdir ' + d), createDataFile: (dir, name, bytes, r, w, own) => made.push([dir, name, bytes.byteOffset, bytes.length, r, w, own]) };
+    p.window.FS = FS;
+    module.preRun[2]();
+    await settle();
+    check(same(made, ['mkdir /assets', ['/assets', 'a.png', 0, 3, true, false, true], ['/assets', 'b.txt', 3, 7, true, false, true]]),
+      `placed ${JSON.stringify(made)}`);
+    check(same(p.deps, ['+booboo-assets', '-booboo-assets']), `dependencies ${p.deps}`);
+    let flushed = 0;
+    p.canvas.getContext = (kind, attributes) => (kind === 'webgl' && attributes.alpha === false && attributes.antialias === false
+      ? { flush: () => { flushed += 1; }, getExtension: () => null } : null);
+    module.preRun[1]();
+    check(flushed === 1 && p.booboo.state === 'starting' && p.fire && p.canvas.listeners.webglcontextlost.length === 1, 'the context was not made');
+    let prevented = 0;
+    p.canvas.listeners.webglcontextlost[0]({ preventDefault: () => { prevented += 1; } });
+    check(prevented === 1, 'a lost context was not kept restorable');
+    p.booboo.moduleBuild = '@VERSION@';
+    const received = await new Promise((resolve) => module.instantiateWasm({ env: 1 }, (instance, m) => resolve([instance, m])));
+    check(same(received, [{ instance: 'instance of module', imports: { env: 1 } }, 'module']) && same(p.compiled, ['compile']),
+      `instantiated ${JSON.stringify(received)}`);
+  }],
+  ['the module\'s lines: the game\'s own notes kept quiet, what else it says on its error stream warned', async () => {
+    const p = started();
+    await settle();
+    const module = p.window.Module;
+    module.print('hello');
+    for (const line of ['D/ debug', 'I/ info', 'V/ more', 'W/ careful', 'plain']) module.printErr(line);
+    check(same(p.booboo.output, ['hello']) && same(p.booboo.errors, ['D/ debug', 'I/ info', 'V/ more', 'W/ careful', 'plain']), 'lines not kept');
+    check(same(p.booboo.console.map((c) => c.text), ['W/ careful', 'plain']), `warned ${JSON.stringify(p.booboo.console)}`);
+    const q = started({ test: { script: 'quit\n' } });
+    await settle();
+    q.window.Module.printErr('E/ bad');
+    check(same(q.booboo.errors, ['E/ bad']) && q.booboo.console.length === 0, 'the test mode warned');
+    const files = {};
+    q.window.FS = { mkdir: (d) => { files[d] = 'folder'; }, writeFile: (f, text) => { files[f] = text; },
+      analyzePath: () => ({ exists: false }) };
+    q.window.Module.preRun[0]();
+    check(same(files, { '/persist': 'folder', '/test': 'folder', '/test/script.txt': 'quit\n' }) && q.booboo.restoredSettings === null,
+      `the test script: ${JSON.stringify(files)}`);
+    module.onAbort('both async and sync fetching of the wasm failed');
+    check(p.element('problem').dataset.problem === 'download', 'an abort was not named');
+  }],
+  ['without IndexedDB the settings stay in memory, and the saved ones are read', async () => {
+    const p = started();
+    await settle();
+    const read = [];
+    p.window.FS = { mkdir: (d) => read.push('mkdir ' + d), analyzePath: (f) => ({ exists: f === '/persist/settings.txt' }),
+      readFile: (f, o) => { read.push([f, o.encoding]); return 'volume 3\n'; } };
+    p.window.Module.preRun[0]();
+    check(p.window.Module.storageProblem === 'this browser offers no IndexedDB here' && typeof p.window.Module.persistSettings === 'function',
+      `storage problem: ${p.window.Module.storageProblem}`);
+    check(p.booboo.restoredSettings === 'volume 3\n' && same(read, ['mkdir /persist', ['/persist/settings.txt', 'utf8']]), `read ${JSON.stringify(read)}`);
+    check(p.warnings.includes('booboo: settings are kept in memory only: this browser offers no IndexedDB here'), 'not warned');
+    p.window.FS.readFile = () => { throw new Error('gone'); };
+    p.window.Module.preRun[0]();
+    check(p.booboo.restoredSettings === null && p.warnings.includes('booboo: could not read the saved settings: Error: gone'), 'a failed read');
+  }],
+  ['a package that does not come whole is named: its status, its size, a broken connection, other bytes', async () => {
+    const cases = [
+      [(r) => r.answer(404, null), 'download', 'booboo: booboo.data' + V + ': HTTP 404'],
+      [(r) => r.answer(199, new ArrayBuffer(10)), 'download', 'booboo: booboo.data' + V + ': HTTP 199'],
+      [(r) => r.answer(300, new ArrayBuffer(10)), 'download', 'booboo: booboo.data' + V + ': HTTP 300'],
+      [(r) => r.answer(200, new ArrayBuffer(4)), 'damaged', 'booboo: booboo.data' + V + ': 4 bytes, not 10'],
+      [(r) => r.answer(200, null), 'damaged', 'booboo: booboo.data' + V + ': 0 bytes, not 10'],
+      [(r) => r.onerror(), 'download', 'booboo: booboo.data' + V + ': the connection failed'],
+      [(r) => r.onabort(), 'download', 'booboo: booboo.data' + V + ': the connection failed'],
+      [(r) => r.answer(200, new ArrayBuffer(10)), 'damaged', 'booboo: booboo.data: not the bytes of build.json', { crypto: globalThis.crypto }],
+      [(r) => r.answer(299, new ArrayBuffer(10)), null, null, { crypto: globalThis.crypto }, { 'booboo.data': SHA_OF_10_ZEROS }],
+    ];
+    for (const [answer, kind, warning, extra = {}, sha256] of cases) {
+      const build = BUILD();
+      if (sha256) build.sha256 = sha256;
+      const p = started({ build, extra });
+      await settle();
+      answer(p.request());
+      await until(() => p.booboo.state !== 'loading');
+      check((p.element('problem').dataset.problem || null) === kind && (kind ? p.booboo.state === 'problem' : p.booboo.state === 'starting'),
+        `${warning}: shown ${p.element('problem').dataset.problem}`);
+      check(!warning || p.warnings.includes(warning), `${warning}: warned ${JSON.stringify(p.warnings)}`);
+    }
+  }],
+  ['the code file: its length checked unless compressed, streamed when served as wasm, of this build', async () => {
+    const cases = [
+      [{ headers: { 'Content-Length': '5' } }, '@VERSION@', 'damaged', []],
+      [{ headers: { 'Content-Length': '5', 'Content-Encoding': 'gzip' } }, '@VERSION@', null, ['compile']],
+      [{ headers: { 'Content-Length': '4', 'Content-Type': 'application/wasm' } }, '@VERSION@', null, ['streaming']],
+      [{ headers: { 'Content-Length': '' } }, '@VERSION@', null, ['compile']],
+      [{}, 'other', 'reload', ['compile']],
+    ];
+    for (const [wasm, moduleBuild, outcome, compiled] of cases) {
+      const p = started({ wasm });
+      await settle();
+      p.booboo.moduleBuild = moduleBuild;
+      let received = null;
+      p.window.Module.instantiateWasm({}, (instance) => { received = instance; });
+      await settle();
+      await settle();
+      const got = p.reloads.length ? 'reload' : p.element('problem').dataset.problem || null;
+      check(got === outcome && same(p.compiled, compiled) && (outcome ? received === null : received !== null),
+        `${JSON.stringify(wasm)} of ${moduleBuild}: ${got}, compiled ${p.compiled}`);
+    }
+  }],
+  ['the page\'s wiring: buttons reload, touches calmed, broken pictures hidden, warnings and uncaught errors kept', async () => {
+    const picture = (complete, naturalWidth, currentSrc) => Object.assign(new Element(null), { complete, naturalWidth, currentSrc });
+    const images = [picture(true, 0, 'a.png'), picture(true, 8, 'b.png'), picture(false, 0, ''), picture(true, 0, '')];
+    const p = load({ images });
+    check(same(images.map((i) => i.hidden), [true, false, false, false]), `hidden ${images.map((i) => i.hidden)}`);
+    for (const listener of images[2].listeners.error) listener();
+    check(images[2].hidden, 'a picture that failed later stayed');
+    for (const kind of ['contextmenu', 'selectstart', 'dragstart', 'gesturestart']) {
+      check(p.fire('document', kind) === 1, `${kind} not calmed`);
+    }
+    p.element('try-again').click();
+    p.element('play-again-button').click();
+    check(p.reloads.length === 2, `reloaded ${p.reloads.length} times`);
+    p.window.console.warn('one', 2);
+    p.window.console.error('three');
+    check(same(p.booboo.console, [{ type: 'warning', text: 'one 2' }, { type: 'error', text: 'three' }]) &&
+      same(p.warnings, ['one 2', 'three']), `kept ${JSON.stringify(p.booboo.console)}`);
+    for (const [kind, event, shown, text] of [['error', { error: 'unwind' }, undefined, null],
+      ['unhandledrejection', { reason: { name: 'ExitStatus' } }, undefined, null],
+      ['error', { message: 'Script error.' }, 'crash', 'Script error.'],
+      ['unhandledrejection', { reason: new TypeError('bad\nline') }, 'crash', 'TypeError: bad'],
+      ['unhandledrejection', { reason: 'PROBLEM' }, 'download', 'Error: the files']]) {
+      const q = load();
+      const reason = event.reason === 'PROBLEM' ? new q.inside.Problem('download', 'the files') : event.reason;
+      const prevented = q.fire('window', kind, kind === 'error' ? event : { reason });
+      const uncaught = q.booboo.console.filter((c) => c.type === 'uncaught').map((c) => c.text);
+      check(prevented === 1 && q.element('problem').dataset.problem === shown && same(uncaught, text ? [text] : []),
+        `${kind} ${JSON.stringify(event)}: ${q.element('problem').dataset.problem}, ${uncaught}`);
+    }
+  }],
+  ['a new size, a turn or a new pixel ratio places the canvas again', async () => {
+    const queries = [];
+    const matchMedia = (query) => {
+      const q = { query, listeners: [], removed: 0, addEventListener: (k, fn) => q.listeners.push(fn), removeEventListener: () => { q.removed += 1; } };
+      queries.push(q);
+      return q;
+    };
+    const p = load({ width: 600, height: 1000, ratio: 2, matchMedia });
+    check(same(queries.map((q) => q.query), ['(resolution: 2dppx)']), `queries ${queries.map((q) => q.query)}`);
+    p.window.innerWidth = 300;
+    p.fire('window', 'resize');
+    check(p.booboo.layout().cssWidth === 300, 'a resize was not followed');
+    p.window.innerWidth = 150;
+    p.fire('window', 'orientationchange');
+    check(p.booboo.layout().cssWidth === 150, 'a turn was not followed at once');
+    p.window.innerWidth = 90;
+    for (const fn of p.listeners.window.frame || []) fn();
+    check(p.booboo.layout().cssWidth === 90, 'a turn was not followed a frame later');
+    p.window.innerWidth = 60;
+    p.window.devicePixelRatio = 3;
+    queries[0].listeners[0]();
+    check(p.booboo.layout().cssWidth === 60 && p.canvas.width === 180 && queries[0].removed === 1 &&
+      same(queries.map((q) => q.query), ['(resolution: 2dppx)', '(resolution: 3dppx)']) && queries[1].listeners.length === 1,
+      `a new ratio: ${p.canvas.width}, ${queries.map((q) => q.query)}`);
+    // older engines: addListener and removeListener
+    const old = [];
+    load({ matchMedia: (query) => {
+      const q = { query, added: [], removed: [], addListener: (fn) => q.added.push(fn), removeListener: (fn) => q.removed.push(fn) };
+      old.push(q);
+      return q;
+    } });
+    old[0].added[0]();
+    check(old.length === 2 && old[0].removed[0] === old[0].added[0] && old[1].added.length === 1, 'the older listeners');
+  }],
+  ['a recording: the link is ready with the first line, holds the session so far, and ends it while the game runs', async () => {
+    const p = load({ search: '?record' });
+    const link = p.element('save-recording');
+    const urls = [];
+    const revoked = [];
+    p.window.URL = Object.assign(function () {}, { createObjectURL: (blob) => { urls.push(blob); return 'blob:' + urls.length; },
+      revokeObjectURL: (u) => revoked.push(u) });
+    p.window.Blob = class { constructor(parts, options) { this.text = parts.join(''); this.type = options.type; } };
+    const clickLink = () => {
+      let prevented = 0;
+      for (const fn of link.listeners.click) fn({ preventDefault: () => { prevented += 1; } });
+      return prevented;
+    };
+    check(p.booboo.recording() === null && clickLink() === 1 && urls.length === 0, 'a link before any line');
+    p.booboo.recorded('a\n');
+    check(link.classes.has('ready'), 'the link was not made ready');
+    p.booboo.recorded('b\n');
+    check(p.booboo.recording() === 'a\nb\n', `before the start: ${p.booboo.recording()}`);
+    const asked = [];
+    p.window.Module = { ccall: (...a) => { asked.push(a); return 'end\n'; } };
+    p.booboo.started();
+    check(p.booboo.recording() === 'a\nb\nend\n' && same(asked[0], ['booboo_web_recording_ending', 'string', [], []]), 'not ended while running');
+    check(clickLink() === 0 && link.href === 'blob:1' && urls[0].text === 'a\nb\nend\n' && urls[0].type === 'text/plain', 'the first file');
+    clickLink();
+    check(urls.length === 2 && same(revoked, ['blob:1']) && link.href === 'blob:2', 'the second file');
+    p.window.Module.ccall = () => { throw new Error('stopped'); };
+    check(p.booboo.recording() === 'a\nb\n' && p.warnings.includes('booboo: the recording ends a little early: Error: stopped'), 'a game that cannot end it');
+    p.booboo.ended(0);
+    p.window.Module.ccall = () => 'end\n';
+    check(p.booboo.recording() === 'a\nb\nend\n', 'an ended game was not asked');
+  }],
+];
+const SHA_OF_10_ZEROS = '01d448afd928065458cf670b60f5a594d735af0172c8d67f22a81680132681ca';
+
 export async function tests() {
-  return CASES.map(([what, run]) => ({ name: `page rules: ${what}`, engines: ['chromium'], parallel: true, run }));
+  return [...CASES, ...START_CASES].map(([what, run]) => ({ name: `page rules: ${what}`, engines: ['chromium'], parallel: true, run }));
 }
