@@ -44,7 +44,8 @@ class Element {
 // A page in a window of `width` x `height` with `insets` of safe area; `search`, `hash`,
 // `test` (window.BOOBOO_TEST), `session` (sessionStorage contents, or null for none) and `now`.
 function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '', hash = '', test,
-  session = {}, now = 1e6, fetch, navigator = {}, href = 'http://127.0.0.1/', matchMedia, images = [], extra = {} } = {}) {
+  session = {}, now = 1e6, fetch, navigator = {}, href = 'http://127.0.0.1/', matchMedia, images = [], extra = {},
+  resources = () => [], icon = null } = {}) {
   const elements = new Map();
   const element = (id) => {
     if (!elements.has(id)) elements.set(id, new Element(id));
@@ -70,7 +71,7 @@ function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '',
     getElementById: element,
     createElement: () => new Element(null),
     querySelectorAll: (what) => (what === 'img' ? images : []),
-    querySelector: () => null,
+    querySelector: (what) => (what === 'link[rel="icon"]' ? icon : null),
     addEventListener: listen('document'),
   };
   const pad = (side) => (side in insets ? insets[side] + 'px' : '0px');
@@ -87,7 +88,7 @@ function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '',
     setTimeout: (fn, ms = 0) => timers.push({ fn, ms, at: clock.now + Math.max(0, ms), id: timers.length + 1 }),
     clearTimeout: (id) => { const timer = timers[id - 1]; if (timer) timer.cleared = true; },
     requestAnimationFrame: (fn) => listen('window')('frame', fn),
-    performance: { now: () => clock.now, getEntriesByType: () => [] },
+    performance: { now: () => clock.now, getEntriesByType: (type) => (type === 'resource' ? resources(clock.now) : []) },
     addEventListener: listen('window'),
     Date: new Proxy(Date, { get: (target, key) => (key === 'now' ? () => now : Reflect.get(target, key)) }),
     JSON, Math, Object, Array, String, Number, Promise, Error, TypeError, Set, Map, URL,
@@ -788,6 +789,170 @@ const START_CASES = [
 ];
 const SHA_OF_10_ZEROS = '01d448afd928065458cf670b60f5a594d735af0172c8d67f22a81680132681ca';
 
+// ---------- the offline worker's registration, updates and take-over ----------
+
+// A page whose browser has workers: `registration` is what getRegistration gives (an Error: it
+// fails), `allowed` the server's Service-Worker-Allowed header.
+function workerPage({ registration = null, href = 'http://127.0.0.1/game/', allowed = null, ...options } = {}) {
+  const calls = [];
+  const containerListeners = {};
+  const container = {
+    controller: null,
+    getRegistration: () => {
+      calls.push('getRegistration');
+      return registration instanceof Error ? Promise.reject(registration) : Promise.resolve(registration);
+    },
+    register: (url, opts) => { calls.push(['register', url, opts]); return Promise.resolve(); },
+    addEventListener: (k, fn) => { (containerListeners[k] = containerListeners[k] || []).push(fn); },
+  };
+  const fetch = (url, opts) => {
+    calls.push(['fetch', url, opts]);
+    if (url === 'sw.js') return Promise.resolve({ headers: { get: (k) => (k === 'Service-Worker-Allowed' ? allowed : null) } });
+    return new Promise(() => {});
+  };
+  const p = load({ href, navigator: { serviceWorker: container }, fetch, ...options });
+  return Object.assign(p, { calls, container, containerListeners });
+}
+
+// A registration with an active worker whose update() does `update` ('done', 'never', or an Error).
+function activeRegistration(update, more = {}) {
+  const r = { active: {}, installing: null, waiting: null, updates: 0, unregistered: 0, ...more };
+  r.update = () => {
+    r.updates += 1;
+    if (update instanceof Error) return Promise.reject(update);
+    return update === 'done' ? Promise.resolve() : new Promise(() => {});
+  };
+  r.unregister = () => { r.unregistered += 1; return Promise.resolve(true); };
+  return r;
+}
+
+const securityError = () => Object.assign(new Error('the scope is not allowed'), { name: 'SecurityError' });
+const registers = (p) => p.calls.filter((c) => c[0] === 'register').map((c) => c.slice(1));
+
+const WORKER_CASES = [
+  ['the first visit registers the worker, for the address without its slash where the server allows it', async () => {
+    const cases = [
+      [{ allowed: '/' }, [['sw.js', { scope: '/game' }]], true],
+      [{ allowed: '../' }, [['sw.js', { scope: '/game' }]], true],
+      [{ allowed: '/game/' }, [['sw.js', {}]], true],
+      [{ allowed: '/other/' }, [['sw.js', {}]], true],
+      [{}, [['sw.js', {}]], true],
+      [{ href: 'http://127.0.0.1/', allowed: '/' }, [['sw.js', {}]], false],
+      [{ registration: { active: null }, allowed: '/' }, [['sw.js', { scope: '/game' }]], true],
+    ];
+    for (const [options, want, asksHead] of cases) {
+      const p = workerPage(options);
+      await settle();
+      check(registers(p).length === 0, 'registered before the game started');
+      p.booboo.started();
+      await settle();
+      check(same(registers(p), want), `${JSON.stringify(options)}: registered ${JSON.stringify(registers(p))}`);
+      const head = p.calls.filter((c) => c[1] === 'sw.js' && c[0] === 'fetch');
+      check(same(head, asksHead ? [['fetch', 'sw.js', { method: 'HEAD', cache: 'no-store' }]] : []), `${JSON.stringify(options)}: ${JSON.stringify(head)}`);
+    }
+  }],
+  ['later visits look for a new build, asking again while the answer is slow, and never register anew', async () => {
+    const once = activeRegistration('done');
+    const p = workerPage({ registration: once });
+    p.booboo.started();
+    await settle();
+    check(once.updates === 1 && registers(p).length === 0, `a quick answer: ${once.updates} asks`);
+    const coming = activeRegistration('done', { installing: {} });
+    const q = workerPage({ registration: coming });
+    q.booboo.started();
+    await settle();
+    check(coming.updates === 0, 'asked again with a new build on its way');
+    const slow = activeRegistration('never');
+    const r = workerPage({ registration: slow });
+    r.booboo.started();
+    await r.advance(4999);
+    check(slow.updates === 1, `asked ${slow.updates} times within the patience`);
+    await r.advance(1);
+    check(slow.updates === 2, `asked ${slow.updates} times after it`);
+    await r.advance(5000 * 30);
+    check(slow.updates === 24, `asked ${slow.updates} times in all`);
+  }],
+  ['a server that no longer allows the wider scope gets the worker anew; other failures are kept', async () => {
+    const refused = activeRegistration(securityError());
+    const p = workerPage({ registration: refused });
+    p.booboo.started();
+    await settle();
+    check(refused.unregistered === 1 && same(registers(p), [['sw.js', undefined]]), `re-registered ${JSON.stringify(registers(p))}`);
+    const offline = activeRegistration(new TypeError('offline'));
+    const q = workerPage({ registration: offline });
+    q.booboo.started();
+    await settle();
+    check(offline.unregistered === 0 && registers(q).length === 0 && q.booboo.updateProblem === 'TypeError: offline',
+      `offline: ${q.booboo.updateProblem}`);
+    const broken = workerPage({ registration: new Error('no') });
+    broken.booboo.started();
+    await settle();
+    check(broken.booboo.updateProblem === 'Error: no', `a failed look-up: ${broken.booboo.updateProblem}`);
+    for (const options of [{ href: 'file:///game/index.html' }, { test: { script: '' } }]) {
+      const none = workerPage(options);
+      none.booboo.started();
+      await settle();
+      check(none.calls.length === 0 || none.calls.every((c) => c[0] === 'fetch' && c[1] !== 'sw.js'), `${JSON.stringify(options)}: ${JSON.stringify(none.calls)}`);
+    }
+  }],
+  ['a new build waiting takes over once the page is quiet, and the page reloads into it', async () => {
+    // how the waiting worker answers the ask: [state after it, controller change]
+    const waitingWorker = (then) => {
+      const w = { state: 'installed', listeners: [], posted: [], addEventListener: (k, fn) => w.listeners.push([k, fn]) };
+      w.postMessage = (m) => {
+        w.posted.push(m);
+        if (!then) return;
+        w.state = then;
+        for (const [k, fn] of w.listeners) if (k === 'statechange') fn();
+      };
+      return w;
+    };
+    const cases = [
+      // [worker's answer, page options, reloads, tookOver, takeOverMs]
+      ['activated', {}, 1, 'activated', 250],
+      ['activating', {}, 1, 'activating', 250],
+      ['redundant', {}, 0, 'redundant', 250],
+      [null, {}, 0, 'installed', 4000],
+      ['activated', { icon: { href: 'http://127.0.0.1/game/icons/icon-192.png' } }, 1, 'activated', 1050],
+      ['activated', { icon: { href: 'http://127.0.0.1/game/icons/icon-192.png' },
+        resources: () => [{ name: 'http://127.0.0.1/game/icons/icon-192.png', startTime: 10, responseEnd: 100 }] }, 1, 'activated', 350],
+      // asked at the very moment the page loaded: after the load all the same
+      ['activated', { icon: { href: 'http://127.0.0.1/game/icons/icon-192.png' },
+        resources: () => [{ name: 'http://127.0.0.1/game/icons/icon-192.png', startTime: 0, responseEnd: 0 }] }, 1, 'activated', 250],
+      ['activated', { icon: { href: 'http://127.0.0.1/game/icons/icon-192.png' },
+        resources: () => [{ name: 'http://127.0.0.1/game/other.png', startTime: 10, responseEnd: 0 }] }, 1, 'activated', 1050],
+      ['activated', { resources: (now) => [{ name: 'x', startTime: 0, responseEnd: Math.min(now, 600) }] }, 1, 'activated', 850],
+      ['activated', { resources: (now) => [{ name: 'x', startTime: 0, responseEnd: now }] }, 0, 'not asked', undefined],
+    ];
+    for (const [then, options, reloads, tookOver, takeOverMs] of cases) {
+      const waiting = waitingWorker(then);
+      const p = workerPage({ registration: { waiting, active: {} }, ...options });
+      await p.advance(10000);
+      const name = `${then} ${JSON.stringify(options)}`;
+      check(p.reloads.length === reloads && p.booboo.tookOver === tookOver && p.booboo.takeOverMs === takeOverMs,
+        `${name}: ${p.reloads.length} reloads, ${p.booboo.tookOver} after ${p.booboo.takeOverMs} ms`);
+      check(same(waiting.posted, tookOver === 'not asked' ? [] : [{ booboo: 'take-over' }]), `${name}: posted ${JSON.stringify(waiting.posted)}`);
+      const buildAsked = p.calls.some((c) => c[1] === 'build.json');
+      check(buildAsked === !reloads, `${name}: build.json ${buildAsked ? '' : 'not '}asked`);
+      if (reloads) check(JSON.parse(p.sessionStore.items['booboo-reloaded']).why === 'new build', `${name}: the reload not noted`);
+    }
+    // the new worker takes the page before it says it is active
+    const waiting = waitingWorker(null);
+    const p = workerPage({ registration: { waiting, active: {} } });
+    await p.advance(300);
+    check(waiting.posted.length === 1 && p.reloads.length === 0, 'not asked yet');
+    p.container.controller = waiting;
+    for (const fn of p.containerListeners.controllerchange) fn();
+    await settle();
+    check(p.reloads.length === 1 && p.booboo.tookOver === 'installed', `a controller change: ${p.reloads.length}`);
+    // a tab that just reloaded, or one without a waiting build, does not ask
+    const again = waitingWorker('activated');
+    const q = workerPage({ registration: { waiting: again }, session: { 'booboo-reloaded': JSON.stringify({ at: 1e6, why: 'new build' }) } });
+    await q.advance(5000);
+    check(again.posted.length === 0 && !q.calls.includes('getRegistration') && q.calls.some((c) => c[1] === 'build.json'), 'a reloaded tab asked');
+  }],
+];
+
 export async function tests() {
-  return [...CASES, ...START_CASES].map(([what, run]) => ({ name: `page rules: ${what}`, engines: ['chromium'], parallel: true, run }));
+  return [...CASES, ...START_CASES, ...WORKER_CASES].map(([what, run]) => ({ name: `page rules: ${what}`, engines: ['chromium'], parallel: true, run }));
 }
