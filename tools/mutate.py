@@ -83,7 +83,7 @@ WEB_TESTS = {
     "web/page.js": ["live touch", "live reload", "live back twice", "live hidden",
                     "problem: the data file missing", "problem: WebGL switched off",
                     "problem: a full storage", "record: a live", "storage: a settings file of garbage",
-                    "page rules:"],
+                    "page rules:", "page storage:"],
     "web/sw.js.in": ["live offline", "update: the address without its slash",
                      "update: the page file failing", "offline worker:"],
     "web/make_site.py": ["live offline", "size", "icons", "problem: the data file cut",

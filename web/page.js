@@ -955,8 +955,6 @@
   // Copies the folder to IndexedDB; a copy asked for while one runs follows it. A connection the
   // browser closed or a store deleted under it is opened afresh once before giving up.
   function persist() {
-    // a store that answers late still gets what the game saved meanwhile
-    if (storage.late) storage.again = true;
     if (Module.storageProblem || !storage.idb) return;
     if (storage.busy) {
       storage.again = true;
@@ -1036,7 +1034,8 @@
         tellGame('booboo_web_storage_failed', why);
         return;
       }
-      // what the store held is not read into the folder: the game has run on without it
+      // what the store held is not read into the folder: the game has run on without it, and
+      // what it saved meanwhile is copied now
       storage.idb = idb;
       adopt(healed.db);
       persist();

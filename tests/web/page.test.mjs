@@ -16,7 +16,8 @@ const PAGE_JS = path.join(REPO, 'web/page.js');
 const INSIDE = ['fitCanvas', 'setProgress', 'validAssetIndex', 'checkRecord', 'checkRecords',
   'damageAtStart', 'abortKind', 'oneLine', 'isExit', 'describe', 'showProblem', 'fetchOrProblem',
   'versioned', 'gameArguments', 'modeName', 'reloadOnce', 'takeReloadNote', 'Problem',
-  'fetchBuild', 'fetchPackage', 'otherBuildOrDamaged', 'sameBuildAs', 'stampOf', 'recordingStrip'];
+  'fetchBuild', 'fetchPackage', 'otherBuildOrDamaged', 'sameBuildAs', 'stampOf', 'recordingStrip',
+  'mountStorage', 'storage'];
 
 class Element {
   constructor(id) {
@@ -43,7 +44,7 @@ class Element {
 
 // A page in a window of `width` x `height` with `insets` of safe area; `search`, `hash`,
 // `test` (window.BOOBOO_TEST), `session` (sessionStorage contents, or null for none) and `now`.
-function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '', hash = '', test,
+export function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '', hash = '', test,
   session = {}, now = 1e6, fetch, navigator = {}, href = 'http://127.0.0.1/', matchMedia, images = [], extra = {},
   resources = () => [], icon = null } = {}) {
   const elements = new Map();
@@ -130,9 +131,9 @@ function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '',
 }
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
-const settle = async () => { for (let i = 0; i < 5; ++i) await new Promise((resolve) => setImmediate(resolve)); };
+export const settle = async () => { for (let i = 0; i < 5; ++i) await new Promise((resolve) => setImmediate(resolve)); };
 // the marker that the page got past a moment: `done()` holds (hashing runs off the thread)
-const until = async (done) => {
+export const until = async (done) => {
   for (let i = 0; i < 400 && !done(); ++i) await new Promise((resolve) => setTimeout(resolve, 5));
   check(done(), 'the page did not get there');
 };
