@@ -528,7 +528,6 @@ const V = '?v=%40VERSION%40';
 
 // A request for the package: opened, sent, and answered as the test says.
 class StandInRequest {
-  constructor() { StandInRequest.made.push(this); }
   open(method, url) { this.method = method; this.url = url; }
   send() { this.sent = true; }
   answer(status, bytes) {
@@ -541,7 +540,9 @@ class StandInRequest {
 // A page that starts with `build` (build.json's body) and `wasm` ({bytes, headers}) to fetch.
 function started({ build = BUILD(), wasm = {}, moreFetch = {}, ...options } = {}) {
   const asked = [];
-  StandInRequest.made = [];
+  // each page its own, as the tests run side by side
+  const made = [];
+  const Request = class extends StandInRequest { constructor() { super(); made.push(this); } };
   const fetch = (url, opts) => {
     asked.push(url);
     if (url in moreFetch) return moreFetch[url](opts);
@@ -562,10 +563,10 @@ function started({ build = BUILD(), wasm = {}, moreFetch = {}, ...options } = {}
     compileStreaming: (response) => { compiled.push('streaming'); return Promise.resolve('streamed module'); },
   };
   const deps = [];
-  const p = load({ fetch, ...options, extra: { XMLHttpRequest: StandInRequest, WebAssembly: WebAssemblyStandIn,
+  const p = load({ fetch, ...options, extra: { XMLHttpRequest: Request, WebAssembly: WebAssemblyStandIn,
     addRunDependency: (d) => deps.push('+' + d), removeRunDependency: (d) => deps.push('-' + d), ...(options.extra || {}) } });
   p.element('html').dataset.build = '@VERSION@';
-  return Object.assign(p, { asked, compiled, deps, request: () => StandInRequest.made[0] });
+  return Object.assign(p, { asked, compiled, deps, request: () => made[0] });
 }
 
 const START_CASES = [
