@@ -56,6 +56,7 @@ export function load({ width = 600, height = 1000, insets = {}, ratio = 1, searc
   const timers = [];
   const clock = { now: 0 };
   const warnings = [];
+  const logged = [];
   const listeners = { window: {}, document: {} };
   const listen = (where) => (kind, fn) => { (listeners[where][kind] = listeners[where][kind] || []).push(fn); };
   const reloads = [];
@@ -83,7 +84,7 @@ export function load({ width = 600, height = 1000, insets = {}, ratio = 1, searc
     document,
     location: { search, hash, protocol: new URL(href).protocol, href, reload: () => reloads.push(1) },
     navigator,
-    console: { warn: (...a) => warnings.push(a.join(' ')), error: (...a) => warnings.push(a.join(' ')), log() {} },
+    console: { warn: (...a) => warnings.push(a.join(' ')), error: (...a) => warnings.push(a.join(' ')), log: (...a) => logged.push(a.join(' ')) },
     getComputedStyle: () => ({ paddingTop: pad('top'), paddingRight: pad('right'), paddingBottom: pad('bottom'),
       paddingLeft: pad('left'), getPropertyValue: () => '' }),
     setTimeout: (fn, ms = 0) => timers.push({ fn, ms, at: clock.now + Math.max(0, ms), id: timers.length + 1 }),
@@ -127,7 +128,7 @@ export function load({ width = 600, height = 1000, insets = {}, ratio = 1, searc
     return prevented;
   };
   return { window, booboo: window.booboo, inside: window.inside, element, timers, warnings, reloads,
-    sessionStore, canvas: element('canvas'), clock, advance, fire, listeners };
+    sessionStore, canvas: element('canvas'), clock, advance, fire, listeners, logged };
 }
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
@@ -955,6 +956,78 @@ const WORKER_CASES = [
   }],
 ];
 
+const MORE_CASES = [
+  ['a browser without WebAssembly, fetch or promises gets the old-browser message and nothing is asked', async () => {
+    for (const missing of [{ WebAssembly: undefined }, { WebAssembly: { instantiate: 1 } }, { fetch: undefined }, { Promise: undefined }]) {
+      const p = started({ extra: missing });
+      await settle();
+      check(p.element('problem').dataset.problem === 'old-browser' && p.asked.length === 0, `${Object.keys(missing)}: ${p.element('problem').dataset.problem}`);
+    }
+  }],
+  ['?debug shows the game\'s lines in the console as well', async () => {
+    for (const [search, logged] of [['?debug', ['hello', 'I/ note']], ['?a=1&debug=1', ['hello', 'I/ note']], ['?debugger', []], ['', []]]) {
+      const p = started({ search });
+      await settle();
+      p.window.Module.print('hello');
+      p.window.Module.printErr('I/ note');
+      check(same(p.logged, logged), `${search}: logged ${JSON.stringify(p.logged)}`);
+    }
+  }],
+  ['no drawing context, a glue script that fails, a module that does not compile: each its own message', async () => {
+    for (const [getContext, shown] of [[() => null, 'webgl'], [() => { throw new Error('refused'); }, 'webgl']]) {
+      const p = started();
+      await settle();
+      p.canvas.getContext = getContext;
+      p.window.Module.preRun[1]();
+      check(p.element('problem').dataset.problem === shown && same(p.deps, ['+booboo-no-webgl']), `no context: ${p.deps}`);
+    }
+    const q = started();
+    await settle();
+    q.element('body').children.find((c) => c.src).onerror();
+    check(q.element('problem').dataset.problem === 'download', 'a glue script that failed');
+    const r = started({ extra: { WebAssembly: { instantiate: () => Promise.reject(new Error('CompileError: bad magic word')), compile: () => Promise.resolve('m') } } });
+    await settle();
+    r.booboo.moduleBuild = '@VERSION@';
+    r.window.Module.instantiateWasm({}, () => {});
+    await settle();
+    check(r.element('problem').dataset.problem === 'damaged', `a module that does not compile: ${r.element('problem').dataset.problem}`);
+  }],
+  ['the files a page ran, named by build and hashed, for the tests; a stylesheet of another build reloads', async () => {
+    const p = started({ extra: { crypto: globalThis.crypto } });
+    await settle();
+    p.booboo.moduleBuild = 'mod';
+    const ran = await p.booboo.ran();
+    check(same(ran.stamps, { 'index.html': '@VERSION@', 'page.js': '@VERSION@', 'page.css': '', 'booboo.js': 'mod' }), `stamps ${JSON.stringify(ran.stamps)}`);
+    check(ran.sha256['build.json'] === '96a296d224f285c67bee93c30f8a309157f0daa35dc5b87e410b78630a09cfc7', `hashes ${JSON.stringify(ran.sha256)}`);
+    for (const [css, reloads] of [['"@VERSION@"', 0], ['  "other" ', 1], ['', 0]]) {
+      const q = load();
+      q.element('html').dataset.build = '@VERSION@';
+      q.window.getComputedStyle = () => ({ getPropertyValue: (name) => (name === '--booboo-build' ? css : '') });
+      q.inside.sameBuildAs({ version: '@VERSION@' });
+      check(q.reloads.length === reloads, `a stylesheet of ${css}: ${q.reloads.length} reloads`);
+    }
+    // a page the worker answers is not checked again; one whose session cannot be noted does not reload
+    const w = started({ build: { ...BUILD(), sha256: { 'booboo.data': 'ff' } }, navigator: { serviceWorker: { controller: {} } }, extra: { crypto: globalThis.crypto } });
+    await settle();
+    w.request().answer(200, new ArrayBuffer(10));
+    await until(() => w.booboo.state !== 'loading');
+    check(w.booboo.state === 'starting', `a worker's answer checked again: ${w.booboo.state}`);
+    const full = load();
+    full.sessionStore.setItem = () => { throw new Error('full'); };
+    check(full.inside.reloadOnce('x') === false && full.reloads.length === 0, 'reloaded without noting it');
+  }],
+  ['asking for the context again where the browser throws says so and waits all the same', async () => {
+    const p = load();
+    p.canvas.getContext = () => ({ getExtension: () => ({ restoreContext: () => { throw new Error('no'); } }) });
+    p.booboo.contextChanged('lost');
+    p.booboo.contextChanged('restored');
+    p.booboo.contextChanged('lost');
+    p.element('context-again').click();
+    check(p.warnings.includes('booboo: the drawing context cannot be asked for again: Error: no') &&
+      p.element('html').dataset.context === 'waiting', `warned ${JSON.stringify(p.warnings)}`);
+  }],
+];
+
 export async function tests() {
-  return [...CASES, ...START_CASES, ...WORKER_CASES].map(([what, run]) => ({ name: `page rules: ${what}`, engines: ['chromium'], parallel: true, run }));
+  return [...CASES, ...START_CASES, ...WORKER_CASES, ...MORE_CASES].map(([what, run]) => ({ name: `page rules: ${what}`, engines: ['chromium'], parallel: true, run }));
 }

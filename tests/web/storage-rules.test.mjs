@@ -184,9 +184,10 @@ class StandInIndexedDB {
 }
 
 // A store as IDBFS leaves it, holding `records` ({key: value}).
-function storeOf(records = {}, { version = 21, index = true } = {}) {
+function storeOf(records = {}, { version = 21, index = true, keyPath = null } = {}) {
   const idb = new StandInIndexedDB();
   const store = new StandInStore();
+  store.keyPath = keyPath;
   if (index) store.indexes.set('timestamp', 'timestamp');
   for (const [k, v] of Object.entries(records)) store.records.set(k, v);
   idb.dbs.set('/persist', { version, stores: new Map([['FILE_DATA', store]]) });
@@ -231,7 +232,7 @@ function standInFS() {
 }
 
 // A page whose module has just started running preRun, with `idb` as its IndexedDB.
-function storagePage(idb, { marked = false } = {}) {
+function storagePage(idb, { marked = false, heard = true, before = () => {} } = {}) {
   const p = load();
   const FS = standInFS();
   const deps = [];
@@ -246,8 +247,8 @@ function storagePage(idb, { marked = false } = {}) {
     ccall: (name, result, types, args) => told.push([name, ...args]),
     localStorage: { getItem: (k) => local.items[k] ?? null, setItem: (k, v) => { local.items[k] = String(v); } },
   });
-  p.window.Module = {};
-  p.window.Module.storageHeard = true;
+  p.window.Module = { storageHeard: heard };
+  before(p.window, FS);
   p.inside.mountStorage();
   const started = () => deps.includes('-booboo-storage');
   const save = (text) => {
@@ -407,6 +408,52 @@ const CASES = [
   }],
 ];
 
+const MORE_CASES = [
+  ['an older store gets its index, one kept by another key is made afresh, each kept settings file restored', async () => {
+    const older = storeOf({ '/persist/settings.txt': fileRecord('v\n') }, { version: 20, index: false });
+    const p = storagePage(older);
+    await until(p.started);
+    check(storageWarnings(p).length === 0 && p.booboo.restoredSettings === 'v\n' && older.dbs.get('/persist').version === 21 &&
+      older.dbs.get('/persist').stores.get('FILE_DATA').indexes.get('timestamp') === 'timestamp', `an older store: ${p.warnings}`);
+    const keyed = storeOf({ '/persist/settings.txt': fileRecord('v\n') }, { keyPath: 'path' });
+    const q = storagePage(keyed);
+    await until(q.started);
+    check(same(q.booboo.storageWarnings, ['the store could not be read (its records are not kept by path), so it was made afresh keeping 1 entry of it']) &&
+      keyed.dbs.get('/persist').stores.get('FILE_DATA').keyPath === null, `keyed: ${q.booboo.storageWarnings}`);
+  }],
+  ['what the game is told before it listens waits for it', async () => {
+    const idb = storeOf({ '/persist/link': { timestamp: T, mode: 0o120777 } });
+    const p = storagePage(idb, { heard: false });
+    await until(p.started);
+    check(p.told.length === 0 && same(p.window.Module.storageNotes, [['booboo_web_storage_damaged', 'dropped 1 entry and mended 0 entries (/persist/link: a link)']]),
+      `notes ${JSON.stringify(p.window.Module.storageNotes)}`);
+  }],
+  ['an IndexedDB that throws when touched or when the folder is mounted: memory only, said once', async () => {
+    const p = storagePage(null, { before: (window) => Object.defineProperty(window, 'indexedDB', { get() { throw new Error('denied'); } }) });
+    check(p.deps.length === 0 && p.window.Module.storageProblem === 'this browser offers no IndexedDB here', `touched: ${p.window.Module.storageProblem}`);
+    const q = storagePage(new StandInIndexedDB(), { before: (window, FS) => { FS.mount = () => { throw new Error('no mount'); }; } });
+    check(q.started() && q.window.Module.storageProblem === 'IndexedDB failed: Error: no mount', `mount: ${q.window.Module.storageProblem}`);
+    check(same(storageWarnings(q), ['booboo: settings are kept in memory only: IndexedDB failed: Error: no mount']), `said ${storageWarnings(q)}`);
+  }],
+  ['a connection that went away unsaid is opened again for the save; one asked to let go for an upgrade is not a clearing', async () => {
+    const idb = new StandInIndexedDB();
+    const p = storagePage(idb);
+    await until(p.started);
+    const first = p.inside.storage.db;
+    first.closed = true;
+    p.save('a\n');
+    await until(() => idb.commits === 1);
+    check(p.inside.storage.db !== first && same(idb.held(), { '/persist/settings.txt': [0o100644, 'a\n'] }) && p.told.length === 0,
+      `after a closed connection: ${JSON.stringify(p.told)}`);
+    const second = p.inside.storage.db;
+    second.onversionchange({ newVersion: 22 });
+    check(second.closed && p.inside.storage.db === null && p.booboo.storageWarnings.length === 0, 'an upgrade was taken for a clearing');
+    p.save('b\n');
+    await until(() => idb.commits === 2);
+    check(same(idb.held(), { '/persist/settings.txt': [0o100644, 'b\n'] }), 'the save after an upgrade did not land');
+  }],
+];
+
 export async function tests() {
-  return CASES.map(([what, run]) => ({ name: `page storage: ${what}`, engines: ['chromium'], parallel: true, run }));
+  return [...CASES, ...MORE_CASES].map(([what, run]) => ({ name: `page storage: ${what}`, engines: ['chromium'], parallel: true, run }));
 }
