@@ -302,7 +302,69 @@ const SITE_CASES = [
   })],
 ];
 
+// A copy of the site script and the page's files in `root`, beside the repository's asset code,
+// for faults in the inputs that the repository itself never has.
+function scriptCopy(root) {
+  const web = path.join(root, 'web');
+  fs.mkdirSync(web, { recursive: true });
+  for (const name of ['make_site.py', 'sw.js.in', 'index.html', 'page.css', 'page.js', 'manifest.webmanifest']) {
+    fs.copyFileSync(path.join(REPO, 'web', name), path.join(web, name));
+  }
+  fs.mkdirSync(path.join(root, 'assets'), { recursive: true });
+  fs.symlinkSync(path.join(REPO, 'assets/src'), path.join(root, 'assets/src'));
+  fs.cpSync(path.join(REPO, 'assets/web'), path.join(root, 'assets/web'), { recursive: true });
+  return web;
+}
+
+const INPUT_CASES = [
+  ['the site script names each input it cannot use', () => withTemp((root) => {
+    const web = scriptCopy(root);
+    const { build, assetDir } = siteInputs(path.join(root, 'in'), { 'a.txt': 'a' });
+    const run = () => {
+      const r = spawnSync('python3', [path.join(web, 'make_site.py'), build, path.join(root, 'site'), assetDir], { encoding: 'utf8' });
+      return [r.status, r.stderr];
+    };
+    check(run()[0] === 0, `the copy does not make a site: ${run()[1]}`);
+    const edit = (name, change) => {
+      const file = path.join(web, name);
+      const before = fs.readFileSync(file, 'utf8');
+      fs.writeFileSync(file, change(before));
+      return () => fs.writeFileSync(file, before);
+    };
+    const removed = (file) => {
+      const before = fs.readFileSync(file);
+      fs.rmSync(file);
+      return () => fs.writeFileSync(file, before);
+    };
+    const cases = [
+      [() => edit('index.html', (t) => t.replaceAll('@VERSION@', 'v')), 'make_site: web/index.html must hold @VERSION@\n'],
+      [() => edit('page.js', (t) => t.replaceAll('@VERSION@', 'v')), 'make_site: web/page.js must hold @VERSION@\n'],
+      [() => edit('sw.js.in', (t) => t + '// @FILES@\n'), 'make_site: sw.js.in must hold @FILES@ exactly once\n'],
+      [() => edit('sw.js.in', (t) => t.replaceAll('@VERSION@', 'v')), 'make_site: sw.js.in must hold @VERSION@ exactly once\n'],
+      [() => removed(path.join(root, 'assets/web/icon-512.png')),
+        `make_site: missing input: ${path.join(root, 'assets/web/icon-512.png')} (run python3 assets/generate.py web)\n`],
+      [() => removed(path.join(web, 'page.css')),
+        `make_site: missing input: ${path.join(web, 'page.css')}\n`],
+    ];
+    for (const [apply, why] of cases) {
+      const undo = apply();
+      const [status, err] = run();
+      undo();
+      check(status === 1 && err === why, `${why.trim()}: ${status} ${err}`);
+    }
+    // a stamp that is not the script's own stays; without a page index every file is packed
+    fs.writeFileSync(path.join(build, 'booboo.js'), 'var Module;\n\n;if (self.booboo) self.booboo.moduleBuild = "not hex";\n');
+    fs.writeFileSync(path.join(assetDir, 'c.png'), 'sea');
+    check(run()[0] === 0, 'the site failed');
+    const site = path.join(root, 'site');
+    const js = fs.readFileSync(path.join(site, 'booboo.js'), 'utf8');
+    check(js.startsWith('var Module;\n\n;if (self.booboo) self.booboo.moduleBuild = "not hex";\n') && js.split('moduleBuild').length === 3, `booboo.js: ${js}`);
+    const json = JSON.parse(fs.readFileSync(path.join(site, 'build.json'), 'utf8'));
+    check(same(json.assets, [['a.txt', 0, 1], ['c.png', 1, 4]]), `packed ${JSON.stringify(json.assets)}`);
+  })],
+];
+
 export async function tests() {
   return [...CASES.map(([what, run]) => ({ name: `offline worker: ${what}`, engines: ['chromium'], parallel: true, run })),
-    ...SITE_CASES.map(([what, run]) => ({ name: `site script: ${what}`, engines: ['chromium'], parallel: true, run }))];
+    ...[...SITE_CASES, ...INPUT_CASES].map(([what, run]) => ({ name: `site script: ${what}`, engines: ['chromium'], parallel: true, run }))];
 }
