@@ -46,7 +46,7 @@ class Element {
 // `test` (window.BOOBOO_TEST), `session` (sessionStorage contents, or null for none) and `now`.
 export function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '', hash = '', test,
   session = {}, now = 1e6, fetch, navigator = {}, href = 'http://127.0.0.1/', matchMedia, images = [], extra = {},
-  resources = () => [], icon = null } = {}) {
+  resources = () => [], icon = null, readyState = 'complete', fonts, startAt = 0 } = {}) {
   const elements = new Map();
   const element = (id) => {
     if (!elements.has(id)) elements.set(id, new Element(id));
@@ -54,7 +54,7 @@ export function load({ width = 600, height = 1000, insets = {}, ratio = 1, searc
   };
   // timers on a clock of the page's own, moved on by advance(ms)
   const timers = [];
-  const clock = { now: 0 };
+  const clock = { now: startAt };
   const warnings = [];
   const logged = [];
   const listeners = { window: {}, document: {} };
@@ -69,7 +69,8 @@ export function load({ width = 600, height = 1000, insets = {}, ratio = 1, searc
   const document = {
     documentElement,
     body: Object.assign(element('body'), { children: [], appendChild(child) { this.children.push(child); return child; } }),
-    readyState: 'complete',
+    readyState,
+    fonts,
     getElementById: element,
     createElement: () => new Element(null),
     querySelectorAll: (what) => (what === 'img' ? images : []),
@@ -222,7 +223,7 @@ const CASES = [
     p.booboo.scriptFinished(3);
     check(p.booboo.done === true && p.booboo.status === 3, 'the script\'s end was not kept');
   }],
-  ['a lost context: a calm screen at once, the message after five seconds, counts kept, all gone when restored', () => {
+  ['a lost context: a calm screen at once, the message after five seconds, counts kept, all gone when restored', async () => {
     const p = load();
     const screen = p.element('context-lost');
     screen.hidden = true;
@@ -251,6 +252,22 @@ const CASES = [
     check(asked === 1 && p.booboo.context.retries === 1 && p.booboo.context.losses === 2, `asked ${asked} times`);
     check(p.element('html').dataset.context === 'waiting' && p.timers[p.timers.length - 1].ms === 5000,
       'asking again did not go back to waiting');
+    // a second loss while waiting waits its own five seconds
+    const q = load();
+    q.canvas.getContext = () => null;
+    q.booboo.contextChanged('lost');
+    await q.advance(3000);
+    q.booboo.contextChanged('lost');
+    await q.advance(4999);
+    check(q.element('html').dataset.context === 'waiting', 'the first loss\'s wait showed the message');
+    await q.advance(1);
+    check(q.element('html').dataset.context === 'message', 'the message did not come');
+    // restored in time: no message at all
+    q.booboo.contextChanged('lost');
+    await q.advance(1000);
+    q.booboo.contextChanged('restored');
+    await q.advance(10000);
+    check(!('context' in q.element('html').dataset), 'a message after the context came back');
   }],
   ['build.json\'s file list: plain names inside the package, each start within its end', () => {
     const { validAssetIndex } = load().inside;
@@ -938,6 +955,31 @@ const WORKER_CASES = [
       const buildAsked = p.calls.some((c) => c[1] === 'build.json');
       check(buildAsked === !reloads, `${name}: build.json ${buildAsked ? '' : 'not '}asked`);
       if (reloads) check(JSON.parse(p.sessionStore.items['booboo-reloaded']).why === 'new build', `${name}: the reload not noted`);
+    }
+    // a page still loading is not asked: at the end of the patience, however late it began
+    // [page loads at, fonts ready at, asked at or null, build.json asked at]
+    for (const [loadsAt, fontsAt, asked, buildAt] of [[null, null, null, 2100], [500, null, 750, 750], [300, 900, 900, 900],
+      [300, 5000, null, 2100]]) {
+      const waiting = waitingWorker('activated');
+      let fontsReady;
+      const fonts = fontsAt === null ? undefined : { ready: new Promise((resolve) => { fontsReady = resolve; }) };
+      const p = workerPage({ registration: { waiting, active: {} }, readyState: 'loading', startAt: 100, fonts,
+        resources: (now) => [{ name: 'x', startTime: 0, responseEnd: Math.min(now, 500) }] });
+      const times = {};
+      const post = waiting.postMessage;
+      waiting.postMessage = (m) => { times.asked = p.clock.now; post(m); };
+      const fetch = p.window.fetch;
+      p.window.fetch = (url, o) => { if (url === 'build.json') times.build = p.clock.now; return fetch(url, o); };
+      const events = [[loadsAt, () => { p.window.document.readyState = 'complete'; p.fire('window', 'load'); }], [fontsAt, () => fontsReady()]]
+        .filter(([t]) => t !== null && t < 3000).sort((a, b) => a[0] - b[0]);
+      for (const [t, fn] of events) {
+        await p.advance(t - p.clock.now);
+        fn();
+      }
+      await p.advance(3000 - p.clock.now);
+      const name = `loaded at ${loadsAt}, fonts at ${fontsAt}`;
+      check((times.asked ?? null) === asked && times.build === (asked === null ? buildAt : undefined) &&
+        p.booboo.tookOver === (asked === null ? 'not asked' : 'activated'), `${name}: asked at ${times.asked}, build.json at ${times.build}, ${p.booboo.tookOver}`);
     }
     // the new worker takes the page before it says it is active
     const waiting = waitingWorker(null);
