@@ -155,6 +155,8 @@ const LAYOUTS = [
   // a window too small for a unit still gets a 3x5 box, in its corner
   [[2, 3], {}, 1, { cssWidth: 3, cssHeight: 5, left: -1, top: -1 }, [3, 5]],
   [[0, 0], { top: 4, left: 4 }, 1, { cssWidth: 3, cssHeight: 5, left: 2, top: 1 }, [3, 5]],
+  // a drawing buffer of at least one pixel, however small the ratio
+  [[3, 5], {}, 0.05, { cssWidth: 3, cssHeight: 5, left: 0, top: 0 }, [1, 1]],
 ];
 
 const CASES = [
@@ -688,6 +690,9 @@ const START_CASES = [
       check((p.element('problem').dataset.problem || null) === kind && (kind ? p.booboo.state === 'problem' : p.booboo.state === 'starting'),
         `${warning}: shown ${p.element('problem').dataset.problem}`);
       check(!warning || p.warnings.includes(warning), `${warning}: warned ${JSON.stringify(p.warnings)}`);
+      // only a damaged package makes the page ask whether the site now holds another build
+      const builds = p.asked.filter((u) => u === 'build.json').length;
+      check(builds === (kind === 'damaged' ? 2 : 1), `${warning}: build.json asked ${builds} times`);
     }
   }],
   ['the code file: its length checked unless compressed, streamed when served as wasm, of this build', async () => {

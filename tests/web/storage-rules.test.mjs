@@ -41,7 +41,10 @@ class StandInTransaction {
       indexNames: { contains: (n) => store.indexes.has(n) },
       index: (n) => ({ keyPath: store.indexes.get(n) }),
       createIndex: (n, keyPath) => store.indexes.set(n, keyPath),
-      put: (value, key) => tx.write(() => store.records.set(key, value)),
+      put: (value, key) => {
+        if (key === tx.idb.throwOnPut) throw Object.assign(new Error('disk full'), { name: 'QuotaExceededError' });
+        tx.write(() => store.records.set(key, value));
+      },
       delete: (key) => tx.write(() => store.records.delete(key)),
       openCursor: () => tx.cursor(store),
     };
@@ -104,6 +107,7 @@ class StandInIndexedDB {
     this.connections = [];
     this.commits = 0;
     this.failWrites = null;
+    this.throwOnPut = null;  // a key whose put throws at once
     this.refuse = null;     // an error every open gets
     this.hold = null;       // opens wait for this promise
   }
@@ -372,6 +376,13 @@ const CASES = [
     r.save('b\n');
     await until(() => late.commits === 1);
     check(same(late.held(), { '/persist/settings.txt': [0o100644, 'b\n'] }), 'the next save did not land');
+    // a store that throws halfway through a copy keeps none of it
+    late.throwOnPut = '/persist/more.txt';
+    r.FS.writeFile('/persist/more.txt', 'more');
+    r.save('c\n');
+    await until(() => r.told.length === 2);
+    check(same(r.told[1], ['booboo_web_storage_failed', 'QuotaExceededError: disk full']) &&
+      same(late.held(), { '/persist/settings.txt': [0o100644, 'b\n'] }), `a copy that threw: ${JSON.stringify(late.held())}`);
   }],
   ['a store that answers late: the game starts at four seconds, and the store still gets the saves', async () => {
     const idb = storeOf({ '/persist/settings.txt': fileRecord('old\n') });
