@@ -237,8 +237,13 @@ const SITE_CASES = [
     const site = path.join(root, 'site');
     const made = makeSite(build, site, assetDir);
     check(made.status === 0, `make_site failed: ${made.err}`);
-    const json = JSON.parse(fs.readFileSync(path.join(site, 'build.json'), 'utf8'));
+    const text = fs.readFileSync(path.join(site, 'build.json'), 'utf8');
+    const json = JSON.parse(text);
     const version = json.version;
+    // keys sorted and two spaces deep, so the same build reads the same
+    const sorted = (v) => (Array.isArray(v) ? v.map(sorted) : v && typeof v === 'object'
+      ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, sorted(v[k])])) : v);
+    check(text === JSON.stringify(sorted(json), null, 2) + '\n', `build.json written as ${text}`);
     check(/^[0-9a-f]{12}$/.test(version) && made.out === `site ${site}: version ${version}\n`, `version ${version}, said ${made.out}`);
     const data = fs.readFileSync(path.join(site, 'booboo.data'));
     check(data.toString() === 'abee' + index, `packed ${data}`);

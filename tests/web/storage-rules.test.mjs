@@ -456,11 +456,24 @@ const MORE_CASES = [
     await until(() => idb.commits === 1);
     check(p.inside.storage.db !== first && same(idb.held(), { '/persist/settings.txt': [0o100644, 'a\n'] }) && p.told.length === 0,
       `after a closed connection: ${JSON.stringify(p.told)}`);
+    // a connection the store was taken from is opened again too; any other failure is told at once
+    const missing = p.inside.storage.db;
+    missing.transaction = () => { throw Object.assign(new Error('no store'), { name: 'NotFoundError' }); };
+    p.save('a2\n');
+    await until(() => idb.commits === 2);
+    check(p.inside.storage.db !== missing && p.told.length === 0, `after a missing store: ${JSON.stringify(p.told)}`);
+    const odd = p.inside.storage.db;
+    const transaction = odd.transaction;
+    odd.transaction = (...a) => { odd.transaction = transaction; throw new TypeError('odd'); };
+    p.save('a3\n');
+    await until(() => p.told.length === 1);
+    check(same(p.told, [['booboo_web_storage_failed', 'TypeError: odd']]) && p.inside.storage.db === odd && idb.commits === 2,
+      `an odd failure: ${JSON.stringify(p.told)}`);
     const second = p.inside.storage.db;
     second.onversionchange({ newVersion: 22 });
     check(second.closed && p.inside.storage.db === null && p.booboo.storageWarnings.length === 0, 'an upgrade was taken for a clearing');
     p.save('b\n');
-    await until(() => idb.commits === 2);
+    await until(() => idb.commits === 3);
     check(same(idb.held(), { '/persist/settings.txt': [0o100644, 'b\n'] }), 'the save after an upgrade did not land');
   }],
 ];
