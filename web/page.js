@@ -50,7 +50,7 @@
 
   const canvas = document.getElementById('canvas');
   const safeArea = makeSafeAreaProbe();
-  let layout = { cssWidth: 0, cssHeight: 0, left: 0, top: 0 };
+  let layout = null;  // placed as the page starts (watchLayout), before the module asks
 
   class Problem extends Error {
     constructor(kind, why) {

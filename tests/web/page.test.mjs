@@ -922,13 +922,13 @@ const WORKER_CASES = [
   }],
   ['a new build waiting takes over once the page is quiet, and the page reloads into it', async () => {
     // how the waiting worker answers the ask: [state after it, controller change]
-    const waitingWorker = (then) => {
+    const waitingWorker = (then, silent = false) => {
       const w = { state: 'installed', listeners: [], posted: [], addEventListener: (k, fn) => w.listeners.push([k, fn]) };
       w.postMessage = (m) => {
         w.posted.push(m);
         if (!then) return;
         w.state = then;
-        for (const [k, fn] of w.listeners) if (k === 'statechange') fn();
+        if (!silent) for (const [k, fn] of w.listeners) if (k === 'statechange') fn();
       };
       return w;
     };
@@ -986,6 +986,11 @@ const WORKER_CASES = [
       check((times.asked ?? null) === asked && times.build === (asked === null ? buildAt : undefined) &&
         p.booboo.tookOver === (asked === null ? 'not asked' : 'activated'), `${name}: asked at ${times.asked}, build.json at ${times.build}, ${p.booboo.tookOver}`);
     }
+    // a worker already active when the page has listened, whose change no event tells
+    const quick = waitingWorker('activated', true);
+    const fast = workerPage({ registration: { waiting: quick, active: {} } });
+    await fast.advance(10000);
+    check(fast.reloads.length === 1 && fast.booboo.takeOverMs === 250, `a worker active at once: ${fast.booboo.takeOverMs} ms`);
     // the new worker takes the page before it says it is active
     const waiting = waitingWorker(null);
     const p = workerPage({ registration: { waiting, active: {} } });

@@ -39,7 +39,10 @@ class StandInTransaction {
       keyPath: store.keyPath,
       autoIncrement: store.autoIncrement,
       indexNames: { contains: (n) => store.indexes.has(n) },
-      index: (n) => ({ keyPath: store.indexes.get(n) }),
+      index: (n) => {
+        if (!store.indexes.has(n)) throw Object.assign(new Error('no index ' + n), { name: 'NotFoundError' });
+        return { keyPath: store.indexes.get(n) };
+      },
       createIndex: (n, keyPath) => store.indexes.set(n, keyPath),
       put: (value, key) => {
         if (key === tx.idb.throwOnPut) throw Object.assign(new Error('disk full'), { name: 'QuotaExceededError' });
@@ -188,11 +191,11 @@ class StandInIndexedDB {
 }
 
 // A store as IDBFS leaves it, holding `records` ({key: value}).
-function storeOf(records = {}, { version = 21, index = true, keyPath = null } = {}) {
+function storeOf(records = {}, { version = 21, index = 'timestamp', keyPath = null } = {}) {
   const idb = new StandInIndexedDB();
   const store = new StandInStore();
   store.keyPath = keyPath;
-  if (index) store.indexes.set('timestamp', 'timestamp');
+  if (index) store.indexes.set('timestamp', index);
   for (const [k, v] of Object.entries(records)) store.records.set(k, v);
   idb.dbs.set('/persist', { version, stores: new Map([['FILE_DATA', store]]) });
   return idb;
@@ -321,6 +324,7 @@ const CASES = [
   }],
   ['a store IDBFS cannot use is made afresh from what could be read in it', async () => {
     for (const [idb, why] of [[storeOf({ '/persist/settings.txt': fileRecord('v\n') }, { index: false }), 'it has no timestamp index'],
+      [storeOf({ '/persist/settings.txt': fileRecord('v\n') }, { index: 'time' }), 'it has no timestamp index'],
       [storeOf({ '/persist/settings.txt': fileRecord('v\n') }, { version: 22 }), 'VersionError: a later version']]) {
       const p = storagePage(idb);
       await until(p.started);
