@@ -46,7 +46,7 @@ class Element {
 // `test` (window.BOOBOO_TEST), `session` (sessionStorage contents, or null for none) and `now`.
 export function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '', hash = '', test,
   session = {}, now = 1e6, fetch, navigator = {}, href = 'http://127.0.0.1/', matchMedia, images = [], extra = {},
-  resources = () => [], icon = null, readyState = 'complete', fonts, startAt = 0 } = {}) {
+  resources = () => [], navigation = [], icon = null, readyState = 'complete', fonts, startAt = 0 } = {}) {
   const elements = new Map();
   const element = (id) => {
     if (!elements.has(id)) elements.set(id, new Element(id));
@@ -91,7 +91,7 @@ export function load({ width = 600, height = 1000, insets = {}, ratio = 1, searc
     setTimeout: (fn, ms = 0) => timers.push({ fn, ms, at: clock.now + Math.max(0, ms), id: timers.length + 1 }),
     clearTimeout: (id) => { const timer = timers[id - 1]; if (timer) timer.cleared = true; },
     requestAnimationFrame: (fn) => listen('window')('frame', fn),
-    performance: { now: () => clock.now, getEntriesByType: (type) => (type === 'resource' ? resources(clock.now) : []) },
+    performance: { now: () => clock.now, getEntriesByType: (type) => (type === 'resource' ? resources(clock.now) : type === 'navigation' ? navigation : []) },
     addEventListener: listen('window'),
     Date: new Proxy(Date, { get: (target, key) => (key === 'now' ? () => now : Reflect.get(target, key)) }),
     JSON, Math, Object, Array, String, Number, Promise, Error, TypeError, Set, Map, URL,
@@ -941,6 +941,14 @@ const WORKER_CASES = [
       ['activated', { icon: { href: 'http://127.0.0.1/game/icons/icon-192.png' } }, 1, 'activated', 1050],
       ['activated', { icon: { href: 'http://127.0.0.1/game/icons/icon-192.png' },
         resources: () => [{ name: 'http://127.0.0.1/game/icons/icon-192.png', startTime: 10, responseEnd: 100 }] }, 1, 'activated', 350],
+      // the load's end is the browser's own, where it gives one: an ask before it is the page's own
+      ['activated', { icon: { href: 'http://127.0.0.1/game/icons/icon-192.png' }, navigation: [{ loadEventStart: 20 }],
+        resources: () => [{ name: 'http://127.0.0.1/game/icons/icon-192.png', startTime: 10, responseEnd: 0 }] }, 1, 'activated', 1050],
+      ['activated', { icon: { href: 'http://127.0.0.1/game/icons/icon-192.png' }, navigation: [{ loadEventStart: 20 }],
+        resources: () => [{ name: 'http://127.0.0.1/game/icons/icon-192.png', startTime: 30, responseEnd: 0 }] }, 1, 'activated', 250],
+      // a load the browser has not timed yet ends when the page saw it end
+      ['activated', { icon: { href: 'http://127.0.0.1/game/icons/icon-192.png' }, navigation: [{ loadEventStart: 0 }], startAt: 100,
+        resources: () => [{ name: 'http://127.0.0.1/game/icons/icon-192.png', startTime: 50, responseEnd: 0 }] }, 1, 'activated', 1050],
       // asked at the very moment the page loaded: after the load all the same
       ['activated', { icon: { href: 'http://127.0.0.1/game/icons/icon-192.png' },
         resources: () => [{ name: 'http://127.0.0.1/game/icons/icon-192.png', startTime: 0, responseEnd: 0 }] }, 1, 'activated', 250],

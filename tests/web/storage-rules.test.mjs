@@ -112,13 +112,15 @@ class StandInIndexedDB {
     this.failWrites = null;
     this.throwOnPut = null;  // a key whose put throws at once
     this.refuse = null;     // an error every open gets
+    this.failedOpens = 0;   // how many opens fail before they work
     this.hold = null;       // opens wait for this promise
   }
   open(name, version) {
     const request = { result: null, error: null, transaction: null };
     const answer = () => {
-      if (this.refuse) {
-        request.error = this.refuse;
+      if (this.refuse || this.failedOpens > 0) {
+        this.failedOpens -= 1;
+        request.error = this.refuse || Object.assign(new Error('the disk is odd'), { name: 'UnknownError' });
         request.onerror({ preventDefault() {} });
         return;
       }
@@ -435,6 +437,14 @@ const MORE_CASES = [
     await until(q.started);
     check(same(q.booboo.storageWarnings, ['the store could not be read (its records are not kept by path), so it was made afresh keeping 1 entry of it']) &&
       keyed.dbs.get('/persist').stores.get('FILE_DATA').keyPath === null, `keyed: ${q.booboo.storageWarnings}`);
+  }],
+  ['a store that cannot be opened, nor read for what it held, is made afresh empty', async () => {
+    const idb = storeOf({ '/persist/settings.txt': fileRecord('v\n') });
+    idb.failedOpens = 2;
+    const p = storagePage(idb);
+    await until(p.started);
+    check(same(p.booboo.storageWarnings, ['the store could not be read (UnknownError: the disk is odd), so it was made afresh keeping 0 entries of it']) &&
+      same(idb.held(), {}) && p.booboo.restoredSettings === null && !p.window.Module.storageProblem, `said ${JSON.stringify(p.booboo.storageWarnings)}`);
   }],
   ['what the game is told before it listens waits for it', async () => {
     const idb = storeOf({ '/persist/link': { timestamp: T, mode: 0o120777 } });
