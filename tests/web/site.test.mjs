@@ -263,7 +263,9 @@ const SITE_CASES = [
     }
     // the worker keeps every shipped file, the address of the folder too, by size and hash
     const sw = shipped('sw.js').toString();
-    const files = JSON.parse(/const FILES = (\{[\s\S]*?\n\});/.exec(sw)[1]);
+    const listing = /const FILES = (\{[\s\S]*?\n\});/.exec(sw)[1];
+    const files = JSON.parse(listing);
+    check(listing === JSON.stringify(files, null, 2), `the worker's list written as ${listing.slice(0, 80)}`);
     const keys = ['./', 'booboo.data', 'booboo.js', 'booboo.wasm', 'build.json', 'icons/icon-192.png', 'icons/icon-512.png',
       'icons/icon-maskable-512.png', 'index.html', 'manifest.webmanifest', 'page.css', 'page.js'];
     check(same(Object.keys(files).sort(), keys), `the worker keeps ${Object.keys(files)}`);
