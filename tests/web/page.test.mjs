@@ -46,7 +46,7 @@ class Element {
 // `test` (window.BOOBOO_TEST), `session` (sessionStorage contents, or null for none) and `now`.
 export function load({ width = 600, height = 1000, insets = {}, ratio = 1, search = '', hash = '', test,
   session = {}, now = 1e6, fetch, navigator = {}, href = 'http://127.0.0.1/', matchMedia, images = [], extra = {},
-  resources = () => [], navigation = [], icon = null, readyState = 'complete', fonts, startAt = 0 } = {}) {
+  resources = () => [], navigation = [], icon = null, prepare = () => {}, readyState = 'complete', fonts, startAt = 0 } = {}) {
   const elements = new Map();
   const element = (id) => {
     if (!elements.has(id)) elements.set(id, new Element(id));
@@ -103,6 +103,7 @@ export function load({ width = 600, height = 1000, insets = {}, ratio = 1, searc
   Object.assign(window, extra);
   if (test) window.BOOBOO_TEST = test;
   window.window = window;
+  prepare(element, window);
   const source = fs.readFileSync(PAGE_JS, 'utf8');
   const end = source.lastIndexOf('})();');
   check(end > 0, 'page.js does not end its closure as expected');
@@ -690,6 +691,12 @@ const START_CASES = [
       check((p.element('problem').dataset.problem || null) === kind && (kind ? p.booboo.state === 'problem' : p.booboo.state === 'starting'),
         `${warning}: shown ${p.element('problem').dataset.problem}`);
       check(!warning || p.warnings.includes(warning), `${warning}: warned ${JSON.stringify(p.warnings)}`);
+      // the files go into /assets only from a package that came
+      p.window.FS = { mkdir: () => p.deps.push('mkdir'), createDataFile: () => p.deps.push('file') };
+      p.window.Module.preRun[2]();
+      await settle();
+      check(same(p.deps, kind === 'download' ? ['+booboo-assets'] : kind === null ? ['+booboo-assets', 'mkdir', 'file', 'file', '-booboo-assets'] : p.deps) &&
+        (kind !== 'download' || !p.deps.includes('mkdir')), `${warning}: ${p.deps}`);
       // only a damaged package makes the page ask whether the site now holds another build
       const builds = p.asked.filter((u) => u === 'build.json').length;
       check(builds === (kind === 'damaged' ? 2 : 1), `${warning}: build.json asked ${builds} times`);
@@ -882,11 +889,13 @@ const WORKER_CASES = [
     p.booboo.started();
     await settle();
     check(once.updates === 1 && registers(p).length === 0, `a quick answer: ${once.updates} asks`);
-    const coming = activeRegistration('done', { installing: {} });
-    const q = workerPage({ registration: coming });
-    q.booboo.started();
-    await settle();
-    check(coming.updates === 0, 'asked again with a new build on its way');
+    for (const more of [{ installing: {} }, { waiting: {} }]) {
+      const coming = activeRegistration('done', more);
+      const q = workerPage({ registration: coming });
+      q.booboo.started();
+      await settle();
+      check(coming.updates === 0, `asked again with a new build ${Object.keys(more)[0]}`);
+    }
     const slow = activeRegistration('never');
     const r = workerPage({ registration: slow });
     r.booboo.started();
@@ -1075,6 +1084,15 @@ const MORE_CASES = [
     const full = load();
     full.sessionStore.setItem = () => { throw new Error('full'); };
     check(full.inside.reloadOnce('x') === false && full.reloads.length === 0, 'reloaded without noting it');
+  }],
+  ['the page starts with no problem named, and hands the game\'s frame and more of its script through', async () => {
+    const p = load({ prepare: (element) => { element('problem').dataset.problem = 'webgl'; } });
+    check(!('problem' in p.element('problem').dataset), 'a problem named before any was met');
+    check(p.booboo.context.frame() === null, 'a frame before the module runs');
+    const asked = [];
+    p.window.Module = { _booboo_web_frame: () => 42, ccall: (...a) => { asked.push(a); return 3; } };
+    check(p.booboo.context.frame() === 42 && p.booboo.context.more(['tap 1 2']) === 3 &&
+      same(asked, [['booboo_web_more', 'number', ['string'], ['tap 1 2']]]), `frame and more: ${JSON.stringify(asked)}`);
   }],
   ['asking for the context again where the browser throws says so and waits all the same', async () => {
     const p = load();

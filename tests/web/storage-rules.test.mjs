@@ -422,6 +422,24 @@ const CASES = [
     open();
     await until(() => r.told.length === 1);
     check(r.told[0][0] === 'booboo_web_storage_failed' && broken.connections.every((c) => c.closed), `late and broken: ${JSON.stringify(r.told)}`);
+    // one that refuses late says so; one that answers after it was given up is let go
+    const refusing = new StandInIndexedDB();
+    let refuse;
+    refusing.hold = new Promise((resolve) => { refuse = resolve; });
+    refusing.refuse = Object.assign(new Error('no'), { name: 'SecurityError' });
+    const s = storagePage(refusing);
+    await s.advance(4000);
+    refuse();
+    await until(() => s.told.length === 1);
+    check(same(s.told, [['booboo_web_storage_failed', 'IndexedDB refused: SecurityError: no']]), `refused late: ${JSON.stringify(s.told)}`);
+    const slow = storeOf({});
+    let release;
+    slow.hold = new Promise((resolve) => { release = resolve; });
+    const u = storagePage(slow);
+    await u.advance(14000);
+    release();
+    await until(() => slow.connections.length > 0 && slow.connections.every((c) => c.closed));
+    check(u.inside.storage.db === null && u.told.length === 1, 'a store given up was used after all');
   }],
 ];
 
@@ -445,6 +463,16 @@ const MORE_CASES = [
     await until(p.started);
     check(same(p.booboo.storageWarnings, ['the store could not be read (UnknownError: the disk is odd), so it was made afresh keeping 0 entries of it']) &&
       same(idb.held(), {}) && p.booboo.restoredSettings === null && !p.window.Module.storageProblem, `said ${JSON.stringify(p.booboo.storageWarnings)}`);
+  }],
+  ['a record the folder cannot take is left out with a warning, and the rest restored', async () => {
+    const idb = storeOf({ '/persist/settings.txt': fileRecord('v\n'), '/persist/bad': fileRecord('x') });
+    const p = storagePage(idb, { before: (window, FS) => {
+      const write = FS.writeFile;
+      FS.writeFile = (path, ...rest) => { if (path === '/persist/bad') throw new Error('EIO'); return write(path, ...rest); };
+    } });
+    await until(p.started);
+    check(p.warnings.includes('booboo: could not restore /persist/bad: Error: EIO') && p.booboo.restoredSettings === 'v\n' &&
+      !p.FS.nodes.has('/persist/bad'), `warned ${JSON.stringify(p.warnings)}`);
   }],
   ['what the game is told before it listens waits for it', async () => {
     const idb = storeOf({ '/persist/link': { timestamp: T, mode: 0o120777 } });
