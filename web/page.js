@@ -1446,7 +1446,6 @@
       await sameBuildAs(build);
       const wasm = compileModule(build);
       const download = wholePackage(build, fetchPackage(build));
-      download.catch(() => {});  // awaited below
       makeModule(build, download, wasm);
       injectModule(build);
       await download;

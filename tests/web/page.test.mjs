@@ -441,6 +441,9 @@ const CASES = [
     const address = load({ hash: '#booboo-test=' + encodeURIComponent(JSON.stringify({ script: 7, keep: 'yes' })) });
     check(same(address.inside.gameArguments(), ['--headless', '--script', '/test/script.txt', '--assets', '/assets']) &&
       address.booboo.keepsTestGame === false, 'the test mode from the address');
+    // the page's own setting wins over the address
+    const both = load({ test: { args: ['given'] }, hash: '#booboo-test=' + encodeURIComponent(JSON.stringify({ args: ['address'] })) });
+    check(both.inside.gameArguments().at(-1) === 'given', `both: ${both.inside.gameArguments()}`);
     const broken = load({ hash: '#booboo-test=%7Bnot json' });
     check(broken.inside.gameArguments()[0] === '--settings', 'a broken address started the test mode');
   }],
@@ -721,6 +724,7 @@ const START_CASES = [
       const got = p.reloads.length ? 'reload' : p.element('problem').dataset.problem || null;
       check(got === outcome && same(p.compiled, compiled) && (outcome ? received === null : received !== null),
         `${JSON.stringify(wasm)} of ${moduleBuild}: ${got}, compiled ${p.compiled}`);
+      check(outcome !== 'damaged' || p.warnings.includes('booboo: showing the "damaged" message: Error: booboo.wasm' + V + ': 5 bytes, not 4'), `warned ${JSON.stringify(p.warnings)}`);
     }
   }],
   ['the page\'s wiring: buttons reload, touches calmed, broken pictures hidden, warnings and uncaught errors kept', async () => {

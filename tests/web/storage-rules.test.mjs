@@ -66,6 +66,11 @@ class StandInTransaction {
       tx.pending += 1;
       later(() => {
         tx.pending -= 1;
+        if (at < keys.length && keys[at] === tx.idb.unreadable) {
+          request.error = Object.assign(new Error('cannot be read back'), { name: 'DataError' });
+          request.onerror({ preventDefault() {} });
+          return;
+        }
         if (at >= keys.length) {
           request.result = null;
         } else {
@@ -111,6 +116,7 @@ class StandInIndexedDB {
     this.commits = 0;
     this.failWrites = null;
     this.throwOnPut = null;  // a key whose put throws at once
+    this.unreadable = null;  // a key whose record cannot be read back
     this.refuse = null;     // an error every open gets
     this.failedOpens = 0;   // how many opens fail before they work
     this.hold = null;       // opens wait for this promise
@@ -473,6 +479,14 @@ const MORE_CASES = [
     await until(p.started);
     check(p.warnings.includes('booboo: could not restore /persist/bad: Error: EIO') && p.booboo.restoredSettings === 'v\n' &&
       !p.FS.nodes.has('/persist/bad'), `warned ${JSON.stringify(p.warnings)}`);
+  }],
+  ['a record that cannot be read back: the store is made afresh with the records before it', async () => {
+    const idb = storeOf({ '/persist/a.txt': fileRecord('a'), '/persist/b.txt': fileRecord('b'), '/persist/settings.txt': fileRecord('v\n') });
+    idb.unreadable = '/persist/b.txt';
+    const p = storagePage(idb);
+    await until(p.started);
+    check(same(p.booboo.storageWarnings, ['the store could not be read (a record could not be read: DataError: cannot be read back), so it was made afresh keeping 1 entry of it']) &&
+      same(idb.held(), { '/persist/a.txt': [0o100644, 'a'] }) && p.booboo.restoredSettings === null, `said ${JSON.stringify(p.booboo.storageWarnings)}`);
   }],
   ['what the game is told before it listens waits for it', async () => {
     const idb = storeOf({ '/persist/link': { timestamp: T, mode: 0o120777 } });
