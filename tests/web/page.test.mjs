@@ -650,10 +650,11 @@ const START_CASES = [
     check(same(q.booboo.errors, ['E/ bad']) && q.booboo.console.length === 0, 'the test mode warned');
     const files = {};
     q.window.FS = { mkdir: (d) => { files[d] = 'folder'; }, writeFile: (f, text) => { files[f] = text; },
-      analyzePath: () => ({ exists: false }) };
+      analyzePath: (f) => ({ exists: f in files }), readFile: (f) => files[f] };
+    files['/persist/settings.txt'] = 'volume 1\n';  // as a test's script may write before it reloads
     q.window.Module.preRun[0]();
-    check(same(files, { '/persist': 'folder', '/test': 'folder', '/test/script.txt': 'quit\n' }) && q.booboo.restoredSettings === null,
-      `the test script: ${JSON.stringify(files)}`);
+    check(same(files, { '/persist/settings.txt': 'volume 1\n', '/persist': 'folder', '/test': 'folder', '/test/script.txt': 'quit\n' }) &&
+      q.booboo.restoredSettings === 'volume 1\n', `the test script: ${JSON.stringify(files)}, settings ${q.booboo.restoredSettings}`);
     module.onAbort('both async and sync fetching of the wasm failed');
     check(p.element('problem').dataset.problem === 'download', 'an abort was not named');
   }],

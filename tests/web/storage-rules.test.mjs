@@ -209,6 +209,13 @@ function storeOf(records = {}, { version = 21, index = 'timestamp', keyPath = nu
   return idb;
 }
 
+// A store at IDBFS's version with no store of records in it.
+function withoutRecords() {
+  const idb = new StandInIndexedDB();
+  idb.dbs.set('/persist', { version: 21, stores: new Map() });
+  return idb;
+}
+
 const T = new Date(1000);
 const fileRecord = (text, mode = 0o100644, timestamp = T) => ({ timestamp, mode, contents: new Uint8Array(Buffer.from(text)) });
 
@@ -285,6 +292,9 @@ const CASES = [
     check(data && data.version === 21 && data.stores.get('FILE_DATA').indexes.get('timestamp') === 'timestamp', 'the store not made as IDBFS makes it');
     check(p.booboo.restoredSettings === null && storageWarnings(p).length === 0 && p.told.length === 0, `warned ${p.warnings}`);
     check(p.local.items['booboo-settings-stored'] === undefined, 'marked stored before any save');
+    // a store that answered in time is not given up later
+    await p.advance(20000);
+    check(p.told.length === 0 && !p.window.Module.storageProblem, `a prompt store given up: ${JSON.stringify(p.told)}`);
     p.save('volume 2\n');
     await until(() => idb.commits === 1);
     await until(() => p.local.items['booboo-settings-stored'] === '1');
@@ -331,14 +341,16 @@ const CASES = [
       `held ${JSON.stringify(idb.held())}`);
   }],
   ['a store IDBFS cannot use is made afresh from what could be read in it', async () => {
-    for (const [idb, why] of [[storeOf({ '/persist/settings.txt': fileRecord('v\n') }, { index: false }), 'it has no timestamp index'],
-      [storeOf({ '/persist/settings.txt': fileRecord('v\n') }, { index: 'time' }), 'it has no timestamp index'],
-      [storeOf({ '/persist/settings.txt': fileRecord('v\n') }, { version: 22 }), 'VersionError: a later version']]) {
+    const settings = () => ({ '/persist/settings.txt': fileRecord('v\n') });
+    for (const [idb, why, kept] of [[storeOf(settings(), { index: false }), 'it has no timestamp index', 1],
+      [storeOf(settings(), { index: 'time' }), 'it has no timestamp index', 1],
+      [storeOf(settings(), { version: 22 }), 'VersionError: a later version', 1],
+      [withoutRecords(), 'it has no FILE_DATA', 0]]) {
       const p = storagePage(idb);
       await until(p.started);
-      const line = `the store could not be read (${why}), so it was made afresh keeping 1 entry of it`;
+      const line = `the store could not be read (${why}), so it was made afresh keeping ${kept} ${kept === 1 ? 'entry' : 'entries'} of it`;
       check(same(p.booboo.storageWarnings, [line]), `${why}: ${JSON.stringify(p.booboo.storageWarnings)}`);
-      check(p.booboo.restoredSettings === 'v\n' && same(idb.held(), { '/persist/settings.txt': [0o100644, 'v\n'] }) &&
+      check(p.booboo.restoredSettings === (kept ? 'v\n' : null) && same(idb.held(), kept ? { '/persist/settings.txt': [0o100644, 'v\n'] } : {}) &&
         idb.dbs.get('/persist').version === 21 && idb.dbs.get('/persist').stores.get('FILE_DATA').indexes.has('timestamp'),
       `${why}: held ${JSON.stringify(idb.held())}`);
     }
