@@ -368,6 +368,17 @@ const INPUT_CASES = [
     check(js.startsWith('var Module;\n\n;if (self.booboo) self.booboo.moduleBuild = "not hex";\n') && js.split('moduleBuild').length === 3, `booboo.js: ${js}`);
     const json = JSON.parse(fs.readFileSync(path.join(site, 'build.json'), 'utf8'));
     check(same(json.assets, [['a.txt', 0, 1], ['c.png', 1, 4]]), `packed ${JSON.stringify(json.assets)}`);
+    // a glue script that is nothing but an earlier stamp loses it too
+    const stamp = (v) => `\n;if (self.booboo) self.booboo.moduleBuild = "${v}";\n`;
+    fs.writeFileSync(path.join(build, 'booboo.js'), stamp('0123abcd'));
+    check(run()[0] === 0, 'the site failed');
+    const version = JSON.parse(fs.readFileSync(path.join(site, 'build.json'), 'utf8')).version;
+    check(fs.readFileSync(path.join(site, 'booboo.js'), 'utf8') === stamp(version), 'an earlier stamp at the very start stayed');
+    // a site folder that cannot be made is one line, not a trace
+    const blocked = path.join(root, 'file');
+    fs.writeFileSync(blocked, 'x');
+    const r = spawnSync('python3', [path.join(web, 'make_site.py'), build, path.join(blocked, 'site'), assetDir], { encoding: 'utf8' });
+    check(r.status === 1 && /^make_site: .*Not a directory.*\n$/.test(r.stderr), `a blocked site folder: ${r.status} ${r.stderr}`);
   })],
 ];
 
