@@ -221,7 +221,8 @@ const CASES = [
     for (const [kind, shown] of [['webgl', 'webgl'], ['other', 'crash']]) {
       const q = load();
       q.booboo.failed(kind);
-      check(q.element('problem').dataset.problem === shown, `failed(${kind}) showed ${q.element('problem').dataset.problem}`);
+      check(q.element('problem').dataset.problem === shown && same(q.warnings, [`booboo: showing the "${shown}" message`]),
+        `failed(${kind}) showed ${q.element('problem').dataset.problem}, warned ${q.warnings}`);
     }
     p.booboo.scriptFinished(3);
     check(p.booboo.done === true && p.booboo.status === 3, 'the script\'s end was not kept');
