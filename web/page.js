@@ -1430,7 +1430,6 @@
   }
 
   async function start() {
-    setState('checking');
     const old = missingFeature();
     if (old) {
       showProblem(old);

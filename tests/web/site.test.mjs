@@ -283,9 +283,11 @@ const SITE_CASES = [
     // one byte changed anywhere is a new version; the old site is replaced
     for (const [file, text] of [[path.join(assetDir, 'a.txt'), 'b'], [path.join(build, 'booboo.wasm'), 'wasm']]) {
       fs.writeFileSync(file, text);
+      fs.writeFileSync(path.join(site, 'old-build-only.txt'), 'stale');
       check(makeSite(build, site, assetDir).status === 0, 'a site could not replace its old self');
       const next = JSON.parse(fs.readFileSync(path.join(site, 'build.json'), 'utf8')).version;
       check(next !== version, `${path.basename(file)} changed, the version did not`);
+      check(!fs.existsSync(path.join(site, 'old-build-only.txt')), 'a file of the old site stayed');
     }
   })],
   ['the site script refuses bad calls with one line and replaces only a site of its own', () => withTemp((root) => {
