@@ -68,7 +68,7 @@ class StandInTransaction {
         tx.pending -= 1;
         if (at < keys.length && keys[at] === tx.idb.unreadable) {
           request.error = Object.assign(new Error('cannot be read back'), { name: 'DataError' });
-          request.onerror({ preventDefault() {} });
+          request.onerror(tx.idb.errorEvent());
           return;
         }
         if (at >= keys.length) {
@@ -118,6 +118,7 @@ class StandInIndexedDB {
     this.throwOnPut = null;  // a key whose put throws at once
     this.unreadable = null;  // a key whose record cannot be read back
     this.refuse = null;     // an error every open gets
+    this.unprevented = 0;   // error events the page left to the browser's console
     this.failedOpens = 0;   // how many opens fail before they work
     this.hold = null;       // opens wait for this promise
   }
@@ -127,7 +128,7 @@ class StandInIndexedDB {
       if (this.refuse || this.failedOpens > 0) {
         this.failedOpens -= 1;
         request.error = this.refuse || Object.assign(new Error('the disk is odd'), { name: 'UnknownError' });
-        request.onerror({ preventDefault() {} });
+        request.onerror(this.errorEvent());
         return;
       }
       const had = this.dbs.get(name);
@@ -135,7 +136,7 @@ class StandInIndexedDB {
       const wanted = version === undefined ? Math.max(oldVersion, 1) : version;
       if (wanted < oldVersion) {
         request.error = Object.assign(new Error('a later version'), { name: 'VersionError' });
-        request.onerror({ preventDefault() {} });
+        request.onerror(this.errorEvent());
         return;
       }
       const data = had || { version: 0, stores: new Map() };
@@ -150,7 +151,7 @@ class StandInIndexedDB {
         request.onupgradeneeded({ oldVersion, newVersion: wanted });
         if (aborted) {
           request.error = Object.assign(new Error('aborted'), { name: 'AbortError' });
-          request.onerror({ preventDefault() {} });
+          request.onerror(this.errorEvent());
           return;
         }
         data.version = wanted;
@@ -160,6 +161,11 @@ class StandInIndexedDB {
     };
     later(() => (this.hold ? this.hold.then(answer) : answer()));
     return request;
+  }
+  errorEvent() {
+    const event = { prevented: false, preventDefault() { event.prevented = true; } };
+    later(() => { if (!event.prevented) this.unprevented += 1; });
+    return event;
   }
   connect(name, data) {
     const idb = this;
@@ -350,6 +356,7 @@ const CASES = [
       await until(p.started);
       const line = `the store could not be read (${why}), so it was made afresh keeping ${kept} ${kept === 1 ? 'entry' : 'entries'} of it`;
       check(same(p.booboo.storageWarnings, [line]), `${why}: ${JSON.stringify(p.booboo.storageWarnings)}`);
+      check(idb.unprevented === 0, `${why}: an error left to the console`);
       check(p.booboo.restoredSettings === (kept ? 'v\n' : null) && same(idb.held(), kept ? { '/persist/settings.txt': [0o100644, 'v\n'] } : {}) &&
         idb.dbs.get('/persist').version === 21 && idb.dbs.get('/persist').stores.get('FILE_DATA').indexes.has('timestamp'),
       `${why}: held ${JSON.stringify(idb.held())}`);
@@ -381,7 +388,8 @@ const CASES = [
     refused.refuse = Object.assign(new Error('no access'), { name: 'SecurityError' });
     const p = storagePage(refused);
     await until(p.started);
-    check(p.window.Module.storageProblem === 'IndexedDB refused: SecurityError: no access', `problem ${p.window.Module.storageProblem}`);
+    check(p.window.Module.storageProblem === 'IndexedDB refused: SecurityError: no access' && refused.unprevented === 0,
+      `problem ${p.window.Module.storageProblem}`);
     const full = storeOf({ '/persist/link': { timestamp: T, mode: 0o120777 } });
     full.failWrites = Object.assign(new Error('full'), { name: 'QuotaExceededError' });
     const q = storagePage(full);
@@ -425,7 +433,11 @@ const CASES = [
     const never = new StandInIndexedDB();
     never.hold = new Promise(() => {});
     const q = storagePage(never);
-    await q.advance(4000 + 9999);
+    // a drawing context lost meanwhile leaves the store's time alone
+    q.booboo.contextChanged('lost');
+    await q.advance(4000);
+    check(q.started(), 'the game did not start at four seconds');
+    await q.advance(9999);
     check(q.told.length === 0, 'given up early');
     await q.advance(1);
     check(same(q.told, [['booboo_web_storage_failed', 'IndexedDB did not answer in time']]) &&
@@ -480,7 +492,8 @@ const MORE_CASES = [
     const p = storagePage(idb);
     await until(p.started);
     check(same(p.booboo.storageWarnings, ['the store could not be read (UnknownError: the disk is odd), so it was made afresh keeping 0 entries of it']) &&
-      same(idb.held(), {}) && p.booboo.restoredSettings === null && !p.window.Module.storageProblem, `said ${JSON.stringify(p.booboo.storageWarnings)}`);
+      same(idb.held(), {}) && p.booboo.restoredSettings === null && !p.window.Module.storageProblem && idb.unprevented === 0,
+    `said ${JSON.stringify(p.booboo.storageWarnings)}, ${idb.unprevented} errors to the console`);
   }],
   ['a record the folder cannot take is left out with a warning, and the rest restored', async () => {
     const idb = storeOf({ '/persist/settings.txt': fileRecord('v\n'), '/persist/bad': fileRecord('x') });
@@ -498,7 +511,8 @@ const MORE_CASES = [
     const p = storagePage(idb);
     await until(p.started);
     check(same(p.booboo.storageWarnings, ['the store could not be read (a record could not be read: DataError: cannot be read back), so it was made afresh keeping 1 entry of it']) &&
-      same(idb.held(), { '/persist/a.txt': [0o100644, 'a'] }) && p.booboo.restoredSettings === null, `said ${JSON.stringify(p.booboo.storageWarnings)}`);
+      same(idb.held(), { '/persist/a.txt': [0o100644, 'a'] }) && p.booboo.restoredSettings === null && idb.unprevented === 0,
+    `said ${JSON.stringify(p.booboo.storageWarnings)}`);
   }],
   ['what the game is told before it listens waits for it', async () => {
     const idb = storeOf({ '/persist/link': { timestamp: T, mode: 0o120777 } });
@@ -529,7 +543,7 @@ const MORE_CASES = [
     missing.transaction = () => { throw Object.assign(new Error('no store'), { name: 'NotFoundError' }); };
     p.save('a2\n');
     await until(() => idb.commits === 2);
-    check(p.inside.storage.db !== missing && p.told.length === 0, `after a missing store: ${JSON.stringify(p.told)}`);
+    check(p.inside.storage.db !== missing && missing.closed && p.told.length === 0, `after a missing store: ${JSON.stringify(p.told)}`);
     const odd = p.inside.storage.db;
     const transaction = odd.transaction;
     odd.transaction = (...a) => { odd.transaction = transaction; throw new TypeError('odd'); };
