@@ -277,7 +277,8 @@ const SITE_CASES = [
     // the same inputs give the same site, and a site's own booboo.js as input gives it again
     const again = path.join(root, 'again');
     fs.copyFileSync(path.join(site, 'booboo.js'), path.join(build, 'booboo.js'));
-    check(makeSite(build, again, assetDir).status === 0, 'the second site failed');
+    const second = makeSite(build, again, assetDir);
+    check(second.status === 0, `the second site failed: ${second.err}`);
     check(JSON.parse(fs.readFileSync(path.join(again, 'build.json'), 'utf8')).version === version &&
       fs.readFileSync(path.join(again, 'booboo.js')).equals(shipped('booboo.js')), 'the site\'s own booboo.js made another build');
     // one byte changed anywhere is a new version; the old site is replaced
