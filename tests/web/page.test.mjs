@@ -138,7 +138,7 @@ export const settle = async () => { for (let i = 0; i < 5; ++i) await new Promis
 // the marker that the page got past a moment: `done()` holds (hashing runs off the thread)
 export const until = async (done) => {
   for (let i = 0; i < 400 && !done(); ++i) await new Promise((resolve) => setTimeout(resolve, 5));
-  check(done(), 'the page did not get there');
+  check(done(), () => `the page did not get there: ${done}`);
 };
 
 // [window, insets, ratio, {cssWidth, cssHeight, left, top}, [buffer width, height]]

@@ -47,6 +47,7 @@ class StandInTransaction {
       put: (value, key) => {
         if (key === tx.idb.throwOnPut) throw Object.assign(new Error('disk full'), { name: 'QuotaExceededError' });
         tx.write(() => store.records.set(key, value));
+        if (key === tx.idb.failingPut) tx.failLater(Object.assign(new Error('refused'), { name: 'ConstraintError' }));
       },
       delete: (key) => tx.write(() => store.records.delete(key)),
       openCursor: () => tx.cursor(store),
@@ -90,6 +91,22 @@ class StandInTransaction {
     step();
     return request;
   }
+  // a request that fails after it was made: the transaction aborts unless the page prevents it
+  failLater(error) {
+    this.pending += 1;
+    later(() => {
+      this.pending -= 1;
+      const event = { target: { error }, prevented: false, preventDefault() { event.prevented = true; } };
+      if (this.onerror) this.onerror(event);
+      if (!event.prevented && !this.over) {
+        this.over = true;
+        this.error = error;
+        if (this.onabort) this.onabort();
+        return;
+      }
+      this.finish();
+    });
+  }
   abort() {
     if (this.over) throw Object.assign(new Error('over'), { name: 'InvalidStateError' });
     this.over = true;
@@ -116,6 +133,7 @@ class StandInIndexedDB {
     this.commits = 0;
     this.failWrites = null;
     this.throwOnPut = null;  // a key whose put throws at once
+    this.failingPut = null;  // a key whose put fails a moment later
     this.unreadable = null;  // a key whose record cannot be read back
     this.refuse = null;     // an error every open gets
     this.unprevented = 0;   // error events the page left to the browser's console
@@ -408,12 +426,23 @@ const CASES = [
     r.save('b\n');
     await until(() => late.commits === 1);
     check(same(late.held(), { '/persist/settings.txt': [0o100644, 'b\n'] }), 'the next save did not land');
+    // a write that fails a moment later fails the copy, and none of it is kept
+    late.failingPut = '/persist/late.txt';
+    r.FS.writeFile('/persist/late.txt', 'late');
+    r.save('b2\n');
+    await until(() => r.told.length === 2);
+    check(same(r.told[1], ['booboo_web_storage_failed', 'ConstraintError: refused']) &&
+      same(late.held(), { '/persist/settings.txt': [0o100644, 'b\n'] }), `a write that failed later: ${JSON.stringify(late.held())}`);
+    late.failingPut = null;
+    r.FS.nodes.delete('/persist/late.txt');
+    r.save('b\n');
+    await until(() => !r.inside.storage.busy);
     // a store that throws halfway through a copy keeps none of it
     late.throwOnPut = '/persist/more.txt';
     r.FS.writeFile('/persist/more.txt', 'more');
     r.save('c\n');
-    await until(() => r.told.length === 2);
-    check(same(r.told[1], ['booboo_web_storage_failed', 'QuotaExceededError: disk full']) &&
+    await until(() => r.told.length === 3);
+    check(same(r.told[2], ['booboo_web_storage_failed', 'QuotaExceededError: disk full']) &&
       same(late.held(), { '/persist/settings.txt': [0o100644, 'b\n'] }), `a copy that threw: ${JSON.stringify(late.held())}`);
   }],
   ['a store that answers late: the game starts at four seconds, and the store still gets the saves', async () => {
