@@ -50,7 +50,7 @@
 
   const canvas = document.getElementById('canvas');
   const safeArea = makeSafeAreaProbe();
-  let layout = { cssWidth: 0, cssHeight: 0, left: 0, top: 0 };
+  let layout = null;  // placed as the page starts (watchLayout), before the module asks
 
   class Problem extends Error {
     constructor(kind, why) {
@@ -955,8 +955,6 @@
   // Copies the folder to IndexedDB; a copy asked for while one runs follows it. A connection the
   // browser closed or a store deleted under it is opened afresh once before giving up.
   function persist() {
-    // a store that answers late still gets what the game saved meanwhile
-    if (storage.late) storage.again = true;
     if (Module.storageProblem || !storage.idb) return;
     if (storage.busy) {
       storage.again = true;
@@ -1036,7 +1034,8 @@
         tellGame('booboo_web_storage_failed', why);
         return;
       }
-      // what the store held is not read into the folder: the game has run on without it
+      // what the store held is not read into the folder: the game has run on without it, and
+      // what it saved meanwhile is copied now
       storage.idb = idb;
       adopt(healed.db);
       persist();
@@ -1431,7 +1430,6 @@
   }
 
   async function start() {
-    setState('checking');
     const old = missingFeature();
     if (old) {
       showProblem(old);
@@ -1447,7 +1445,6 @@
       await sameBuildAs(build);
       const wasm = compileModule(build);
       const download = wholePackage(build, fetchPackage(build));
-      download.catch(() => {});  // awaited below
       makeModule(build, download, wasm);
       injectModule(build);
       await download;
