@@ -300,14 +300,18 @@ TEST_F(ContextLoss, DrawsIntoTargetsWhileLostComeBackWithTheContext) {
 // painted, never both piling up.
 TEST_F(ContextLoss, APaintingsCopyIsItsDrawsUntilTheyPileUpThenItsPaintedPart) {
     picture_ = textures().get("a.png");
-    renderer_->pushTarget(*paint_);
-    for (int i = 0; i < 10; ++i) stamp(1, 1, {255, 255, 255, 255});
-    renderer_->popTarget();
+    auto strokes = [this](size_t stamps) {
+        renderer_->pushTarget(*paint_);
+        for (size_t i = 0; i < stamps; ++i) stamp(20, 30, {255, 255, 255, 255});
+        renderer_->popTarget();
+    };
+    strokes(10);
     EXPECT_EQ(renderer_->targetCopyBytes(), 10 * sizeof(Quad));
-    renderer_->pushTarget(*paint_);
-    for (size_t i = 0; i < GlRenderer::kQuadsBeforeReadBack; ++i) stamp(1, 1, {255, 255, 255, 255});
-    renderer_->popTarget();
-    // Stamps of 12 pixels at (1, 1), one more around for filtering: 14 x 14 pixels read back.
+    // One short of the limit, the draws are still the copy; the one that reaches it reads back.
+    strokes(GlRenderer::kQuadsBeforeReadBack - 11);
+    EXPECT_EQ(renderer_->targetCopyBytes(), (GlRenderer::kQuadsBeforeReadBack - 1) * sizeof(Quad));
+    strokes(1);
+    // Stamps of 12 pixels at (20, 30), one more around for filtering: 14 x 14 pixels read back.
     EXPECT_EQ(renderer_->targetCopyBytes(), size_t{14} * 14 * 4);
     renderer_->clearTarget(*paint_, {0, 0, 0, 0});
     EXPECT_EQ(renderer_->targetCopyBytes(), 0u);

@@ -1,5 +1,6 @@
 // The GL ES 2 renderer on a headless EGL context: pixels read back after drawing quads,
 // batching counted in draw calls, blend functions checked in render targets.
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -463,6 +464,134 @@ INSTANTIATE_TEST_SUITE_P(Fades, DarkeningTest,
                          ::testing::Values(DarkeningCase{1, false}, DarkeningCase{77, false},
                                            DarkeningCase{128, false}, DarkeningCase{254, false},
                                            DarkeningCase{255, false}, DarkeningCase{128, true}));
+
+// Blend functions change from run to run and the renderer sets GL's blend only when it changes:
+// every run shows its own blend, whichever came before it (also across a flush and into the
+// next frame, which starts with blending on), from the tinted and the plain program alike.
+TEST_F(GlRendererTest, EveryRunIsBlendedAsItSaysWhateverRunCameBefore) {
+    const Color4B src{100, 50, 0, 128};
+    auto picture = solidTexture(2, 2, src);
+    const BlendFunc keepsAlpha{blend::kOne, blend::kOneMinusSrcAlpha, true};
+    struct Stripe {
+        BlendFunc blend;
+        Color4B expected;  // over the clear colour (0, 0, 200, 200)
+    } stripes[] = {
+        {blend::kOpaque, src},
+        {blend::kPremultiplied, {100, 50, 100, 228}},
+        {blend::kAdditive, {50, 25, 200, 255}},
+        {keepsAlpha, {100, 50, 100, 200}},
+        {blend::kOpaque, src},
+        {blend::kAdditive, {50, 25, 200, 255}},
+        {blend::kPremultiplied, {100, 50, 100, 228}},
+        {keepsAlpha, {100, 50, 100, 200}},
+        {blend::kOpaque, src},
+    };
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer_->beginFrame(kWindowWidth, kWindowHeight, kDesign, toF({0, 0, 200, 200}));
+        for (int i = 0; i < 9; ++i) {
+            // Tinted white and an untinted picture of the same colour take turns.
+            const bool tinted = (i + frame) % 2 == 0;
+            draw(tinted ? nullptr : picture.get(), Rect(i * 10.f, 0, 10, 100),
+                 tinted ? src : kWhite, stripes[i].blend);
+            if (i == 3) renderer_->flush();
+        }
+        renderer_->endFrame();
+        EXPECT_EQ(renderer_->stats().drawCalls, 9);
+        Picture p = read();
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_TRUE(near(p.at(i * 20 + 10, 50), stripes[i].expected))
+                << "frame " << frame << ", stripe " << i;
+        }
+        EXPECT_TRUE(near(p.at(190, 50), {0, 0, 200, 200}, 0)) << "frame " << frame;
+    }
+}
+
+// A picture that has no size, or fewer pixels than its size needs and nowhere to get them
+// again, is drawn as its tint alone (white, tinted); a page that gave its pixels back is
+// decoded again for the upload; a picture with no size never asks for its pixels.
+TEST_F(GlRendererTest, APictureThatCannotBeUploadedIsDrawnAsItsTint) {
+    const Color4B tint{200, 100, 50, 255};
+    auto solid = [](int count, Color4B c) {
+        std::vector<uint8_t> pixels;
+        for (int i = 0; i < count; ++i) pixels.insert(pixels.end(), {c.r, c.g, c.b, c.a});
+        return pixels;
+    };
+    struct Case {
+        const char* what;
+        int width, height;
+        int pixels;        // how many it holds
+        int again;         // how many its source gives again; -1: no source
+        Color4B expected;  // tinted
+        int asked;         // times the source is asked
+    } cases[] = {
+        {"whole", 2, 2, 4, -1, {100, 100, 0, 255}, 0},
+        {"no width", 0, 2, 4, 4, tint, 0},
+        {"no height", 2, 0, 4, 4, tint, 0},
+        {"a negative width", -2, 2, 4, 4, tint, 0},
+        {"too few pixels, no source", 2, 2, 3, -1, tint, 0},
+        {"too few pixels, decoded again", 2, 2, 0, 4, {100, 100, 0, 255}, 1},
+        {"too few pixels, too few again", 2, 2, 0, 3, tint, 1},
+    };
+    for (const Case& c : cases) {
+        auto picture =
+            std::make_shared<Texture>("p", c.width, c.height, solid(c.pixels, {128, 255, 0, 255}));
+        int asked = 0;
+        if (c.again >= 0) {
+            picture->setPixelSource([&asked, &c, &solid] {
+                ++asked;
+                return solid(c.again, {128, 255, 0, 255});
+            });
+        }
+        begin(kBlue);
+        draw(picture.get(), Rect(0, 0, 100, 100), tint);
+        renderer_->endFrame();
+        EXPECT_TRUE(near(read().at(100, 50), c.expected)) << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
+    }
+}
+
+// A page gives its pixels back once uploaded (nothing reads them afterwards), and is drawn from
+// its upload from then on.
+TEST_F(GlRendererTest, APageGivesItsPixelsBackOnceUploaded) {
+    for (bool releases : {false, true}) {
+        auto page = solidTexture(4, 4, kGreen);
+        page->setReleasesPixelsOnceUploaded(releases);
+        for (int frame = 0; frame < 2; ++frame) {
+            begin(kBlue);
+            draw(page.get(), Rect(0, 0, 100, 100), kWhite);
+            renderer_->endFrame();
+            EXPECT_TRUE(near(read().at(100, 50), kGreen, 0)) << releases << " frame " << frame;
+        }
+        EXPECT_EQ(page->pixels().size(), releases ? 0u : 4u * 4 * 4);
+    }
+}
+
+// The index buffer, made once, holds the indices of the longest upload and not a byte more.
+TEST_F(GlRendererTest, TheIndexBufferHoldsTheIndicesOfOneFullUpload) {
+    begin();
+    draw(nullptr, Rect(0, 0, 10, 10), kRed);
+    renderer_->endFrame();  // the draw leaves the index buffer bound
+    GLint size = 0;
+    glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(static_cast<size_t>(size), GlRenderer::kMaxQuadsPerUpload * 6 * sizeof(uint16_t));
+}
+
+// A backend without a buffer swap waits for the GPU after each frame, so that the driver does
+// not queue frames: once waitUntilDrawn returns, everything sent is drawn.
+TEST_F(GlRendererTest, WaitingUntilDrawnLeavesNothingQueued) {
+    begin();
+    // Enough blending to keep a software rasterizer busy for a while.
+    std::vector<Quad> layers(400, rectQuad(Rect(0, 0, 100, 100), {2, 2, 2, 2}));
+    renderer_->drawQuads(nullptr, blend::kPremultiplied, layers.data(), layers.size());
+    renderer_->endFrame();
+    GLsync sent = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ASSERT_NE(sent, nullptr);
+    renderer_->waitUntilDrawn();
+    GLint status = 0;
+    glGetSynciv(sent, GL_SYNC_STATUS, sizeof status, nullptr, &status);
+    glDeleteSync(sent);
+    EXPECT_EQ(status, GL_SIGNALED);
+}
 
 }  // namespace
 }  // namespace engine

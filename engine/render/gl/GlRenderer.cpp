@@ -252,7 +252,8 @@ GLuint makeTextureObject(int width, int height, const void* pixels) {
     // Clamping keeps non-power-of-two pictures legal in GL ES 2.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Rows of four-byte pixels always start on GL's default four-byte alignment, here and in
+    // every read-back: no pixel store setting is needed.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     return texture;
 }
@@ -356,17 +357,16 @@ std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::newGpuTexture() {
 }
 
 std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::upload(const Texture& texture) {
+    if (texture.width() <= 0 || texture.height() <= 0) return white_;
     size_t expected = static_cast<size_t>(texture.width()) * texture.height() * 4;
     const std::vector<uint8_t>* pixels = &texture.pixels();
     // A page gave its pixels back after its first upload; they are decoded again just for this.
     std::vector<uint8_t> again;
-    if (pixels->size() < expected && texture.width() > 0 && texture.height() > 0) {
+    if (pixels->size() < expected) {
         again = texture.pixelsAgain();
         pixels = &again;
     }
-    if (texture.width() <= 0 || texture.height() <= 0 || pixels->size() < expected) {
-        return white_;
-    }
+    if (pixels->size() < expected) return white_;
     auto gpu = newGpuTexture();
     gpu->width = texture.width();
     gpu->height = texture.height();
@@ -414,7 +414,6 @@ void GlRenderer::restoreTarget(const std::shared_ptr<GpuTexture>& target) {
     const Texture::Drawn& part = copy.readBack;
     if (!isEmpty(part) && !copy.pixels.empty()) {
         glBindTexture(GL_TEXTURE_2D, gpu.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0,
                         GL_RGBA, GL_UNSIGNED_BYTE, copy.pixels.data());
     }
@@ -802,7 +801,6 @@ void GlRenderer::keepTargetCopy(const Surface& surface) {
     if (!isEmpty(part)) {
         pixels.resize(static_cast<size_t>(part.x1 - part.x0) * (part.y1 - part.y0) * 4);
         if (lost_ || !noLossReported()) return;
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, GL_RGBA,
                      GL_UNSIGNED_BYTE, pixels.data());
         // A context lost under the read gives nothing: the draws stay the copy.
@@ -845,7 +843,6 @@ bool GlRenderer::readPixels(const Texture* target, std::vector<uint8_t>& rgba, i
     if (width <= 0 || height <= 0) return false;
     rgba.assign(static_cast<size_t>(width) * height * 4, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, currentSurface().framebuffer);
     // GL reads the bottom row first; the window's stand-in holds the top row first, as the
