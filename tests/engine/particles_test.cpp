@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -74,27 +75,99 @@ TEST(PlistParser, ReadsEveryKindOfValue) {
     EXPECT_EQ(root.find("missing"), nullptr);
 }
 
-TEST(PlistParser, MalformedInputNamesTheLine) {
+TEST(PlistParser, MalformedInputNamesTheLineAndWhatIsWrong) {
     const struct {
         const char* xml;
-        int line;
+        const char* error;
     } cases[] = {
-        {"", 1},
-        {"<plist>\n<dict>\n<key>a</key>\n</plist>", 4},
-        {"<dict>\n<key>a</key><real>x</real>\n</dict>", 2},
-        {"<dict>\n<key>a</key><real>1</integer>\n</dict>", 2},
-        {"<dict><key>a</key>\n<string>&bogus;</string></dict>", 2},
-        {"<dict><key>a</key>\n\n<colour/></dict>", 3},
-        {"<dict><string>no key</string></dict>", 1},
-        {"<!-- never closed\n\n<dict/>", 1},
-        {"<dict/>\n<dict/>", 2},
-        {"<dict>\n<key>a</key><string>cut off", 2},
+        {"", "line 1: unexpected end of file"},
+        {"<plist>\n<dict>\n<key>a</key>\n</plist>", "line 4: unexpected </plist>"},
+        {"<dict>\n<key>a</key><real>x</real>\n</dict>", "line 2: not a number: x"},
+        {"<dict>\n<key>a</key><real> \n </real>\n</dict>", "line 3: empty number"},
+        {"<dict>\n<key>a</key><real>1</integer>\n</dict>",
+         "line 2: expected </real> but found </integer>"},
+        {"<dict><key>a</key>\n<string>&bogus;</string></dict>", "line 2: unknown entity &bogus;"},
+        {"<dict><key>a</key>\n<string>&ampersandtoolong;</string></dict>", "line 2: bad entity"},
+        {"<dict><key>a</key>\n<string>& no end</string></dict>", "line 2: bad entity"},
+        {"<dict><key>a</key>\n\n<colour/></dict>", "line 3: unknown element <colour>"},
+        {"<dict><string>no key</string></dict>", "line 1: expected <key> in <dict>"},
+        {"<!-- never closed\n\n<dict/>", "line 1: unterminated comment"},
+        {"<?xml never closed\n<dict/>", "line 1: unterminated <?...?>"},
+        {"<dict/>\n<dict/>", "line 2: unexpected text after the end of the document"},
+        {"<dict>\n<key>a</key><string>cut off", "line 2: unexpected end of file in <string>"},
+        {"<dict>\n<key>a</key><string><![CDATA[cut off</string>",
+         "line 2: unterminated CDATA section"},
+        {"\n<!DOCTYPE plist [ <!ENTITY a \">\"> ", "line 2: unterminated <!DOCTYPE>"},
+        {"<dict>\n  text", "line 2: expected a tag"},
+        {"<dict>\n< key>", "line 2: expected a tag name"},
+        {"<dict>\n<key a=\"1>\"", "line 2: unterminated <key>"},
+        {"<plist><dict/></dict>", "line 1: expected </plist> but found </dict>"},
+        {"<plist><true>1</true></plist>", "line 1: expected a tag"},
+        {"<array><integer>1</integer>\n</dict>", "line 2: unexpected </dict>"},
     };
     for (const auto& c : cases) {
         auto parsed = plist::parse(c.xml);
         EXPECT_FALSE(parsed.root) << c.xml;
-        EXPECT_EQ(parsed.error.rfind("line " + std::to_string(c.line) + ": ", 0), 0u)
-            << c.xml << " -> " << parsed.error;
+        EXPECT_EQ(parsed.error, c.error) << c.xml;
+    }
+}
+
+// Character references come out as UTF-8 of one to four bytes; one beyond Unicode, or with
+// anything but digits, is an error.
+TEST(PlistParser, CharacterReferencesBecomeUtf8) {
+    const struct {
+        const char* reference;
+        const char* text;  // empty: an error
+    } cases[] = {
+        {"&#65;", "A"},
+        {"&#x7F;", "\x7F"},
+        {"&#x80;", "\xC2\x80"},
+        {"&#xE9;", "\xC3\xA9"},
+        {"&#X7FF;", "\xDF\xBF"},
+        {"&#x800;", "\xE0\xA0\x80"},
+        {"&#8364;", "\xE2\x82\xAC"},
+        {"&#xFFFF;", "\xEF\xBF\xBF"},
+        {"&#x10000;", "\xF0\x90\x80\x80"},
+        {"&#x1F600;", "\xF0\x9F\x98\x80"},
+        {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+        {"&#x110000;", ""},
+        {"&#12a;", ""},
+        {"&#x;", ""},
+        {"&#xG1;", ""},
+        {"&#;", ""},
+    };
+    for (const auto& c : cases) {
+        auto parsed = plist::parse(std::string("<string>[") + c.reference + "]</string>");
+        if (*c.text) {
+            ASSERT_TRUE(parsed.root) << c.reference << ": " << parsed.error;
+            EXPECT_EQ(parsed.root->text, std::string("[") + c.text + "]") << c.reference;
+        } else {
+            EXPECT_FALSE(parsed.root) << c.reference;
+            EXPECT_TRUE(parsed.error == "line 1: bad character reference" ||
+                        parsed.error == "line 1: unknown entity &#;")
+                << c.reference << ": " << parsed.error;
+        }
+    }
+}
+
+// A file's text may be followed in memory by anything: the reader stops at its end, whatever
+// comes after it.
+TEST(PlistParser, ReadsNothingPastTheEndOfWhatItIsGiven) {
+    const struct {
+        const char* cut;
+        const char* error;
+    } cases[] = {
+        {"<dict", "line 1: unterminated <dict>"},
+        {"<!DOCTYPE plist", "line 1: unterminated <!DOCTYPE>"},
+        {"<dict><key>a</key><string>abc", "line 1: unexpected end of file in <string>"},
+        {"<dict><key>a</key><string>&amp", "line 1: bad entity"},
+        {"<plist><dict/></plist", "line 1: unterminated <plist>"},
+    };
+    for (const auto& c : cases) {
+        const std::string held = std::string(c.cut) + "><dict/>;</string></dict>";
+        auto parsed = plist::parse(std::string_view(held).substr(0, std::strlen(c.cut)));
+        EXPECT_FALSE(parsed.root) << c.cut;
+        EXPECT_EQ(parsed.error, c.error) << c.cut;
     }
 }
 
@@ -267,6 +340,103 @@ TEST_F(ParticlesTest, EitherSpellingOfAnAccelerationVarianceReadsIntoItsField) {
         EXPECT_EQ(config.tangentialAcceleration, 0) << c.key;
     }
     EXPECT_TRUE(warnings().empty());
+}
+
+// Each value is taken only where it makes sense: counts within the limit, a known emitter type,
+// a blend factor GL knows, sizes and colours not below zero, numbers a float holds, text for
+// names. Any other keeps the default, and the one warning names the key.
+TEST_F(ParticlesTest, AValueThatCannotBeUsedKeepsTheDefaultAndIsNamed) {
+    using Field = double (*)(const EmitterConfig&);
+    const Field count = [](const EmitterConfig& c) { return double(c.maxParticles); };
+    const Field type = [](const EmitterConfig& c) { return double(int(c.emitterType)); };
+    const Field source = [](const EmitterConfig& c) { return double(c.blendFunc.src); };
+    const Field destination = [](const EmitterConfig& c) { return double(c.blendFunc.dst); };
+    const Field lifespan = [](const EmitterConfig& c) { return double(c.particleLifespan); };
+    const Field red = [](const EmitterConfig& c) { return double(c.startColor.r); };
+    const Field speed = [](const EmitterConfig& c) { return double(c.speed); };
+    const Field name = [](const EmitterConfig& c) { return double(c.textureFileName.size()); };
+    const struct {
+        const char* key;
+        const char* value;
+        Field field;
+        bool taken;
+        double expected;  // when taken
+    } cases[] = {
+        {"maxParticles", "<integer>0</integer>", count, true, 0},
+        {"maxParticles", "<integer>10000</integer>", count, true, 10000},
+        {"maxParticles", "<integer>10001</integer>", count, false, 0},
+        {"maxParticles", "<integer>-1</integer>", count, false, 0},
+        {"maxParticles", "<true/>", count, true, 1},
+        {"maxParticles", "<string>9</string>", count, false, 0},
+        {"emitterType", "<integer>1</integer>", type, true, 1},
+        {"emitterType", "<integer>0</integer>", type, true, 0},
+        {"emitterType", "<integer>2</integer>", type, false, 0},
+        {"emitterType", "<real>0.5</real>", type, false, 0},
+        {"emitterType", "<integer>-1</integer>", type, false, 0},
+        {"blendFuncSource", "<integer>0</integer>", source, true, 0},
+        {"blendFuncSource", "<integer>1</integer>", source, true, 1},
+        {"blendFuncSource", "<integer>768</integer>", source, true, 768},
+        {"blendFuncSource", "<integer>775</integer>", source, true, 775},
+        {"blendFuncSource", "<integer>2</integer>", source, false, 0},
+        {"blendFuncSource", "<integer>767</integer>", source, false, 0},
+        {"blendFuncSource", "<integer>776</integer>", source, false, 0},
+        {"blendFuncDestination", "<integer>772</integer>", destination, true, 772},
+        {"blendFuncDestination", "<integer>3</integer>", destination, false, 0},
+        {"particleLifespan", "<real>0</real>", lifespan, true, 0},
+        {"particleLifespan", "<real>-0.5</real>", lifespan, false, 0},
+        {"startColorRed", "<real>0.25</real>", red, true, 0.25},
+        {"startColorRed", "<real>-0.25</real>", red, false, 0},
+        {"speed", "<real>-3</real>", speed, true, -3},
+        {"speed", "<real>1e39</real>", speed, false, 0},
+        {"speed", "<real>nan</real>", speed, false, 0},
+        {"speed", "<string>fast</string>", speed, false, 0},
+        {"textureFileName", "<string>dot.png</string>", name, true, 7},
+        {"textureFileName", "<data>ZG90</data>", name, true, 4},
+        {"textureFileName", "<integer>7</integer>", name, false, 0},
+        {"textureFileName", "<dict/>", name, false, 0},
+    };
+    int file = 0;
+    for (const auto& c : cases) {
+        lines.clear();
+        const std::string text =
+            std::string("<plist><dict><key>") + c.key + "</key>" + c.value + "</dict></plist>";
+        // A file is warned about once: each case is a file of its own.
+        const std::string fileName = "value" + std::to_string(++file) + ".plist";
+        EmitterConfig config = parseEmitterConfig(fileName, {text.begin(), text.end()});
+        const std::string what = std::string(c.key) + " " + c.value;
+        EXPECT_DOUBLE_EQ(c.field(config), c.taken ? c.expected : c.field(EmitterConfig{})) << what;
+        // A picture that is not there is warned about too; only the values' line counts here.
+        std::vector<std::string> bad;
+        for (const std::string& line : warnings()) {
+            if (line.find("bad values") != std::string::npos) bad.push_back(line);
+        }
+        if (c.taken) {
+            EXPECT_TRUE(bad.empty()) << what;
+        } else {
+            ASSERT_EQ(bad.size(), 1u) << what;
+            EXPECT_NE(bad[0].find(fileName), std::string::npos) << bad[0];
+            EXPECT_NE(bad[0].find(std::string("bad values: ") + c.key), std::string::npos)
+                << bad[0];
+        }
+    }
+    // Every bad key is named, in the order of the file's reading, on one line.
+    lines.clear();
+    const std::string two =
+        "<dict><key>speed</key><real>nan</real><key>maxParticles</key><integer>-4</integer>"
+        "<key>emitterType</key><integer>1</integer></dict>";
+    EmitterConfig both = parseEmitterConfig("two_bad.plist", {two.begin(), two.end()});
+    EXPECT_EQ(int(both.emitterType), 1);
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings()[0].find("bad values: speed, maxParticles"), std::string::npos)
+        << warnings()[0];
+    // A file whose top value is no dictionary keeps every default.
+    lines.clear();
+    const std::string list = "<plist><array><integer>1</integer></array></plist>";
+    EmitterConfig none = parseEmitterConfig("list.plist", {list.begin(), list.end()});
+    EXPECT_EQ(none.maxParticles, EmitterConfig{}.maxParticles);
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings()[0].find("the top value is not a dictionary"), std::string::npos)
+        << warnings()[0];
 }
 
 TEST_F(ParticlesTest, MissingKeysKeepDefaultsQuietly) {
