@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/log/Log.h"
 #include "engine/platform/headless/EglContext.h"
 #include "engine/render/CountingRenderer.h"
 #include "engine/render/gl/GlRenderer.h"
@@ -591,6 +593,78 @@ TEST_F(GlRendererTest, WaitingUntilDrawnLeavesNothingQueued) {
     glGetSynciv(sent, GL_SYNC_STATUS, sizeof status, nullptr, &status);
     glDeleteSync(sent);
     EXPECT_EQ(status, GL_SIGNALED);
+}
+
+// The warning lines logged while f runs.
+template <class F>
+std::vector<std::string> warningsOf(F f) {
+    std::vector<std::string> seen;
+    events().setSink([&seen](const std::string& line) {
+        if (line.find("warning: ") != std::string::npos) seen.push_back(line);
+    });
+    f();
+    events().setSink(nullptr);
+    return seen;
+}
+
+// Drawing that went wrong is said once and goes on sensibly: a target left pushed at the end of
+// the frame is let go (the next frame draws into the window), and a picture that is no target
+// is drawn into nowhere: what is drawn meanwhile lands on the surface below, as before.
+TEST_F(GlRendererTest, TargetsMisusedAreOneWarningAndDrawingGoesOnIntoTheWindow) {
+    auto target = Texture::makeTarget(8, 8);
+    auto warnings = warningsOf([&] {
+        begin(kBlue);
+        renderer_->pushTarget(*target);
+        draw(nullptr, Rect(0, 0, 8, 8), kGreen);
+        renderer_->endFrame();
+    });
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("1 render target(s) still pushed"), std::string::npos)
+        << warnings[0];
+    EXPECT_TRUE(near(read(target.get()).at(4, 4), kGreen, 0));
+    EXPECT_TRUE(near(read().at(100, 50), kBlue, 0)) << "the window is what the frame cleared";
+
+    auto picture = solidTexture(2, 2, kWhite);
+    warnings = warningsOf([&] {
+        begin(kBlue);
+        renderer_->pushTarget(*picture);
+        draw(nullptr, Rect(0, 0, 50, 100), kRed);  // design units of the window
+        renderer_->popTarget();
+        draw(nullptr, Rect(50, 0, 50, 50), kGreen);
+        renderer_->endFrame();
+    });
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("cannot draw into a 2x2 picture"), std::string::npos) << warnings[0];
+    Picture p = read();
+    EXPECT_TRUE(near(p.at(50, 50), kRed, 0));
+    EXPECT_TRUE(near(p.at(150, 75), kGreen, 0));
+    EXPECT_TRUE(near(p.at(150, 25), kBlue, 0));
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_FALSE(renderer_->readPixels(picture.get(), rgba, w, h)) << "a picture is no target";
+    EXPECT_EQ(renderer_->stats().drawCalls, 2);
+}
+
+// Reading back through the counting renderer sends what it holds first, and what comes after
+// the read starts a new draw, as the GL renderer draws it.
+TEST_F(GlRendererTest, ReadingThroughTheCountingRendererSendsWhatItHolds) {
+    CountingRenderer counting;
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_FALSE(counting.readPixels(nullptr, rgba, w, h)) << "nothing to read from";
+    counting.setInner(renderer_.get());
+    counting.beginFrame(kWindowWidth, kWindowHeight, kDesign, toF(kBlue));
+    Quad left = rectQuad(Rect(0, 0, 50, 100), kRed), right = rectQuad(Rect(50, 0, 50, 100), kRed);
+    counting.drawQuads(nullptr, blend::kPremultiplied, &left, 1);
+    ASSERT_TRUE(counting.readPixels(nullptr, rgba, w, h));
+    Picture p{rgba, w, h};
+    EXPECT_TRUE(near(p.at(50, 50), kRed, 0));
+    EXPECT_TRUE(near(p.at(150, 50), kBlue, 0));
+    counting.drawQuads(nullptr, blend::kPremultiplied, &right, 1);
+    counting.endFrame();
+    EXPECT_TRUE(near(read().at(150, 50), kRed, 0));
+    EXPECT_EQ(renderer_->stats().drawCalls, 2);
+    EXPECT_EQ(counting.stats().drawCalls, 2);
 }
 
 }  // namespace
