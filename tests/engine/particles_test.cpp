@@ -1,9 +1,11 @@
 // Particle systems: the property-list reader, every key of a particle file, damaged files,
 // embedded pictures, and emitters running on the virtual clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "engine/particles/EmitterTexture.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/PlistParser.h"
+#include "engine/platform/Screenshot.h"
 #include "tests/engine/RecordingRenderer.h"
 #include "tests/support/FreshRuntime.h"
 
@@ -27,6 +30,8 @@ using namespace engine;
 namespace {
 
 constexpr double kDt = 1.0 / 60.0;
+namespace fs = std::filesystem;
+
 const std::string kDataDir = BOOBOO_TEST_DATA "/particles";
 
 std::vector<uint8_t> readFixture(const std::string& name) {
@@ -217,6 +222,31 @@ TEST(EmbeddedImage, DamagedOrOversizedStreamIsRefused) {
     EXPECT_FALSE(particles::inflateCompressed(*packed, png->size() - 1));
     packed->resize(packed->size() / 2);
     EXPECT_FALSE(particles::inflateCompressed(*packed));
+}
+
+// A picture embedded as a plain PNG file, not compressed again, is taken as it is.
+TEST(EmbeddedImage, APlainPngIsTakenAsItIs) {
+    std::vector<uint8_t> file = readFixture("embedded_texture.plist");
+    auto root = plist::parse({reinterpret_cast<const char*>(file.data()), file.size()}).root;
+    ASSERT_TRUE(root);
+    auto png = particles::inflateCompressed(
+        *particles::decodeBase64(root->find("textureImageData")->text));
+    ASSERT_TRUE(png);
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string base64;
+    for (size_t i = 0; i < png->size(); i += 3) {
+        uint32_t bits = uint32_t((*png)[i]) << 16;
+        if (i + 1 < png->size()) bits |= uint32_t((*png)[i + 1]) << 8;
+        if (i + 2 < png->size()) bits |= (*png)[i + 2];
+        for (size_t k = 0; k < 4; ++k) {
+            base64 += i + k <= png->size() ? kDigits[(bits >> (18 - 6 * k)) & 63] : '=';
+        }
+    }
+    EXPECT_EQ(particles::unpackEmbeddedImage(base64), png);
+    EXPECT_FALSE(particles::unpackEmbeddedImage(base64.substr(0, 4)))
+        << "the start of a PNG file is not a picture, nor a packed one";
+    EXPECT_FALSE(particles::unpackEmbeddedImage(""));
 }
 
 // --- particle files and systems on the virtual clock ---
@@ -514,6 +544,40 @@ TEST_F(ParticlesTest, PictureChoice) {
             EXPECT_NE(seen[0].find(c.warningNames), std::string::npos) << seen[0];
         }
     }
+}
+
+// A particle file in a subfolder names its picture relative to itself; the picture beside it
+// wins over one of that name at the top, which is used when there is none beside it.
+TEST_F(ParticlesTest, APictureBesideTheFileWinsOverOneAtTheTop) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("booboo-particle-pictures-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "sub");
+    const std::vector<uint8_t> red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    ASSERT_TRUE(writePng(folder / "dot.png", green, 1, 1));
+    ASSERT_TRUE(writePng(folder / "top.png", green, 1, 1));
+    ASSERT_TRUE(writePng(folder / "sub" / "dot.png", red, 1, 1));
+    assets().setRoot(folder);
+    const struct {
+        const char* file;
+        const char* picture;
+        const char* used;
+    } cases[] = {
+        {"sub/fire.plist", "dot.png", "sub/dot.png"},
+        {"sub/fire.plist", "top.png", "top.png"},
+        {"fire.plist", "dot.png", "dot.png"},
+    };
+    for (const auto& c : cases) {
+        EmitterConfig config;
+        config.textureFileName = c.picture;
+        auto texture = resolveEmitterTexture(config, c.file);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->name(), c.used) << c.file << " " << c.picture;
+        EXPECT_FALSE(texture->isPlaceholder()) << c.used;
+    }
+    EXPECT_TRUE(warnings().empty());
+    assets().setRoot(kDataDir);
+    fs::remove_all(folder);
 }
 
 TEST_F(ParticlesTest, EmbeddedPictureIsThePicture) {
