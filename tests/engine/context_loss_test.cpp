@@ -3,6 +3,7 @@
 // pixels back), and fills every render target from its copy, so the window and the painted
 // targets read back exactly as before. The old context is destroyed before the new one is made,
 // so the new ids start again from 1 and name other objects than the old ones did.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -310,6 +311,8 @@ TEST_F(ContextLoss, APaintingsCopyIsItsDrawsUntilTheyPileUpThenItsPaintedPart) {
     // One short of the limit, the draws are still the copy; the one that reaches it reads back.
     strokes(GlRenderer::kQuadsBeforeReadBack - 11);
     EXPECT_EQ(renderer_->targetCopyBytes(), (GlRenderer::kQuadsBeforeReadBack - 1) * sizeof(Quad));
+    // A GL error that says nothing of a lost context does not keep the part from being read.
+    glEnable(0xBAD);
     strokes(1);
     // Stamps of 12 pixels at (20, 30), one more around for filtering: 14 x 14 pixels read back.
     EXPECT_EQ(renderer_->targetCopyBytes(), size_t{14} * 14 * 4);

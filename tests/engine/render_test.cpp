@@ -122,6 +122,21 @@ TEST_F(GlRendererTest, ExactFitStretchesTheDesignAreaOverANonSquareWindow) {
     }
 }
 
+// Without a design of both sides, world units are the window's pixels.
+TEST_F(GlRendererTest, WithoutADesignAUnitIsAPixel) {
+    for (Size design : {Size{0, 0}, Size{100, 0}, Size{0, 100}}) {
+        renderer_->beginFrame(kWindowWidth, kWindowHeight, design, toF(kBlue));
+        draw(nullptr, Rect(0, 0, 50, 40), kRed);
+        renderer_->endFrame();
+        Picture p = read();
+        const std::string what = std::to_string(design.width) + "x" + std::to_string(design.height);
+        EXPECT_TRUE(near(p.at(49, 60), kRed, 0)) << what;
+        EXPECT_TRUE(near(p.at(50, 60), kBlue, 0)) << what;
+        EXPECT_TRUE(near(p.at(49, 59), kBlue, 0)) << what;
+        EXPECT_TRUE(near(p.at(0, 99), kRed, 0)) << what;
+    }
+}
+
 TEST_F(GlRendererTest, PictureRowZeroIsDrawnAtTheTop) {
     std::vector<uint8_t> pixels = {255, 0, 0,   255, 0,   255, 0,   255,   // top: red, green
                                    0,   0, 255, 255, 255, 255, 255, 255};  // bottom: blue, white
