@@ -735,6 +735,23 @@ TEST_F(ParticlesTest, DrawsOneBatchOfPremultipliedQuads) {
     EXPECT_FLOAT_EQ(q.corners[3].x, 105);
     EXPECT_FLOAT_EQ(q.corners[3].y, 55);
     EXPECT_EQ(q.corners[0].color, (Color4B{128, 64, 0, 128}));
+    // The picture upright: corners bottom-left, bottom-right, top-left, top-right, v down.
+    const float xs[] = {95, 105, 95, 105}, ys[] = {45, 45, 55, 55};
+    const float us[] = {0, 1, 0, 1}, vs[] = {1, 1, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(q.corners[i].x, xs[i]) << i;
+        EXPECT_FLOAT_EQ(q.corners[i].y, ys[i]) << i;
+        EXPECT_EQ(q.corners[i].u, us[i]) << i;
+        EXPECT_EQ(q.corners[i].v, vs[i]) << i;
+        EXPECT_EQ(q.corners[i].color, q.corners[0].color) << i;
+    }
+    // The node's opacity scales the particle's, premultiplied.
+    system->setOpacity(128);
+    RecordingRenderer faded;
+    DrawContext fadedCtx{&faded, nullptr};
+    scene->visit(fadedCtx, Transform{});
+    ASSERT_EQ(faded.batches.size(), 1u);
+    EXPECT_EQ(faded.batches[0].quads[0].corners[0].color, (Color4B{64, 32, 0, 64}));
 }
 
 TEST_F(ParticlesTest, RotationTurnsTheQuadClockwise) {
