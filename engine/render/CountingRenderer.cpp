@@ -74,7 +74,6 @@ void CountingRenderer::setDarkening(uint8_t alpha) {
     if (darkening_ && targets_.empty()) {
         darkenPass(pass_, darkening_, sentWhileDarkening_ ? &design_ : nullptr);
     }
-    darkening_ = 0;
     sendPass();
     darkening_ = alpha;
     sentWhileDarkening_ = false;

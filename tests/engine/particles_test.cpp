@@ -754,6 +754,43 @@ TEST_F(ParticlesTest, DrawsOneBatchOfPremultipliedQuads) {
     EXPECT_EQ(faded.batches[0].quads[0].corners[0].color, (Color4B{64, 32, 0, 64}));
 }
 
+// A file that names no colours: particles are born opaque white and fade out as they age.
+TEST_F(ParticlesTest, WithoutColoursParticlesFadeFromWhiteToNothing) {
+    EmitterConfig c;
+    c.maxParticles = 60;  // one a frame over a life of a second
+    c.startParticleSize = 10;
+    auto system = add(ParticleSystem::createWithConfig(c));
+    auto oldest = [&] {
+        RecordingRenderer renderer;
+        DrawContext ctx{&renderer, nullptr};
+        system->draw(ctx, Transform{});
+        return renderer.batches.at(0).quads.at(0).corners[0].color;
+    };
+    frames(1);
+    EXPECT_EQ(oldest(), (Color4B{255, 255, 255, 255})) << "just born";
+    frames(30);
+    EXPECT_EQ(oldest(), (Color4B{128, 128, 128, 128})) << "half its life";
+}
+
+// Radial and tangential acceleration push away from and around the emitter's origin; a
+// particle right at the origin has no direction to go, and stays.
+TEST_F(ParticlesTest, AParticleAtTheOriginIsPushedNowhere) {
+    EmitterConfig c;
+    c.maxParticles = 60;
+    c.startParticleSize = 2;
+    c.radialAcceleration = 100;
+    c.tangentialAcceleration = 100;
+    auto system = add(ParticleSystem::createWithConfig(c));
+    frames(20);
+    RecordingRenderer renderer;
+    DrawContext ctx{&renderer, nullptr};
+    system->draw(ctx, Transform{});
+    ASSERT_EQ(renderer.batches.size(), 1u);
+    const Quad& q = renderer.batches[0].quads.at(0);
+    EXPECT_FLOAT_EQ((q.corners[0].x + q.corners[3].x) / 2, 0);
+    EXPECT_FLOAT_EQ((q.corners[0].y + q.corners[3].y) / 2, 0);
+}
+
 TEST_F(ParticlesTest, RotationTurnsTheQuadClockwise) {
     EmitterConfig c;
     c.maxParticles = 60;

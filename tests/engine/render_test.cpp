@@ -583,14 +583,22 @@ TEST_F(GlRendererTest, APageGivesItsPixelsBackOnceUploaded) {
     }
 }
 
-// The index buffer, made once, holds the indices of the longest upload and not a byte more.
-TEST_F(GlRendererTest, TheIndexBufferHoldsTheIndicesOfOneFullUpload) {
+// The index buffer, made once, holds the indices of the longest upload and not a byte more, and
+// the vertices go to the attributes that read them.
+TEST_F(GlRendererTest, TheIndexBufferHoldsOneFullUploadAndTheVerticesFeedTheirAttributes) {
     begin();
     draw(nullptr, Rect(0, 0, 10, 10), kRed);
     renderer_->endFrame();  // the draw leaves the index buffer bound
     GLint size = 0;
     glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
     EXPECT_EQ(static_cast<size_t>(size), GlRenderer::kMaxQuadsPerUpload * 6 * sizeof(uint16_t));
+    // The tinted program (the red quad's) reads each attribute where the vertex layout puts it.
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    ASSERT_NE(program, 0);
+    EXPECT_EQ(glGetAttribLocation(program, "a_position"), 0);
+    EXPECT_EQ(glGetAttribLocation(program, "a_texCoord"), 1);
+    EXPECT_EQ(glGetAttribLocation(program, "a_color"), 2);
 }
 
 // A backend without a buffer swap waits for the GPU after each frame, so that the driver does
