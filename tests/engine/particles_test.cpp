@@ -280,6 +280,15 @@ class ParticlesTest : public testsupport::FreshRuntime {
         return found;
     }
 
+    // The quads of the system's one batch, drawn at the world's origin.
+    std::vector<Quad> drawnQuads(ParticleSystem& system) {
+        RecordingRenderer renderer;
+        DrawContext ctx{&renderer, nullptr};
+        system.draw(ctx, Transform{});
+        EXPECT_EQ(renderer.batches.size(), 1u);
+        return renderer.batches.empty() ? std::vector<Quad>{} : renderer.batches[0].quads;
+    }
+
     std::shared_ptr<Scene> scene;
     std::vector<std::string> lines;
 };
@@ -760,12 +769,7 @@ TEST_F(ParticlesTest, WithoutColoursParticlesFadeFromWhiteToNothing) {
     c.maxParticles = 60;  // one a frame over a life of a second
     c.startParticleSize = 10;
     auto system = add(ParticleSystem::createWithConfig(c));
-    auto oldest = [&] {
-        RecordingRenderer renderer;
-        DrawContext ctx{&renderer, nullptr};
-        system->draw(ctx, Transform{});
-        return renderer.batches.at(0).quads.at(0).corners[0].color;
-    };
+    auto oldest = [&] { return drawnQuads(*system).at(0).corners[0].color; };
     frames(1);
     EXPECT_EQ(oldest(), (Color4B{255, 255, 255, 255})) << "just born";
     frames(30);
@@ -782,11 +786,7 @@ TEST_F(ParticlesTest, AParticleAtTheOriginIsPushedNowhere) {
     c.tangentialAcceleration = 100;
     auto system = add(ParticleSystem::createWithConfig(c));
     frames(20);
-    RecordingRenderer renderer;
-    DrawContext ctx{&renderer, nullptr};
-    system->draw(ctx, Transform{});
-    ASSERT_EQ(renderer.batches.size(), 1u);
-    const Quad& q = renderer.batches[0].quads.at(0);
+    const Quad q = drawnQuads(*system).at(0);
     EXPECT_FLOAT_EQ((q.corners[0].x + q.corners[3].x) / 2, 0);
     EXPECT_FLOAT_EQ((q.corners[0].y + q.corners[3].y) / 2, 0);
 }
@@ -798,12 +798,8 @@ TEST_F(ParticlesTest, RotationTurnsTheQuadClockwise) {
     c.rotationStart = c.rotationEnd = 90;
     auto system = add(ParticleSystem::createWithConfig(c));
     frames(1);
-    RecordingRenderer renderer;
-    DrawContext ctx{&renderer, nullptr};
-    system->draw(ctx, Transform{});
-    ASSERT_EQ(renderer.batches.size(), 1u);
     // A quarter turn clockwise takes the bottom-left corner to the top-left.
-    const QuadVertex& bottomLeft = renderer.batches[0].quads[0].corners[0];
+    const QuadVertex bottomLeft = drawnQuads(*system).at(0).corners[0];
     EXPECT_NEAR(bottomLeft.x, -5, 1e-4);
     EXPECT_NEAR(bottomLeft.y, 5, 1e-4);
 }
