@@ -122,35 +122,37 @@ TEST(PlistParser, MalformedInputNamesTheLineAndWhatIsWrong) {
 TEST(PlistParser, CharacterReferencesBecomeUtf8) {
     const struct {
         const char* reference;
-        const char* text;  // empty: an error
+        const char* text;   // what it reads as, or
+        const char* error;  // why not
     } cases[] = {
-        {"&#65;", "A"},
-        {"&#x7F;", "\x7F"},
-        {"&#x80;", "\xC2\x80"},
-        {"&#xE9;", "\xC3\xA9"},
-        {"&#X7FF;", "\xDF\xBF"},
-        {"&#x800;", "\xE0\xA0\x80"},
-        {"&#8364;", "\xE2\x82\xAC"},
-        {"&#xFFFF;", "\xEF\xBF\xBF"},
-        {"&#x10000;", "\xF0\x90\x80\x80"},
-        {"&#x1F600;", "\xF0\x9F\x98\x80"},
-        {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
-        {"&#x110000;", ""},
-        {"&#12a;", ""},
-        {"&#x;", ""},
-        {"&#xG1;", ""},
-        {"&#;", ""},
+        {"&#65;", "A", ""},
+        {"&#x7F;", "\x7F", ""},
+        {"&#x80;", "\xC2\x80", ""},
+        {"&#xE9;", "\xC3\xA9", ""},
+        {"&#X7FF;", "\xDF\xBF", ""},
+        {"&#x800;", "\xE0\xA0\x80", ""},
+        {"&#8364;", "\xE2\x82\xAC", ""},
+        {"&#xFFFF;", "\xEF\xBF\xBF", ""},
+        {"&#x10000;", "\xF0\x90\x80\x80", ""},
+        {"&#x1F600;", "\xF0\x9F\x98\x80", ""},
+        {"&#x10FFFF;", "\xF4\x8F\xBF\xBF", ""},
+        {"&#01114111;", "\xF4\x8F\xBF\xBF", ""},  // the longest name an entity may have
+        {"&#001114111;", "", "line 1: bad entity"},
+        {"&#x110000;", "", "line 1: bad character reference"},
+        {"&#12a;", "", "line 1: bad character reference"},
+        {"&#x;", "", "line 1: bad character reference"},
+        {"&#xG1;", "", "line 1: bad character reference"},
+        {"&#;", "", "line 1: unknown entity &#;"},
+        {"&;", "", "line 1: unknown entity &;"},
     };
     for (const auto& c : cases) {
         auto parsed = plist::parse(std::string("<string>[") + c.reference + "]</string>");
-        if (*c.text) {
+        if (!*c.error) {
             ASSERT_TRUE(parsed.root) << c.reference << ": " << parsed.error;
             EXPECT_EQ(parsed.root->text, std::string("[") + c.text + "]") << c.reference;
         } else {
             EXPECT_FALSE(parsed.root) << c.reference;
-            EXPECT_TRUE(parsed.error == "line 1: bad character reference" ||
-                        parsed.error == "line 1: unknown entity &#;")
-                << c.reference << ": " << parsed.error;
+            EXPECT_EQ(parsed.error, c.error) << c.reference;
         }
     }
 }
