@@ -137,6 +137,37 @@ TEST_F(GlRendererTest, WithoutADesignAUnitIsAPixel) {
     }
 }
 
+// Whatever GL state was left by others before the frame (a scissor box, faces culled), the
+// frame is cleared and drawn whole.
+TEST_F(GlRendererTest, AFrameIsDrawnWholeWhateverStateWasLeftBefore) {
+    const struct {
+        const char* what;
+        void (*leave)();
+    } cases[] = {
+        {"a scissor box",
+         [] {
+             glEnable(GL_SCISSOR_TEST);
+             glScissor(0, 0, 1, 1);
+         }},
+        {"every face culled",
+         [] {
+             glEnable(GL_CULL_FACE);
+             glCullFace(GL_FRONT_AND_BACK);
+         }},
+    };
+    for (const auto& c : cases) {
+        begin(kWhite);
+        renderer_->endFrame();
+        c.leave();
+        begin(kBlue);
+        draw(nullptr, Rect(0, 0, 50, 100), kRed);
+        renderer_->endFrame();
+        Picture p = read();
+        EXPECT_TRUE(near(p.at(50, 50), kRed, 0)) << c.what;
+        EXPECT_TRUE(near(p.at(150, 50), kBlue, 0)) << c.what;
+    }
+}
+
 TEST_F(GlRendererTest, PictureRowZeroIsDrawnAtTheTop) {
     std::vector<uint8_t> pixels = {255, 0, 0,   255, 0,   255, 0,   255,   // top: red, green
                                    0,   0, 255, 255, 255, 255, 255, 255};  // bottom: blue, white

@@ -561,8 +561,7 @@ void GlRenderer::beginFrame(int pixelWidth, int pixelHeight, Size design, Color4
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_BLEND);
-    blendKnown_ = false;
+    // Blending is set afresh by the first batch of every flush.
     inUse_ = nullptr;
     bindSurface(window_);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
