@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,12 +138,14 @@ TEST_F(GlRendererTest, WithoutADesignAUnitIsAPixel) {
     }
 }
 
-// Whatever GL state was left by others before the frame (a scissor box, faces culled), the
-// frame is cleared and drawn whole.
+// Whatever GL state was left by others before the frame (a scissor box, faces culled, another
+// program, buffer, texture unit or blend), the frame is cleared and drawn whole.
 TEST_F(GlRendererTest, AFrameIsDrawnWholeWhateverStateWasLeftBefore) {
+    GLuint otherBuffer = 0;
+    glGenBuffers(1, &otherBuffer);
     const struct {
         const char* what;
-        void (*leave)();
+        std::function<void()> leave;
     } cases[] = {
         {"a scissor box",
          [] {
@@ -154,18 +157,33 @@ TEST_F(GlRendererTest, AFrameIsDrawnWholeWhateverStateWasLeftBefore) {
              glEnable(GL_CULL_FACE);
              glCullFace(GL_FRONT_AND_BACK);
          }},
+        {"no program", [] { glUseProgram(0); }},
+        {"another index buffer",
+         [&] {
+             const uint16_t nothing[6] = {};
+             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, otherBuffer);
+             glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof nothing, nothing, GL_STATIC_DRAW);
+         }},
+        {"another texture unit", [] { glActiveTexture(GL_TEXTURE1); }},
+        {"another blend", [] { glBlendFunc(GL_ZERO, GL_ZERO); }},
     };
+    auto picture = solidTexture(2, 2, kRed);
     for (const auto& c : cases) {
         begin(kWhite);
+        draw(picture.get(), Rect(0, 0, 10, 10), kWhite);
         renderer_->endFrame();
         c.leave();
         begin(kBlue);
-        draw(nullptr, Rect(0, 0, 50, 100), kRed);
+        draw(picture.get(), Rect(0, 0, 50, 100), kWhite);
         renderer_->endFrame();
         Picture p = read();
         EXPECT_TRUE(near(p.at(50, 50), kRed, 0)) << c.what;
         EXPECT_TRUE(near(p.at(150, 50), kBlue, 0)) << c.what;
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+        glActiveTexture(GL_TEXTURE0);
     }
+    glDeleteBuffers(1, &otherBuffer);
 }
 
 TEST_F(GlRendererTest, PictureRowZeroIsDrawnAtTheTop) {
@@ -697,6 +715,23 @@ TEST_F(GlRendererTest, TargetsMisusedAreOneWarningAndDrawingGoesOnIntoTheWindow)
     int w = 0, h = 0;
     EXPECT_FALSE(renderer_->readPixels(picture.get(), rgba, w, h)) << "a picture is no target";
     EXPECT_EQ(renderer_->stats().drawCalls, 2);
+}
+
+// What was drawn before a fade starts goes out as it was: only what is drawn while it lasts is
+// darkened.
+TEST_F(GlRendererTest, AFadeDarkensOnlyWhatIsDrawnWhileItLasts) {
+    CountingRenderer counting;
+    counting.setInner(renderer_.get());
+    counting.beginFrame(kWindowWidth, kWindowHeight, kDesign, toF(kBlue));
+    Quad left = rectQuad(Rect(0, 0, 50, 100), kRed), right = rectQuad(Rect(50, 0, 50, 100), kGreen);
+    counting.drawQuads(nullptr, blend::kOpaque, &left, 1);
+    counting.setDarkening(128);
+    counting.drawQuads(nullptr, blend::kOpaque, &right, 1);
+    counting.setDarkening(0);
+    counting.endFrame();
+    Picture p = read();
+    EXPECT_TRUE(near(p.at(50, 50), kRed, 0));
+    EXPECT_TRUE(near(p.at(150, 50), {0, 127, 0, 255}));
 }
 
 // Reading back through the counting renderer sends what it holds first, and what comes after
