@@ -297,6 +297,31 @@ TEST_F(ContextLoss, DrawsIntoTargetsWhileLostComeBackWithTheContext) {
     EXPECT_TRUE(read(madeWhileLost.get()) == expected) << "a target made while lost is wrong";
 }
 
+// A restore tried while there is no context to use (gone again at once) fails, and the renderer
+// stays lost, drawing and reading nothing; a later restore brings everything back.
+TEST_F(ContextLoss, ARestoreWithNoContextToUseFailsAndALaterOneWorks) {
+    picture_ = textures().get("a.png");
+    loose_ = std::make_shared<Texture>("loose", 8, 8, gradient(8, 8, 255));
+    paint(Painting::FewStamps);
+    drawFrame();
+    const Pixels window = read(nullptr), painted = read(paint_.get());
+    renderer_->contextLost();
+    context_.reset();
+    EXPECT_FALSE(renderer_->contextRestored());
+    EXPECT_TRUE(renderer_->contextIsLost());
+    drawFrame();
+    Pixels none;
+    EXPECT_FALSE(renderer_->readPixels(nullptr, none.rgba, none.width, none.height));
+    context_ = EglContext::create(kWindow, kWindow);
+    ASSERT_NE(context_, nullptr);
+    renderer_->setDefaultFramebuffer(context_->framebuffer());
+    ASSERT_TRUE(renderer_->contextRestored());
+    EXPECT_FALSE(renderer_->contextIsLost());
+    drawFrame();
+    EXPECT_TRUE(read(paint_.get()) == painted) << "the painting changed";
+    EXPECT_TRUE(read(nullptr) == window) << "the window changed";
+}
+
 // What the copy of a painting costs: the draws while they are few, then one read-back of the part
 // painted, never both piling up.
 TEST_F(ContextLoss, APaintingsCopyIsItsDrawsUntilTheyPileUpThenItsPaintedPart) {
