@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -277,12 +278,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
 // One run of one-pixel quads filling a target row by row: however the renderer cuts a long run
-// for the rasterizer, every quad lands once, nothing else is touched, and it counts as one draw.
+// for the rasterizer, every quad lands once, nothing else is touched, and it counts as one draw
+// per upload.
 class LongRunTest : public GlRendererTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(LongRunTest, EveryQuadOfALongRunIsDrawnAndTheRunCountsOnce) {
-    constexpr int kWidth = 64, kHeight = 32;
+TEST_P(LongRunTest, EveryQuadOfALongRunIsDrawnAndEachUploadCountsOnce) {
     const int quads = GetParam();
+    const int kWidth = 64, kHeight = std::max(32, (quads + kWidth - 1) / kWidth);
     auto target = Texture::makeTarget(kWidth, kHeight);
     std::vector<Quad> run;
     for (int i = 0; i < quads; ++i) {
@@ -293,7 +295,7 @@ TEST_P(LongRunTest, EveryQuadOfALongRunIsDrawnAndTheRunCountsOnce) {
     renderer_->drawQuads(nullptr, blend::kPremultiplied, run.data(), run.size());
     renderer_->popTarget();
     renderer_->endFrame();
-    EXPECT_EQ(renderer_->stats().drawCalls, 1);
+    EXPECT_EQ(renderer_->stats().drawCalls, quads > int(GlRenderer::kMaxQuadsPerUpload) ? 2 : 1);
     Picture p = read(target.get());
     int wrong = 0;
     for (int i = 0; i < kWidth * kHeight; ++i) {
@@ -304,7 +306,10 @@ TEST_P(LongRunTest, EveryQuadOfALongRunIsDrawnAndTheRunCountsOnce) {
     EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Quads, LongRunTest, ::testing::Values(169, 170, 171, 341, 2048));
+// Also a run longer than one upload, whose second upload starts again at the first index.
+INSTANTIATE_TEST_SUITE_P(Quads, LongRunTest,
+                         ::testing::Values(169, 170, 171, 341, 2048,
+                                           int(GlRenderer::kMaxQuadsPerUpload) + 2));
 
 TEST_F(GlRendererTest, StatsCountTheFrameSoFarWhileDrawing) {
     begin();
