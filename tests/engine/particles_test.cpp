@@ -77,7 +77,16 @@ TEST(PlistParser, ReadsEveryKindOfValue) {
     EXPECT_EQ(list->items[1].type, plist::Value::Type::Array);
     EXPECT_EQ(list->items[2].type, plist::Value::Type::Dict);
     EXPECT_FALSE(root.find("text")->asNumber());
+    EXPECT_FALSE(root.find("data")->asNumber());
+    EXPECT_FALSE(list->asNumber());
     EXPECT_EQ(root.find("missing"), nullptr);
+    // A key named twice: the last one counts, wherever it is.
+    auto twice = plist::parse(
+        "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer>"
+        "<key>a</key><integer>3</integer></dict>");
+    ASSERT_TRUE(twice.root) << twice.error;
+    EXPECT_EQ(twice.root->find("a")->asNumber(), 3.0);
+    EXPECT_EQ(twice.root->find("b")->asNumber(), 2.0);
 }
 
 TEST(PlistParser, MalformedInputNamesTheLineAndWhatIsWrong) {
