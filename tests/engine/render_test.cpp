@@ -185,6 +185,34 @@ TEST_F(GlRendererTest, AFrameIsDrawnWholeWhateverStateWasLeftBefore) {
         glActiveTexture(GL_TEXTURE0);
     }
     glDeleteBuffers(1, &otherBuffer);
+
+    // A window with a depth buffer, and a depth test left on that passes nothing.
+    GLuint framebuffer = 0, colour = 0, depth = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(1, &colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWindowWidth, kWindowHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWindowWidth, kWindowHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    renderer_->setDefaultFramebuffer(framebuffer);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_NEVER);
+    begin(kBlue);
+    draw(picture.get(), Rect(0, 0, 50, 100), kWhite);
+    renderer_->endFrame();
+    Picture p = read();
+    EXPECT_TRUE(near(p.at(50, 50), kRed, 0)) << "a depth test";
+    EXPECT_TRUE(near(p.at(150, 50), kBlue, 0)) << "a depth test";
+    renderer_->setDefaultFramebuffer(context_->framebuffer());
+    glDepthFunc(GL_LESS);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
 }
 
 TEST_F(GlRendererTest, PictureRowZeroIsDrawnAtTheTop) {
@@ -637,8 +665,8 @@ TEST_F(GlRendererTest, APageGivesItsPixelsBackOnceUploaded) {
     }
 }
 
-// The index buffer, made once, holds the indices of the longest upload and not a byte more, and
-// the vertices go to the attributes that read them.
+// The index buffer, made once, holds the indices of the longest upload and not a byte more; the
+// vertices go to the attributes that read them, and the shaders live only in their program.
 TEST_F(GlRendererTest, TheIndexBufferHoldsOneFullUploadAndTheVerticesFeedTheirAttributes) {
     begin();
     draw(nullptr, Rect(0, 0, 10, 10), kRed);
@@ -653,6 +681,16 @@ TEST_F(GlRendererTest, TheIndexBufferHoldsOneFullUploadAndTheVerticesFeedTheirAt
     EXPECT_EQ(glGetAttribLocation(program, "a_position"), 0);
     EXPECT_EQ(glGetAttribLocation(program, "a_texCoord"), 1);
     EXPECT_EQ(glGetAttribLocation(program, "a_color"), 2);
+    // Its shaders, linked, are let go: they go with the program.
+    GLuint shaders[4] = {};
+    GLsizei attached = 0;
+    glGetAttachedShaders(program, 4, &attached, shaders);
+    EXPECT_EQ(attached, 2);
+    for (GLsizei i = 0; i < attached; ++i) {
+        GLint deleted = GL_FALSE;
+        glGetShaderiv(shaders[i], GL_DELETE_STATUS, &deleted);
+        EXPECT_EQ(deleted, GL_TRUE) << "shader " << i;
+    }
 }
 
 // A backend without a buffer swap waits for the GPU after each frame, so that the driver does
