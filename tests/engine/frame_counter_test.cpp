@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/render/CountingRenderer.h"
@@ -184,6 +185,31 @@ TEST_F(FrameCounterTest, RenderTargetsKnowWhereTheyWereDrawnInto) {
     EXPECT_EQ(target->drawn()->x1, 0);
     counting.clearTarget(*target, {1, 1, 1, 1});
     EXPECT_EQ(target->drawn()->x1, 50) << "a coloured clear fills it";
+
+    // Parts grow to hold every stamp, and stay inside the target.
+    auto drawnAfter = [&](std::vector<Quad> stamps) {
+        counting.clearTarget(*target, {0, 0, 0, 0});
+        counting.pushTarget(*target);
+        counting.drawQuads(a.get(), blend::kPremultiplied, stamps.data(), stamps.size());
+        counting.popTarget();
+        const Texture::Drawn d = *target->drawn();
+        return std::to_string(d.x0) + "," + std::to_string(d.y0) + "-" + std::to_string(d.x1) +
+               "," + std::to_string(d.y1);
+    };
+    EXPECT_EQ(drawnAfter({box(10, 5, 4, 4), box(30, 20, 2, 2)}), "9,4-33,23");
+    EXPECT_EQ(drawnAfter({box(30, 20, 2, 2), box(10, 5, 4, 4)}), "9,4-33,23");
+    EXPECT_EQ(drawnAfter({box(-3, -3, 5, 5)}), "0,0-3,3");
+    EXPECT_EQ(drawnAfter({box(47, 37, 10, 10)}), "46,36-50,40");
+    EXPECT_EQ(drawnAfter({box(-20, -20, 100, 100)}), "0,0-50,40");
+    // Any colour at all in a clear fills the target.
+    for (Color4F colour :
+         {Color4F{1, 0, 0, 0}, Color4F{0, 1, 0, 0}, Color4F{0, 0, 1, 0}, Color4F{0, 0, 0, 1}}) {
+        counting.clearTarget(*target, colour);
+        const Texture::Drawn d = *target->drawn();
+        EXPECT_EQ(std::vector<int>({d.x0, d.y0, d.x1, d.y1}), std::vector<int>({0, 0, 50, 40}));
+    }
+    EXPECT_EQ(Texture("picture", 4, 4, std::vector<uint8_t>(64)).drawn(), nullptr)
+        << "a picture's drawn part is not known";
 }
 
 }  // namespace
