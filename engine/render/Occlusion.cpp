@@ -25,12 +25,9 @@ bool isOneColour(const Quad& q) {
 }
 
 Box boxOf(const Quad& q) {
-    Box b{q.corners[0].x, q.corners[0].y, q.corners[0].x, q.corners[0].y};
-    for (const QuadVertex& v : q.corners) {
-        b.x0 = std::min(b.x0, v.x), b.x1 = std::max(b.x1, v.x);
-        b.y0 = std::min(b.y0, v.y), b.y1 = std::max(b.y1, v.y);
-    }
-    return b;
+    const QuadVertex* c = q.corners;
+    return {std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
+            std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y})};
 }
 
 bool inside(const Box& a, const Box& b) {
