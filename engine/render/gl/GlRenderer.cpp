@@ -166,15 +166,11 @@ Texture::Drawn unite(const Texture::Drawn& a, const Texture::Drawn& b) {
 Texture::Drawn boundsOf(const Quad* quads, size_t count, int width, int height) {
     Texture::Drawn bounds;
     for (size_t i = 0; i < count; ++i) {
-        float x0 = quads[i].corners[0].x, x1 = x0, y0 = quads[i].corners[0].y, y1 = y0;
-        for (const QuadVertex& v : quads[i].corners) {
-            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
-            y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
-        }
-        Texture::Drawn part{std::max(0, static_cast<int>(std::floor(x0)) - 1),
-                            std::max(0, static_cast<int>(std::floor(y0)) - 1),
-                            std::min(width, static_cast<int>(std::ceil(x1)) + 1),
-                            std::min(height, static_cast<int>(std::ceil(y1)) + 1)};
+        const QuadBox box = cornerBox(quads[i]);
+        Texture::Drawn part{std::max(0, static_cast<int>(std::floor(box.x0)) - 1),
+                            std::max(0, static_cast<int>(std::floor(box.y0)) - 1),
+                            std::min(width, static_cast<int>(std::ceil(box.x1)) + 1),
+                            std::min(height, static_cast<int>(std::ceil(box.y1)) + 1)};
         if (!isEmpty(part)) bounds = unite(bounds, part);
     }
     return bounds;
