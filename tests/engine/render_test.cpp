@@ -496,6 +496,9 @@ TEST_F(GlRendererTest, ReadingTheWindowBeforeAnyFrameFails) {
 struct DarkeningCase {
     uint8_t alpha;
     bool targetMidway;
+    // Otherwise over the left part only: the opaque rectangles on the right are darkened in
+    // pieces beside that part and drawn as they are over it.
+    bool pictureOverAll = true;
 };
 
 class DarkeningTest : public GlRendererTest, public ::testing::WithParamInterface<DarkeningCase> {
@@ -503,7 +506,8 @@ class DarkeningTest : public GlRendererTest, public ::testing::WithParamInterfac
     // A picture of every shade, a unit to a pixel; a tinted card over it, an opaque rectangle
     // over the card's corner, a tinted opaque rectangle and, maybe, a target drawn midway.
     void scene(CountingRenderer& r, const Texture& picture, const Texture& target) {
-        Quad q = rectQuad(Rect(0, 0, kWindowWidth, kWindowHeight), kWhite);
+        Quad q = rectQuad(Rect(0, 0, GetParam().pictureOverAll ? kWindowWidth : 110, kWindowHeight),
+                          kWhite);
         r.drawCoveringQuads(&picture, blend::kPremultiplied, &q, 1);
         q = rectQuad(Rect(30, 20, 90, 50), {120, 40, 20, 160});
         r.drawQuads(nullptr, blend::kPremultiplied, &q, 1);
@@ -562,7 +566,9 @@ TEST_P(DarkeningTest, ShowsWhatBlackOverTheWindowShowsWithFewerPixelsShaded) {
 INSTANTIATE_TEST_SUITE_P(Fades, DarkeningTest,
                          ::testing::Values(DarkeningCase{1, false}, DarkeningCase{77, false},
                                            DarkeningCase{128, false}, DarkeningCase{254, false},
-                                           DarkeningCase{255, false}, DarkeningCase{128, true}));
+                                           DarkeningCase{255, false}, DarkeningCase{128, true},
+                                           DarkeningCase{128, false, false},
+                                           DarkeningCase{200, false, false}));
 
 // Blend functions change from run to run and the renderer sets GL's blend only when it changes:
 // every run shows its own blend, whichever came before it (also across a flush and into the
