@@ -496,8 +496,8 @@ TEST_F(GlRendererTest, ReadingTheWindowBeforeAnyFrameFails) {
 struct DarkeningCase {
     uint8_t alpha;
     bool targetMidway;
-    // Otherwise over the left part only: the opaque rectangles on the right are darkened in
-    // pieces beside that part and drawn as they are over it.
+    // Otherwise in parts around the other quads' box, over a window of another colour: each
+    // part darkened beside that box and drawn as it is inside it.
     bool pictureOverAll = true;
 };
 
@@ -506,9 +506,16 @@ class DarkeningTest : public GlRendererTest, public ::testing::WithParamInterfac
     // A picture of every shade, a unit to a pixel; a tinted card over it, an opaque rectangle
     // over the card's corner, a tinted opaque rectangle and, maybe, a target drawn midway.
     void scene(CountingRenderer& r, const Texture& picture, const Texture& target) {
-        Quad q = rectQuad(Rect(0, 0, GetParam().pictureOverAll ? kWindowWidth : 110, kWindowHeight),
-                          kWhite);
-        r.drawCoveringQuads(&picture, blend::kPremultiplied, &q, 1);
+        Quad q = rectQuad(Rect(0, 0, kWindowWidth, kWindowHeight), kWhite);
+        if (GetParam().pictureOverAll) {
+            r.drawCoveringQuads(&picture, blend::kPremultiplied, &q, 1);
+        } else {
+            // Around the box of the rest (30..190 x 10..80), over a window of another colour.
+            const Quad parts[] = {
+                rectQuad(Rect(0, 0, 110, 100), kWhite), rectQuad(Rect(110, 80, 90, 20), kWhite),
+                rectQuad(Rect(190, 0, 10, 80), kWhite), rectQuad(Rect(110, 0, 80, 10), kWhite)};
+            r.drawCoveringQuads(&picture, blend::kPremultiplied, parts, 4);
+        }
         q = rectQuad(Rect(30, 20, 90, 50), {120, 40, 20, 160});
         r.drawQuads(nullptr, blend::kPremultiplied, &q, 1);
         if (GetParam().targetMidway) {
@@ -534,7 +541,9 @@ class DarkeningTest : public GlRendererTest, public ::testing::WithParamInterfac
         auto target = Texture::makeTarget(8, 8);
         CountingRenderer r;
         r.setInner(renderer_.get());
-        r.beginFrame(kWindowWidth, kWindowHeight, {kWindowWidth, kWindowHeight}, {0, 0, 0, 1});
+        r.beginFrame(
+            kWindowWidth, kWindowHeight, {kWindowWidth, kWindowHeight},
+            GetParam().pictureOverAll ? Color4F{0, 0, 0, 1} : Color4F{0.2f, 0.4f, 0.6f, 1});
         if (darkened) r.setDarkening(GetParam().alpha);
         scene(r, picture, *target);
         if (darkened) r.setDarkening(0);
