@@ -19,13 +19,10 @@ bool isClear(const Quad& quad) {
 // Grows the target's drawn part by the quads' bounds, whole pixels, one more for filtering.
 void CountingRenderer::noteDrawn(const Texture& target, const std::vector<Quad>& quads) {
     for (const Quad& q : quads) {
-        float x0 = q.corners[0].x, x1 = x0, y0 = q.corners[0].y, y1 = y0;
-        for (const QuadVertex& v : q.corners) {
-            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
-            y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
-        }
-        target.addDrawn({static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
-                         static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1});
+        const QuadBox box = cornerBox(q);
+        target.addDrawn(
+            {static_cast<int>(std::floor(box.x0)) - 1, static_cast<int>(std::floor(box.y0)) - 1,
+             static_cast<int>(std::ceil(box.x1)) + 1, static_cast<int>(std::ceil(box.y1)) + 1});
     }
 }
 
@@ -74,7 +71,6 @@ void CountingRenderer::setDarkening(uint8_t alpha) {
     if (darkening_ && targets_.empty()) {
         darkenPass(pass_, darkening_, sentWhileDarkening_ ? &design_ : nullptr);
     }
-    darkening_ = 0;
     sendPass();
     darkening_ = alpha;
     sentWhileDarkening_ = false;

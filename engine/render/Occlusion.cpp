@@ -8,9 +8,7 @@ namespace engine {
 
 namespace {
 
-struct Box {
-    float x0, y0, x1, y1;
-};
+using Box = QuadBox;
 
 // Corners: bottom-left, bottom-right, top-left, top-right.
 bool isUpright(const Quad& q) {
@@ -22,15 +20,6 @@ bool isUpright(const Quad& q) {
 bool isOneColour(const Quad& q) {
     const QuadVertex* c = q.corners;
     return c[0].color == c[1].color && c[0].color == c[2].color && c[0].color == c[3].color;
-}
-
-Box boxOf(const Quad& q) {
-    Box b{q.corners[0].x, q.corners[0].y, q.corners[0].x, q.corners[0].y};
-    for (const QuadVertex& v : q.corners) {
-        b.x0 = std::min(b.x0, v.x), b.x1 = std::max(b.x1, v.x);
-        b.y0 = std::min(b.y0, v.y), b.y1 = std::max(b.y1, v.y);
-    }
-    return b;
 }
 
 bool inside(const Box& a, const Box& b) {
@@ -57,7 +46,7 @@ Quad cut(const Quad& q, float x0, float y0, float x1, float y1) {
 
 // What of the quad shows around the occluder: up to four pieces.
 void subtract(const Quad& q, const Box& o, std::vector<Quad>& out) {
-    Box b = boxOf(q);
+    Box b = cornerBox(q);
     if (inside(b, o)) return;
     if (!overlaps(b, o) || !isUpright(q) || !isOneColour(q) || b.x1 == b.x0 || b.y1 == b.y0) {
         out.push_back(q);
@@ -90,7 +79,7 @@ struct RunBoxes {
 RunBoxes boxesOf(const DrawRun& run) {
     RunBoxes boxes;
     for (const Quad& q : run.quads) {
-        Box b = boxOf(q);
+        Box b = cornerBox(q);
         boxes.all = boxes.quads.empty()
                         ? b
                         : Box{std::min(boxes.all.x0, b.x0), std::min(boxes.all.y0, b.y0),
@@ -195,7 +184,7 @@ void darkenPass(std::vector<DrawRun>& runs, uint8_t alpha, const Size* window) {
     for (const DrawRun& run : runs) {
         for (size_t i = 0; i < run.quads.size(); ++i) {
             if (darkens(run, i)) continue;
-            const Box b = boxOf(run.quads[i]);
+            const Box b = cornerBox(run.quads[i]);
             rest = rest ? Box{std::min(rest->x0, b.x0), std::min(rest->y0, b.y0),
                               std::max(rest->x1, b.x1), std::max(rest->y1, b.y1)}
                         : b;
@@ -233,7 +222,7 @@ void darkenPass(std::vector<DrawRun>& runs, uint8_t alpha, const Size* window) {
                 for (QuadVertex& v : piece.corners) v.color = keep;
                 add(run, scaled, piece, true);
             }
-            const Box b = boxOf(q);
+            const Box b = cornerBox(q);
             if (rest && overlaps(b, *rest)) {
                 add(run, run.blend,
                     cut(q, std::max(b.x0, rest->x0), std::max(b.y0, rest->y0),
@@ -263,7 +252,7 @@ void removeHidden(std::vector<DrawRun>& runs) {
         for (size_t i = 0; i < runs[r].quads.size(); ++i) {
             const Quad& q = runs[r].quads[i];
             if (i < runs[r].covers.size() && runs[r].covers[i] && isUpright(q)) {
-                occluders.push_back({r, i, boxOf(q)});
+                occluders.push_back({r, i, cornerBox(q)});
             }
         }
     }
@@ -280,7 +269,7 @@ void removeHidden(std::vector<DrawRun>& runs) {
                 for (const Quad& p : pieces) {
                     if (cutsCleanly(p)) {
                         subtract(p, o.box, next);
-                    } else if (!inside(boxOf(p), o.box)) {
+                    } else if (!inside(cornerBox(p), o.box)) {
                         next.push_back(p);
                     }
                 }

@@ -3,6 +3,7 @@
 // The OpenGL ES 2 implementation lives in render/gl; NullRenderer draws nothing (tests, bots).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,16 @@ struct QuadVertex {
 struct Quad {
     QuadVertex corners[4];
 };
+
+// The box a quad's corners lie in, in world units.
+struct QuadBox {
+    float x0, y0, x1, y1;
+};
+inline QuadBox cornerBox(const Quad& q) {
+    const QuadVertex* c = q.corners;
+    return {std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
+            std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y})};
+}
 
 class Renderer {
   public:

@@ -3,6 +3,7 @@
 // pixels back), and fills every render target from its copy, so the window and the painted
 // targets read back exactly as before. The old context is destroyed before the new one is made,
 // so the new ids start again from 1 and name other objects than the old ones did.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -296,18 +297,49 @@ TEST_F(ContextLoss, DrawsIntoTargetsWhileLostComeBackWithTheContext) {
     EXPECT_TRUE(read(madeWhileLost.get()) == expected) << "a target made while lost is wrong";
 }
 
+// A restore tried while there is no context to use (gone again at once) fails, and the renderer
+// stays lost, drawing and reading nothing; a later restore brings everything back.
+TEST_F(ContextLoss, ARestoreWithNoContextToUseFailsAndALaterOneWorks) {
+    picture_ = textures().get("a.png");
+    loose_ = std::make_shared<Texture>("loose", 8, 8, gradient(8, 8, 255));
+    paint(Painting::FewStamps);
+    drawFrame();
+    const Pixels window = read(nullptr), painted = read(paint_.get());
+    renderer_->contextLost();
+    context_.reset();
+    EXPECT_FALSE(renderer_->contextRestored());
+    EXPECT_TRUE(renderer_->contextIsLost());
+    drawFrame();
+    Pixels none;
+    EXPECT_FALSE(renderer_->readPixels(nullptr, none.rgba, none.width, none.height));
+    context_ = EglContext::create(kWindow, kWindow);
+    ASSERT_NE(context_, nullptr);
+    renderer_->setDefaultFramebuffer(context_->framebuffer());
+    ASSERT_TRUE(renderer_->contextRestored());
+    EXPECT_FALSE(renderer_->contextIsLost());
+    drawFrame();
+    EXPECT_TRUE(read(paint_.get()) == painted) << "the painting changed";
+    EXPECT_TRUE(read(nullptr) == window) << "the window changed";
+}
+
 // What the copy of a painting costs: the draws while they are few, then one read-back of the part
 // painted, never both piling up.
 TEST_F(ContextLoss, APaintingsCopyIsItsDrawsUntilTheyPileUpThenItsPaintedPart) {
     picture_ = textures().get("a.png");
-    renderer_->pushTarget(*paint_);
-    for (int i = 0; i < 10; ++i) stamp(1, 1, {255, 255, 255, 255});
-    renderer_->popTarget();
+    auto strokes = [this](size_t stamps) {
+        renderer_->pushTarget(*paint_);
+        for (size_t i = 0; i < stamps; ++i) stamp(20, 30, {255, 255, 255, 255});
+        renderer_->popTarget();
+    };
+    strokes(10);
     EXPECT_EQ(renderer_->targetCopyBytes(), 10 * sizeof(Quad));
-    renderer_->pushTarget(*paint_);
-    for (size_t i = 0; i < GlRenderer::kQuadsBeforeReadBack; ++i) stamp(1, 1, {255, 255, 255, 255});
-    renderer_->popTarget();
-    // Stamps of 12 pixels at (1, 1), one more around for filtering: 14 x 14 pixels read back.
+    // One short of the limit, the draws are still the copy; the one that reaches it reads back.
+    strokes(GlRenderer::kQuadsBeforeReadBack - 11);
+    EXPECT_EQ(renderer_->targetCopyBytes(), (GlRenderer::kQuadsBeforeReadBack - 1) * sizeof(Quad));
+    // A GL error that says nothing of a lost context does not keep the part from being read.
+    glEnable(0xBAD);
+    strokes(1);
+    // Stamps of 12 pixels at (20, 30), one more around for filtering: 14 x 14 pixels read back.
     EXPECT_EQ(renderer_->targetCopyBytes(), size_t{14} * 14 * 4);
     renderer_->clearTarget(*paint_, {0, 0, 0, 0});
     EXPECT_EQ(renderer_->targetCopyBytes(), 0u);

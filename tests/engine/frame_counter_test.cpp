@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/render/CountingRenderer.h"
@@ -50,7 +51,19 @@ TEST_F(FrameCounterTest, PixelsAreTheQuadsAreaOnScreenClipped) {
         {"half off the left edge", box(-10, 0, 20, 10), blend::kPremultiplied, 2 * 10 * 10, 1},
         {"larger than the screen", box(-50, -50, 200, 200), blend::kPremultiplied, 200 * 100, 1},
         {"turned 45 degrees, inside", box(40, 40, 10, 10, 45), blend::kPremultiplied, 2 * 100, 1},
+        {"half over the top", box(10, 90, 20, 20), blend::kPremultiplied, 2 * 20 * 10, 1},
+        {"half under the bottom", box(10, -10, 20, 20), blend::kPremultiplied, 2 * 20 * 10, 1},
+        {"half off the right edge", box(90, 10, 20, 10), blend::kPremultiplied, 2 * 10 * 10, 1},
+        // A diamond of 2 x 100 pixels, its centre on an edge: half of it shows.
+        {"turned, across the left edge", box(-5, 40, 10, 10, 45), blend::kPremultiplied, 100, 1},
+        {"turned, across the right edge", box(95, 40, 10, 10, 45), blend::kPremultiplied, 100, 1},
+        {"turned, across the bottom", box(40, -5, 10, 10, 45), blend::kPremultiplied, 100, 1},
+        {"turned, across the top", box(40, 95, 10, 10, 45), blend::kPremultiplied, 100, 1},
+        {"turned, over a corner", box(-5, -5, 10, 10, 45), blend::kPremultiplied, 50, 1},
         {"off the screen", box(150, 10, 20, 20), blend::kPremultiplied, 0, 0},
+        {"below the screen", box(10, -30, 20, 20), blend::kPremultiplied, 0, 0},
+        {"above the screen", box(10, 100, 20, 20), blend::kPremultiplied, 0, 0},
+        {"left of the screen", box(-30, 10, 30, 20), blend::kPremultiplied, 0, 0},
         {"touching the edge only", box(100, 10, 20, 20), blend::kPremultiplied, 0, 0},
         {"transparent black, normal blend", box(10, 10, 20, 20, 0, {0, 0, 0, 0}),
          blend::kPremultiplied, 0, 0},
@@ -71,6 +84,26 @@ TEST_F(FrameCounterTest, PixelsAreTheQuadsAreaOnScreenClipped) {
         EXPECT_EQ(recorder.quadsReceived(), c.passedOn) << c.what;
         EXPECT_EQ(counting.stats().drawCalls, c.passedOn ? 1 : 0) << c.what;
     }
+}
+
+// With no design size the world is the window's pixels; the figures of the frame so far while
+// drawing, of the last frame after it.
+TEST_F(FrameCounterTest, WithoutADesignAUnitIsAPixel) {
+    const Quad q = box(10, 10, 20, 30);
+    counting.beginFrame(200, 100, {0, 0}, {});
+    counting.drawQuads(a.get(), blend::kPremultiplied, &q, 1);
+    counting.flush();
+    EXPECT_EQ(counting.stats().pixelsShaded, 20 * 30);
+    counting.drawQuads(b.get(), blend::kPremultiplied, &q, 1);
+    counting.endFrame();
+    EXPECT_EQ(counting.stats().pixelsShaded, 2 * 20 * 30);
+    EXPECT_EQ(counting.stats().drawCalls, 2);
+    counting.beginFrame(200, 100, {100, 0}, {});  // a design of no height counts as none
+    counting.drawQuads(a.get(), blend::kPremultiplied, &q, 1);
+    EXPECT_EQ(counting.stats().drawCalls, 0) << "held, not yet counted";
+    counting.endFrame();
+    EXPECT_EQ(counting.stats().pixelsShaded, 20 * 30);
+    EXPECT_EQ(counting.stats().texturesBound, 1);
 }
 
 TEST_F(FrameCounterTest, RunsOfOneTextureAndBlendAreOneDrawCall) {
@@ -152,6 +185,31 @@ TEST_F(FrameCounterTest, RenderTargetsKnowWhereTheyWereDrawnInto) {
     EXPECT_EQ(target->drawn()->x1, 0);
     counting.clearTarget(*target, {1, 1, 1, 1});
     EXPECT_EQ(target->drawn()->x1, 50) << "a coloured clear fills it";
+
+    // Parts grow to hold every stamp, and stay inside the target.
+    auto drawnAfter = [&](std::vector<Quad> stamps) {
+        counting.clearTarget(*target, {0, 0, 0, 0});
+        counting.pushTarget(*target);
+        counting.drawQuads(a.get(), blend::kPremultiplied, stamps.data(), stamps.size());
+        counting.popTarget();
+        const Texture::Drawn d = *target->drawn();
+        return std::to_string(d.x0) + "," + std::to_string(d.y0) + "-" + std::to_string(d.x1) +
+               "," + std::to_string(d.y1);
+    };
+    EXPECT_EQ(drawnAfter({box(10, 5, 4, 4), box(30, 20, 2, 2)}), "9,4-33,23");
+    EXPECT_EQ(drawnAfter({box(30, 20, 2, 2), box(10, 5, 4, 4)}), "9,4-33,23");
+    EXPECT_EQ(drawnAfter({box(-3, -3, 5, 5)}), "0,0-3,3");
+    EXPECT_EQ(drawnAfter({box(47, 37, 10, 10)}), "46,36-50,40");
+    EXPECT_EQ(drawnAfter({box(-20, -20, 100, 100)}), "0,0-50,40");
+    // Any colour at all in a clear fills the target.
+    for (Color4F colour :
+         {Color4F{1, 0, 0, 0}, Color4F{0, 1, 0, 0}, Color4F{0, 0, 1, 0}, Color4F{0, 0, 0, 1}}) {
+        counting.clearTarget(*target, colour);
+        const Texture::Drawn d = *target->drawn();
+        EXPECT_EQ(std::vector<int>({d.x0, d.y0, d.x1, d.y1}), std::vector<int>({0, 0, 50, 40}));
+    }
+    EXPECT_EQ(Texture("picture", 4, 4, std::vector<uint8_t>(64)).drawn(), nullptr)
+        << "a picture's drawn part is not known";
 }
 
 }  // namespace

@@ -25,13 +25,29 @@ Bytes sample() {
     return bytes;
 }
 
-// windowBits 15 makes a zlib stream, 31 a gzip one; a gzip header may carry a file name.
-Bytes deflateWith(const Bytes& data, int windowBits, const char* gzipName = nullptr) {
+// What a gzip header may carry besides the stream.
+struct GzipFields {
+    const char* name = nullptr;
+    const char* comment = nullptr;
+    const char* extra = nullptr;
+    bool headerCrc = false;
+};
+
+// windowBits 15 makes a zlib stream, 31 a gzip one, whose header may carry more fields.
+Bytes deflateWith(const Bytes& data, int windowBits, const char* gzipName = nullptr,
+                  GzipFields fields = {}) {
     z_stream stream{};
     EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
     gz_header header{};
-    if (gzipName) {
-        header.name = reinterpret_cast<Bytef*>(const_cast<char*>(gzipName));
+    if (gzipName) fields.name = gzipName;
+    if (fields.name || fields.comment || fields.extra || fields.headerCrc) {
+        header.name = reinterpret_cast<Bytef*>(const_cast<char*>(fields.name));
+        header.comment = reinterpret_cast<Bytef*>(const_cast<char*>(fields.comment));
+        if (fields.extra) {
+            header.extra = reinterpret_cast<Bytef*>(const_cast<char*>(fields.extra));
+            header.extra_len = static_cast<uInt>(std::string(fields.extra).size());
+        }
+        header.hcrc = fields.headerCrc;
         deflateSetHeader(&stream, &header);
     }
     Bytes out(deflateBound(&stream, data.size()) + 64);
@@ -53,6 +69,29 @@ TEST(InflateStb, ReadsWhatZlibWrote) {
         ASSERT_TRUE(out);
         EXPECT_EQ(*out, data);
     }
+}
+
+// Every optional field of a gzip header is stepped over, alone and together.
+TEST(InflateStb, ReadsPastEveryFieldOfAGzipHeader) {
+    const Bytes data = sample();
+    const struct {
+        const char* what;
+        GzipFields fields;
+    } cases[] = {
+        {"a comment", {nullptr, "made for a test", nullptr, false}},
+        {"extra bytes", {nullptr, nullptr, "AB\x04\x00wxyz", false}},
+        {"a header checksum", {nullptr, nullptr, nullptr, true}},
+        {"all of them", {"p.png", "a comment", "XY\x02\x00ok", true}},
+    };
+    for (const auto& c : cases) {
+        auto out = inflateCompressed(deflateWith(data, 31, nullptr, c.fields));
+        ASSERT_TRUE(out) << c.what;
+        EXPECT_EQ(*out, data) << c.what;
+    }
+    // Another compression method than deflate is no stream of ours.
+    Bytes other = deflateWith(data, 31);
+    other[2] = 9;
+    EXPECT_FALSE(inflateCompressed(other));
 }
 
 // Short streams end in codes shorter than the 16 bits stb reads ahead: the checksum after them

@@ -1,8 +1,11 @@
 // Particle systems: the property-list reader, every key of a particle file, damaged files,
 // embedded pictures, and emitters running on the virtual clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "engine/particles/EmitterTexture.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/PlistParser.h"
+#include "engine/platform/Screenshot.h"
 #include "tests/engine/RecordingRenderer.h"
 #include "tests/support/FreshRuntime.h"
 
@@ -26,6 +30,8 @@ using namespace engine;
 namespace {
 
 constexpr double kDt = 1.0 / 60.0;
+namespace fs = std::filesystem;
+
 const std::string kDataDir = BOOBOO_TEST_DATA "/particles";
 
 std::vector<uint8_t> readFixture(const std::string& name) {
@@ -71,30 +77,113 @@ TEST(PlistParser, ReadsEveryKindOfValue) {
     EXPECT_EQ(list->items[1].type, plist::Value::Type::Array);
     EXPECT_EQ(list->items[2].type, plist::Value::Type::Dict);
     EXPECT_FALSE(root.find("text")->asNumber());
+    EXPECT_FALSE(root.find("data")->asNumber());
+    EXPECT_FALSE(list->asNumber());
     EXPECT_EQ(root.find("missing"), nullptr);
+    // A key named twice: the last one counts, wherever it is.
+    auto twice = plist::parse(
+        "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer>"
+        "<key>a</key><integer>3</integer></dict>");
+    ASSERT_TRUE(twice.root) << twice.error;
+    EXPECT_EQ(twice.root->find("a")->asNumber(), 3.0);
+    EXPECT_EQ(twice.root->find("b")->asNumber(), 2.0);
 }
 
-TEST(PlistParser, MalformedInputNamesTheLine) {
+TEST(PlistParser, MalformedInputNamesTheLineAndWhatIsWrong) {
     const struct {
         const char* xml;
-        int line;
+        const char* error;
     } cases[] = {
-        {"", 1},
-        {"<plist>\n<dict>\n<key>a</key>\n</plist>", 4},
-        {"<dict>\n<key>a</key><real>x</real>\n</dict>", 2},
-        {"<dict>\n<key>a</key><real>1</integer>\n</dict>", 2},
-        {"<dict><key>a</key>\n<string>&bogus;</string></dict>", 2},
-        {"<dict><key>a</key>\n\n<colour/></dict>", 3},
-        {"<dict><string>no key</string></dict>", 1},
-        {"<!-- never closed\n\n<dict/>", 1},
-        {"<dict/>\n<dict/>", 2},
-        {"<dict>\n<key>a</key><string>cut off", 2},
+        {"", "line 1: unexpected end of file"},
+        {"<plist>\n<dict>\n<key>a</key>\n</plist>", "line 4: unexpected </plist>"},
+        {"<dict>\n<key>a</key><real>x</real>\n</dict>", "line 2: not a number: x"},
+        {"<dict>\n<key>a</key><real> \n </real>\n</dict>", "line 3: empty number"},
+        {"<dict>\n<key>a</key><real>1</integer>\n</dict>",
+         "line 2: expected </real> but found </integer>"},
+        {"<dict><key>a</key>\n<string>&bogus;</string></dict>", "line 2: unknown entity &bogus;"},
+        {"<dict><key>a</key>\n<string>&ampersandtoolong;</string></dict>", "line 2: bad entity"},
+        {"<dict><key>a</key>\n<string>& no end</string></dict>", "line 2: bad entity"},
+        {"<dict><key>a</key>\n\n<colour/></dict>", "line 3: unknown element <colour>"},
+        {"<dict><string>no key</string></dict>", "line 1: expected <key> in <dict>"},
+        {"<!-- never closed\n\n<dict/>", "line 1: unterminated comment"},
+        {"<?xml never closed\n<dict/>", "line 1: unterminated <?...?>"},
+        {"<dict/>\n<dict/>", "line 2: unexpected text after the end of the document"},
+        {"<dict>\n<key>a</key><string>cut off", "line 2: unexpected end of file in <string>"},
+        {"<dict>\n<key>a</key><string><![CDATA[cut off</string>",
+         "line 2: unterminated CDATA section"},
+        {"\n<!DOCTYPE plist [ <!ENTITY a \">\"> ", "line 2: unterminated <!DOCTYPE>"},
+        {"<dict>\n  text", "line 2: expected a tag"},
+        {"<dict>\n< key>", "line 2: expected a tag name"},
+        {"<dict>\n<key a=\"1>\"", "line 2: unterminated <key>"},
+        {"<plist><dict/></dict>", "line 1: expected </plist> but found </dict>"},
+        {"<plist><true>1</true></plist>", "line 1: expected a tag"},
+        {"<array><integer>1</integer>\n</dict>", "line 2: unexpected </dict>"},
     };
     for (const auto& c : cases) {
         auto parsed = plist::parse(c.xml);
         EXPECT_FALSE(parsed.root) << c.xml;
-        EXPECT_EQ(parsed.error.rfind("line " + std::to_string(c.line) + ": ", 0), 0u)
-            << c.xml << " -> " << parsed.error;
+        EXPECT_EQ(parsed.error, c.error) << c.xml;
+    }
+}
+
+// Character references come out as UTF-8 of one to four bytes; one beyond Unicode, or with
+// anything but digits, is an error.
+TEST(PlistParser, CharacterReferencesBecomeUtf8) {
+    const struct {
+        const char* reference;
+        const char* text;   // what it reads as, or
+        const char* error;  // why not
+    } cases[] = {
+        {"&#65;", "A", ""},
+        {"&#x7F;", "\x7F", ""},
+        {"&#x80;", "\xC2\x80", ""},
+        {"&#xE9;", "\xC3\xA9", ""},
+        {"&#X7FF;", "\xDF\xBF", ""},
+        {"&#x800;", "\xE0\xA0\x80", ""},
+        {"&#8364;", "\xE2\x82\xAC", ""},
+        {"&#xFFFF;", "\xEF\xBF\xBF", ""},
+        {"&#x10000;", "\xF0\x90\x80\x80", ""},
+        {"&#x1F600;", "\xF0\x9F\x98\x80", ""},
+        {"&#x10FFFF;", "\xF4\x8F\xBF\xBF", ""},
+        {"&#01114111;", "\xF4\x8F\xBF\xBF", ""},  // the longest name an entity may have
+        {"&#001114111;", "", "line 1: bad entity"},
+        {"&#x110000;", "", "line 1: bad character reference"},
+        {"&#12a;", "", "line 1: bad character reference"},
+        {"&#x;", "", "line 1: bad character reference"},
+        {"&#xG1;", "", "line 1: bad character reference"},
+        {"&#;", "", "line 1: unknown entity &#;"},
+        {"&;", "", "line 1: unknown entity &;"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = plist::parse(std::string("<string>[") + c.reference + "]</string>");
+        if (!*c.error) {
+            ASSERT_TRUE(parsed.root) << c.reference << ": " << parsed.error;
+            EXPECT_EQ(parsed.root->text, std::string("[") + c.text + "]") << c.reference;
+        } else {
+            EXPECT_FALSE(parsed.root) << c.reference;
+            EXPECT_EQ(parsed.error, c.error) << c.reference;
+        }
+    }
+}
+
+// A file's text may be followed in memory by anything: the reader stops at its end, whatever
+// comes after it.
+TEST(PlistParser, ReadsNothingPastTheEndOfWhatItIsGiven) {
+    const struct {
+        const char* cut;
+        const char* error;
+    } cases[] = {
+        {"<dict", "line 1: unterminated <dict>"},
+        {"<!DOCTYPE plist", "line 1: unterminated <!DOCTYPE>"},
+        {"<dict><key>a</key><string>abc", "line 1: unexpected end of file in <string>"},
+        {"<dict><key>a</key><string>&amp", "line 1: bad entity"},
+        {"<plist><dict/></plist", "line 1: unterminated <plist>"},
+    };
+    for (const auto& c : cases) {
+        const std::string held = std::string(c.cut) + "><dict/>;</string></dict>";
+        auto parsed = plist::parse(std::string_view(held).substr(0, std::strlen(c.cut)));
+        EXPECT_FALSE(parsed.root) << c.cut;
+        EXPECT_EQ(parsed.error, c.error) << c.cut;
     }
 }
 
@@ -146,6 +235,31 @@ TEST(EmbeddedImage, DamagedOrOversizedStreamIsRefused) {
     EXPECT_FALSE(particles::inflateCompressed(*packed));
 }
 
+// A picture embedded as a plain PNG file, not compressed again, is taken as it is.
+TEST(EmbeddedImage, APlainPngIsTakenAsItIs) {
+    std::vector<uint8_t> file = readFixture("embedded_texture.plist");
+    auto root = plist::parse({reinterpret_cast<const char*>(file.data()), file.size()}).root;
+    ASSERT_TRUE(root);
+    auto png = particles::inflateCompressed(
+        *particles::decodeBase64(root->find("textureImageData")->text));
+    ASSERT_TRUE(png);
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string base64;
+    for (size_t i = 0; i < png->size(); i += 3) {
+        uint32_t bits = uint32_t((*png)[i]) << 16;
+        if (i + 1 < png->size()) bits |= uint32_t((*png)[i + 1]) << 8;
+        if (i + 2 < png->size()) bits |= (*png)[i + 2];
+        for (size_t k = 0; k < 4; ++k) {
+            base64 += i + k <= png->size() ? kDigits[(bits >> (18 - 6 * k)) & 63] : '=';
+        }
+    }
+    EXPECT_EQ(particles::unpackEmbeddedImage(base64), png);
+    EXPECT_FALSE(particles::unpackEmbeddedImage(base64.substr(0, 4)))
+        << "the start of a PNG file is not a picture, nor a packed one";
+    EXPECT_FALSE(particles::unpackEmbeddedImage(""));
+}
+
 // --- particle files and systems on the virtual clock ---
 
 class ParticlesTest : public testsupport::FreshRuntime {
@@ -175,6 +289,15 @@ class ParticlesTest : public testsupport::FreshRuntime {
             if (at != std::string::npos) found.push_back(line.substr(at + 11));
         }
         return found;
+    }
+
+    // The quads of the system's one batch, drawn at the world's origin.
+    std::vector<Quad> drawnQuads(ParticleSystem& system) {
+        RecordingRenderer renderer;
+        DrawContext ctx{&renderer, nullptr};
+        system.draw(ctx, Transform{});
+        EXPECT_EQ(renderer.batches.size(), 1u);
+        return renderer.batches.empty() ? std::vector<Quad>{} : renderer.batches[0].quads;
     }
 
     std::shared_ptr<Scene> scene;
@@ -269,6 +392,103 @@ TEST_F(ParticlesTest, EitherSpellingOfAnAccelerationVarianceReadsIntoItsField) {
     EXPECT_TRUE(warnings().empty());
 }
 
+// Each value is taken only where it makes sense: counts within the limit, a known emitter type,
+// a blend factor GL knows, sizes and colours not below zero, numbers a float holds, text for
+// names. Any other keeps the default, and the one warning names the key.
+TEST_F(ParticlesTest, AValueThatCannotBeUsedKeepsTheDefaultAndIsNamed) {
+    using Field = double (*)(const EmitterConfig&);
+    const Field count = [](const EmitterConfig& c) { return double(c.maxParticles); };
+    const Field type = [](const EmitterConfig& c) { return double(int(c.emitterType)); };
+    const Field source = [](const EmitterConfig& c) { return double(c.blendFunc.src); };
+    const Field destination = [](const EmitterConfig& c) { return double(c.blendFunc.dst); };
+    const Field lifespan = [](const EmitterConfig& c) { return double(c.particleLifespan); };
+    const Field red = [](const EmitterConfig& c) { return double(c.startColor.r); };
+    const Field speed = [](const EmitterConfig& c) { return double(c.speed); };
+    const Field name = [](const EmitterConfig& c) { return double(c.textureFileName.size()); };
+    const struct {
+        const char* key;
+        const char* value;
+        Field field;
+        bool taken;
+        double expected;  // when taken
+    } cases[] = {
+        {"maxParticles", "<integer>0</integer>", count, true, 0},
+        {"maxParticles", "<integer>10000</integer>", count, true, 10000},
+        {"maxParticles", "<integer>10001</integer>", count, false, 0},
+        {"maxParticles", "<integer>-1</integer>", count, false, 0},
+        {"maxParticles", "<true/>", count, true, 1},
+        {"maxParticles", "<string>9</string>", count, false, 0},
+        {"emitterType", "<integer>1</integer>", type, true, 1},
+        {"emitterType", "<integer>0</integer>", type, true, 0},
+        {"emitterType", "<integer>2</integer>", type, false, 0},
+        {"emitterType", "<real>0.5</real>", type, false, 0},
+        {"emitterType", "<integer>-1</integer>", type, false, 0},
+        {"blendFuncSource", "<integer>0</integer>", source, true, 0},
+        {"blendFuncSource", "<integer>1</integer>", source, true, 1},
+        {"blendFuncSource", "<integer>768</integer>", source, true, 768},
+        {"blendFuncSource", "<integer>775</integer>", source, true, 775},
+        {"blendFuncSource", "<integer>2</integer>", source, false, 0},
+        {"blendFuncSource", "<integer>767</integer>", source, false, 0},
+        {"blendFuncSource", "<integer>776</integer>", source, false, 0},
+        {"blendFuncDestination", "<integer>772</integer>", destination, true, 772},
+        {"blendFuncDestination", "<integer>3</integer>", destination, false, 0},
+        {"particleLifespan", "<real>0</real>", lifespan, true, 0},
+        {"particleLifespan", "<real>-0.5</real>", lifespan, false, 0},
+        {"startColorRed", "<real>0.25</real>", red, true, 0.25},
+        {"startColorRed", "<real>-0.25</real>", red, false, 0},
+        {"speed", "<real>-3</real>", speed, true, -3},
+        {"speed", "<real>1e39</real>", speed, false, 0},
+        {"speed", "<real>nan</real>", speed, false, 0},
+        {"speed", "<string>fast</string>", speed, false, 0},
+        {"textureFileName", "<string>dot.png</string>", name, true, 7},
+        {"textureFileName", "<data>ZG90</data>", name, true, 4},
+        {"textureFileName", "<integer>7</integer>", name, false, 0},
+        {"textureFileName", "<dict/>", name, false, 0},
+    };
+    int file = 0;
+    for (const auto& c : cases) {
+        lines.clear();
+        const std::string text =
+            std::string("<plist><dict><key>") + c.key + "</key>" + c.value + "</dict></plist>";
+        // A file is warned about once: each case is a file of its own.
+        const std::string fileName = "value" + std::to_string(++file) + ".plist";
+        EmitterConfig config = parseEmitterConfig(fileName, {text.begin(), text.end()});
+        const std::string what = std::string(c.key) + " " + c.value;
+        EXPECT_DOUBLE_EQ(c.field(config), c.taken ? c.expected : c.field(EmitterConfig{})) << what;
+        // A picture that is not there is warned about too; only the values' line counts here.
+        std::vector<std::string> bad;
+        for (const std::string& line : warnings()) {
+            if (line.find("bad values") != std::string::npos) bad.push_back(line);
+        }
+        if (c.taken) {
+            EXPECT_TRUE(bad.empty()) << what;
+        } else {
+            ASSERT_EQ(bad.size(), 1u) << what;
+            EXPECT_NE(bad[0].find(fileName), std::string::npos) << bad[0];
+            EXPECT_NE(bad[0].find(std::string("bad values: ") + c.key), std::string::npos)
+                << bad[0];
+        }
+    }
+    // Every bad key is named, in the order of the file's reading, on one line.
+    lines.clear();
+    const std::string two =
+        "<dict><key>speed</key><real>nan</real><key>maxParticles</key><integer>-4</integer>"
+        "<key>emitterType</key><integer>1</integer></dict>";
+    EmitterConfig both = parseEmitterConfig("two_bad.plist", {two.begin(), two.end()});
+    EXPECT_EQ(int(both.emitterType), 1);
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings()[0].find("bad values: speed, maxParticles"), std::string::npos)
+        << warnings()[0];
+    // A file whose top value is no dictionary keeps every default.
+    lines.clear();
+    const std::string list = "<plist><array><integer>1</integer></array></plist>";
+    EmitterConfig none = parseEmitterConfig("list.plist", {list.begin(), list.end()});
+    EXPECT_EQ(none.maxParticles, EmitterConfig{}.maxParticles);
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings()[0].find("the top value is not a dictionary"), std::string::npos)
+        << warnings()[0];
+}
+
 TEST_F(ParticlesTest, MissingKeysKeepDefaultsQuietly) {
     EmitterConfig c = parseFixture("missing_keys.plist");
     EmitterConfig d;
@@ -344,6 +564,40 @@ TEST_F(ParticlesTest, PictureChoice) {
             EXPECT_NE(seen[0].find(c.warningNames), std::string::npos) << seen[0];
         }
     }
+}
+
+// A particle file in a subfolder names its picture relative to itself; the picture beside it
+// wins over one of that name at the top, which is used when there is none beside it.
+TEST_F(ParticlesTest, APictureBesideTheFileWinsOverOneAtTheTop) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("booboo-particle-pictures-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "sub");
+    const std::vector<uint8_t> red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    ASSERT_TRUE(writePng(folder / "dot.png", green, 1, 1));
+    ASSERT_TRUE(writePng(folder / "top.png", green, 1, 1));
+    ASSERT_TRUE(writePng(folder / "sub" / "dot.png", red, 1, 1));
+    assets().setRoot(folder);
+    const struct {
+        const char* file;
+        const char* picture;
+        const char* used;
+    } cases[] = {
+        {"sub/fire.plist", "dot.png", "sub/dot.png"},
+        {"sub/fire.plist", "top.png", "top.png"},
+        {"fire.plist", "dot.png", "dot.png"},
+    };
+    for (const auto& c : cases) {
+        EmitterConfig config;
+        config.textureFileName = c.picture;
+        auto texture = resolveEmitterTexture(config, c.file);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->name(), c.used) << c.file << " " << c.picture;
+        EXPECT_FALSE(texture->isPlaceholder()) << c.used;
+    }
+    EXPECT_TRUE(warnings().empty());
+    assets().setRoot(kDataDir);
+    fs::remove_all(folder);
 }
 
 TEST_F(ParticlesTest, EmbeddedPictureIsThePicture) {
@@ -501,6 +755,51 @@ TEST_F(ParticlesTest, DrawsOneBatchOfPremultipliedQuads) {
     EXPECT_FLOAT_EQ(q.corners[3].x, 105);
     EXPECT_FLOAT_EQ(q.corners[3].y, 55);
     EXPECT_EQ(q.corners[0].color, (Color4B{128, 64, 0, 128}));
+    // The picture upright: corners bottom-left, bottom-right, top-left, top-right, v down.
+    const float xs[] = {95, 105, 95, 105}, ys[] = {45, 45, 55, 55};
+    const float us[] = {0, 1, 0, 1}, vs[] = {1, 1, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(q.corners[i].x, xs[i]) << i;
+        EXPECT_FLOAT_EQ(q.corners[i].y, ys[i]) << i;
+        EXPECT_EQ(q.corners[i].u, us[i]) << i;
+        EXPECT_EQ(q.corners[i].v, vs[i]) << i;
+        EXPECT_EQ(q.corners[i].color, q.corners[0].color) << i;
+    }
+    // The node's opacity scales the particle's, premultiplied.
+    system->setOpacity(128);
+    RecordingRenderer faded;
+    DrawContext fadedCtx{&faded, nullptr};
+    scene->visit(fadedCtx, Transform{});
+    ASSERT_EQ(faded.batches.size(), 1u);
+    EXPECT_EQ(faded.batches[0].quads[0].corners[0].color, (Color4B{64, 32, 0, 64}));
+}
+
+// A file that names no colours: particles are born opaque white and fade out as they age.
+TEST_F(ParticlesTest, WithoutColoursParticlesFadeFromWhiteToNothing) {
+    EmitterConfig c;
+    c.maxParticles = 60;  // one a frame over a life of a second
+    c.startParticleSize = 10;
+    auto system = add(ParticleSystem::createWithConfig(c));
+    auto oldest = [&] { return drawnQuads(*system).at(0).corners[0].color; };
+    frames(1);
+    EXPECT_EQ(oldest(), (Color4B{255, 255, 255, 255})) << "just born";
+    frames(30);
+    EXPECT_EQ(oldest(), (Color4B{128, 128, 128, 128})) << "half its life";
+}
+
+// Radial and tangential acceleration push away from and around the emitter's origin; a
+// particle right at the origin has no direction to go, and stays.
+TEST_F(ParticlesTest, AParticleAtTheOriginIsPushedNowhere) {
+    EmitterConfig c;
+    c.maxParticles = 60;
+    c.startParticleSize = 2;
+    c.radialAcceleration = 100;
+    c.tangentialAcceleration = 100;
+    auto system = add(ParticleSystem::createWithConfig(c));
+    frames(20);
+    const Quad q = drawnQuads(*system).at(0);
+    EXPECT_FLOAT_EQ((q.corners[0].x + q.corners[3].x) / 2, 0);
+    EXPECT_FLOAT_EQ((q.corners[0].y + q.corners[3].y) / 2, 0);
 }
 
 TEST_F(ParticlesTest, RotationTurnsTheQuadClockwise) {
@@ -510,12 +809,8 @@ TEST_F(ParticlesTest, RotationTurnsTheQuadClockwise) {
     c.rotationStart = c.rotationEnd = 90;
     auto system = add(ParticleSystem::createWithConfig(c));
     frames(1);
-    RecordingRenderer renderer;
-    DrawContext ctx{&renderer, nullptr};
-    system->draw(ctx, Transform{});
-    ASSERT_EQ(renderer.batches.size(), 1u);
     // A quarter turn clockwise takes the bottom-left corner to the top-left.
-    const QuadVertex& bottomLeft = renderer.batches[0].quads[0].corners[0];
+    const QuadVertex bottomLeft = drawnQuads(*system).at(0).corners[0];
     EXPECT_NEAR(bottomLeft.x, -5, 1e-4);
     EXPECT_NEAR(bottomLeft.y, 5, 1e-4);
 }

@@ -4,6 +4,8 @@
 // every quad in order gives, so every case checks the order of what is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,120 @@ TEST(PassRewrite, AnOpaqueQuadHidesWhatWasDrawnUnderItBeforeItInItsOwnRun) {
     ASSERT_GE(runs[0].quads.size(), 2u);
     EXPECT_EQ(runs[0].quads.back().corners[0].x, 20) << "the quad over the panel is drawn last";
     EXPECT_EQ(runs[0].quads[runs[0].quads.size() - 2].corners[0].x, 10);
+}
+
+// What is left of one square quad (0..100 both ways, u and v running over the picture) when a
+// later opaque rectangle covers some of it: the pieces that show, each with the part of the
+// picture it shows, and nothing of no area.
+TEST(PassRewrite, AQuadIsCutToExactlyThePartsALaterOpaqueRectangleLeaves) {
+    const auto p = blend::kPremultiplied;
+    auto piece = [](const Quad& q) {
+        const QuadVertex &bl = q.corners[0], &tr = q.corners[3];
+        char text[160];
+        std::snprintf(text, sizeof text, "%g,%g-%g,%g@%g,%g-%g,%g", bl.x, bl.y, tr.x, tr.y, bl.u,
+                      bl.v, tr.u, tr.v);
+        return std::string(text);
+    };
+    // The pieces in any order: they share no pixel.
+    auto sorted = [](std::vector<std::string> pieces) {
+        std::sort(pieces.begin(), pieces.end());
+        std::string text;
+        for (const std::string& s : pieces) text += (text.empty() ? "" : " ") + s;
+        return text;
+    };
+    auto left = [&](const DrawRun& r) {
+        std::vector<std::string> pieces;
+        for (const Quad& q : r.quads) pieces.push_back(piece(q));
+        return sorted(pieces);
+    };
+    auto expected = [&](const std::string& text) {
+        std::vector<std::string> pieces;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = std::min(text.find(' ', at), text.size());
+            pieces.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return sorted(pieces);
+    };
+    Quad turned = box(0, 0, 100, 100);
+    std::swap(turned.corners[1].x, turned.corners[2].x);  // not upright any more
+    Quad twoColours = box(0, 0, 100, 100);
+    twoColours.corners[3].color = {0, 0, 0, 255};
+    Quad mirrored = box(0, 0, 100, 100);
+    for (QuadVertex& v : mirrored.corners) v.x = 100 - v.x;
+    const std::string whole = "0,0-100,100@0,1-1,0";
+    struct Case {
+        const char* what;
+        Quad quad;
+        Quad over;
+        const char* left;
+    } cases[] = {
+        {"in the middle: four pieces around it", box(0, 0, 100, 100), box(25, 25, 75, 75),
+         "0,0-100,25@0,1-1,0.75 0,75-100,100@0,0.25-1,0 0,25-25,75@0,0.75-0.25,0.25 "
+         "75,25-100,75@0.75,0.75-1,0.25"},
+        {"flush with the top", box(0, 0, 100, 100), box(25, 50, 75, 100),
+         "0,0-100,50@0,1-1,0.5 0,50-25,100@0,0.5-0.25,0 75,50-100,100@0.75,0.5-1,0"},
+        {"flush with the bottom", box(0, 0, 100, 100), box(25, 0, 75, 50),
+         "0,0-25,50@0,1-0.25,0.5 0,50-100,100@0,0.5-1,0 75,0-100,50@0.75,1-1,0.5"},
+        {"flush with the left", box(0, 0, 100, 100), box(0, 25, 50, 75),
+         "0,0-100,25@0,1-1,0.75 0,75-100,100@0,0.25-1,0 50,25-100,75@0.5,0.75-1,0.25"},
+        {"flush with the right", box(0, 0, 100, 100), box(50, 25, 100, 75),
+         "0,0-100,25@0,1-1,0.75 0,25-50,75@0,0.75-0.5,0.25 0,75-100,100@0,0.25-1,0"},
+        {"over one corner", box(0, 0, 100, 100), box(50, 50, 150, 150),
+         "0,0-100,50@0,1-1,0.5 0,50-50,100@0,0.5-0.5,0"},
+        {"over a whole side", box(0, 0, 100, 100), box(-10, 60, 110, 110), "0,0-100,60@0,1-1,0.4"},
+        {"exactly over it", box(0, 0, 100, 100), box(0, 0, 100, 100), ""},
+        {"beyond it all round", box(0, 0, 100, 100), box(-1, -1, 101, 101), ""},
+        {"only touching its edge", box(0, 0, 100, 100), box(100, 0, 150, 100), whole.c_str()},
+        {"only touching its top", box(0, 0, 100, 100), box(0, 100, 100, 150), whole.c_str()},
+        {"a quad that is not upright stays whole", turned, box(25, 25, 75, 75),
+         "0,0-100,100@0,1-1,0"},
+        {"a quad of two colours stays whole", twoColours, box(25, 25, 75, 75), whole.c_str()},
+        {"a mirrored quad partly covered stays whole", mirrored, box(25, 25, 75, 75),
+         "100,0-0,100@0,1-1,0"},
+        {"a mirrored quad wholly covered goes", mirrored, box(-1, -1, 101, 101), ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<DrawRun> runs{run(&kA, p, {c.quad}), run(&kB, p, {c.over}, {true})};
+        removeHidden(runs);
+        EXPECT_EQ(left(runs[0]), expected(c.left)) << c.what;
+        EXPECT_EQ(left(runs[1]), piece(c.over)) << c.what << ": the rectangle itself stays";
+    }
+    // What covers must be opaque, upright and drawn later; anything else hides nothing.
+    const Quad under = box(0, 0, 100, 100), over = box(-1, -1, 101, 101);
+    Quad turnedOver = over;
+    std::swap(turnedOver.corners[1].x, turnedOver.corners[2].x);
+    struct Order {
+        const char* what;
+        std::vector<DrawRun> runs;
+        size_t run;
+    } orders[] = {
+        {"drawn before, in a run of its own",
+         {run(&kB, p, {over}, {true}), run(&kA, p, {under})},
+         1},
+        {"drawn before, in the same run", {run(&kA, p, {over, under}, {true, false})}, 0},
+        {"not marked as covering", {run(&kA, p, {under}), run(&kB, p, {over}, {false})}, 0},
+        {"marked, but not upright", {run(&kA, p, {under}), run(&kB, p, {turnedOver}, {true})}, 0},
+    };
+    for (Order& c : orders) {
+        removeHidden(c.runs);
+        EXPECT_NE(left(c.runs[c.run]).find(whole), std::string::npos) << c.what;
+    }
+}
+
+// Comparing every quad of one run with every quad of another costs their product: past a limit,
+// runs whose bounds meet count as touching, and keep their draw calls.
+TEST(PassRewrite, RunsOfVeryManyQuadsDoNotJoinAcrossRunsTheirBoundsMeet) {
+    const auto p = blend::kPremultiplied;
+    for (int quads : {256, 257}) {
+        // The run between interleaves with the other two along x, a gap between every two quads.
+        std::vector<Quad> between, last;
+        for (int i = 0; i < 256; ++i) between.push_back(box(i * 3 + 1.5f, 0, i * 3 + 2, 1));
+        for (int i = 0; i < quads; ++i) last.push_back(box(i * 3.f, 0, i * 3 + 1.f, 1));
+        std::vector<DrawRun> runs{run(&kA, p, last), run(&kB, p, between), run(&kA, p, last)};
+        mergeRuns(runs);
+        EXPECT_EQ(runs.size(), quads * 256 <= 65536 ? 2u : 3u) << quads << " quads";
+    }
 }
 
 }  // namespace

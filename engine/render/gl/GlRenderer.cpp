@@ -166,15 +166,11 @@ Texture::Drawn unite(const Texture::Drawn& a, const Texture::Drawn& b) {
 Texture::Drawn boundsOf(const Quad* quads, size_t count, int width, int height) {
     Texture::Drawn bounds;
     for (size_t i = 0; i < count; ++i) {
-        float x0 = quads[i].corners[0].x, x1 = x0, y0 = quads[i].corners[0].y, y1 = y0;
-        for (const QuadVertex& v : quads[i].corners) {
-            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
-            y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
-        }
-        Texture::Drawn part{std::max(0, static_cast<int>(std::floor(x0)) - 1),
-                            std::max(0, static_cast<int>(std::floor(y0)) - 1),
-                            std::min(width, static_cast<int>(std::ceil(x1)) + 1),
-                            std::min(height, static_cast<int>(std::ceil(y1)) + 1)};
+        const QuadBox box = cornerBox(quads[i]);
+        Texture::Drawn part{std::max(0, static_cast<int>(std::floor(box.x0)) - 1),
+                            std::max(0, static_cast<int>(std::floor(box.y0)) - 1),
+                            std::min(width, static_cast<int>(std::ceil(box.x1)) + 1),
+                            std::min(height, static_cast<int>(std::ceil(box.y1)) + 1)};
         if (!isEmpty(part)) bounds = unite(bounds, part);
     }
     return bounds;
@@ -252,7 +248,8 @@ GLuint makeTextureObject(int width, int height, const void* pixels) {
     // Clamping keeps non-power-of-two pictures legal in GL ES 2.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Rows of four-byte pixels always start on GL's default four-byte alignment, here and in
+    // every read-back: no pixel store setting is needed.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     return texture;
 }
@@ -356,17 +353,16 @@ std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::newGpuTexture() {
 }
 
 std::shared_ptr<GlRenderer::GpuTexture> GlRenderer::upload(const Texture& texture) {
+    if (texture.width() <= 0 || texture.height() <= 0) return white_;
     size_t expected = static_cast<size_t>(texture.width()) * texture.height() * 4;
     const std::vector<uint8_t>* pixels = &texture.pixels();
     // A page gave its pixels back after its first upload; they are decoded again just for this.
     std::vector<uint8_t> again;
-    if (pixels->size() < expected && texture.width() > 0 && texture.height() > 0) {
+    if (pixels->size() < expected) {
         again = texture.pixelsAgain();
         pixels = &again;
     }
-    if (texture.width() <= 0 || texture.height() <= 0 || pixels->size() < expected) {
-        return white_;
-    }
+    if (pixels->size() < expected) return white_;
     auto gpu = newGpuTexture();
     gpu->width = texture.width();
     gpu->height = texture.height();
@@ -414,7 +410,6 @@ void GlRenderer::restoreTarget(const std::shared_ptr<GpuTexture>& target) {
     const Texture::Drawn& part = copy.readBack;
     if (!isEmpty(part) && !copy.pixels.empty()) {
         glBindTexture(GL_TEXTURE_2D, gpu.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0,
                         GL_RGBA, GL_UNSIGNED_BYTE, copy.pixels.data());
     }
@@ -562,8 +557,7 @@ void GlRenderer::beginFrame(int pixelWidth, int pixelHeight, Size design, Color4
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_BLEND);
-    blendKnown_ = false;
+    // Blending is set afresh by the first batch of every flush.
     inUse_ = nullptr;
     bindSurface(window_);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
@@ -802,7 +796,6 @@ void GlRenderer::keepTargetCopy(const Surface& surface) {
     if (!isEmpty(part)) {
         pixels.resize(static_cast<size_t>(part.x1 - part.x0) * (part.y1 - part.y0) * 4);
         if (lost_ || !noLossReported()) return;
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, GL_RGBA,
                      GL_UNSIGNED_BYTE, pixels.data());
         // A context lost under the read gives nothing: the draws stay the copy.
@@ -845,7 +838,6 @@ bool GlRenderer::readPixels(const Texture* target, std::vector<uint8_t>& rgba, i
     if (width <= 0 || height <= 0) return false;
     rgba.assign(static_cast<size_t>(width) * height * 4, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, currentSurface().framebuffer);
     // GL reads the bottom row first; the window's stand-in holds the top row first, as the
