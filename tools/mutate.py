@@ -10,15 +10,16 @@ the fault, and reports which faults the tests caught and which survived.
               [--budget 300] [--web-budget 900] [--exclude REGEX] [--files REGEX]
 
 Made faults. The generator reads the C++ of engine/, scenekit/, menus/, treatment/, popups/ and
-app/, the browser platform (engine/platform/web), the JavaScript of web/ and the Python of
-assets/src/ and web/make_site.py, and makes one fault per site of each operator: a relational
-operator swapped (< <=, > >=, == !=), arithmetic swapped (+ -, * /, and their compound
-assignments), && || (and/or) swapped, a number changed (+1, -1, x2, 0 or 1: one of them per
-number, picked by a hash of the site so the set of faults does not depend on the seed), a call
-statement deleted, an early return put at the top of a void (or bool) function, a condition
-negated, a default argument changed. Comments, strings, preprocessor and static_assert lines,
-imports and the lines of log and format calls are left alone. assets/src/sheet.py is left out:
-it draws only the contact sheet and the README for people, which nothing reads.
+app/, the browser platform (engine/platform/web), the JavaScript of web/ and of the browser
+platform (its sound library), and the Python of assets/src/ and web/make_site.py, and makes one
+fault per site of each operator: a relational operator swapped (< <=, > >=, == !=), arithmetic
+swapped (+ -, * /, and their compound assignments), && || (and/or) swapped, a number changed (+1,
+-1, x2, 0 or 1: one of them per number, picked by a hash of the site so the set of faults does not
+depend on the seed), a call statement deleted, an early return put at the top of a void (or bool)
+function, a condition negated, a default argument changed. Comments, strings, preprocessor and
+static_assert lines, imports and the lines of log and format calls are left alone.
+assets/src/sheet.py is left out: it draws only the contact sheet and the README for people, which
+nothing reads.
 
 Which tests see a fault: C++ that the native build compiles gets an incremental ninja build and the
 native ctest suite (--stop-on-failure; the long abuse and fuzz runs are not part of it). The
@@ -98,6 +99,7 @@ WEB_TESTS = {
     "engine/platform/web/WebStorage": ["platform:", "storage: a settings file of garbage",
                                        "storage: a link", "live reload", "problem: a full storage",
                                        "problem: IndexedDB that answers late"],
+    "engine/platform/web/audio.js": ["audio library:", "live sound", "live hidden"],
     "engine/platform/web/WebAudio": ["platform:", "live sound", "live hidden"],
     "engine/platform/web/WebCanvas": ["platform:", "context lost and restored: a treatment phase",
                                       "context lost for good", "live layout: turned",
@@ -457,8 +459,9 @@ def source_files():
         if rel.startswith(CPP_DIRS) and rel.endswith((".cpp", ".h")) and "/jni/" not in rel \
                 and "/android/" not in rel:
             files.append(rel)
-        elif rel.startswith("web/") and (rel.endswith(".js") or rel.endswith(".js.in")
-                                         or rel == "web/make_site.py"):
+        elif (rel.startswith("web/") and (rel.endswith(".js") or rel.endswith(".js.in")
+                                          or rel == "web/make_site.py")) \
+                or (rel.startswith("engine/platform/web/") and rel.endswith(".js")):
             files.append(rel)
         elif rel.startswith("assets/src/") and rel.endswith(".py") and rel != "assets/src/sheet.py":
             files.append(rel)
