@@ -115,7 +115,7 @@ WEB_TESTS = {
 }
 # The native tests that take most of the suite's time run only when the rest has passed, so a
 # caught fault seldom waits for them.
-HEAVY_TESTS = "RenderBudget|RecordReplay|PagesPicture|MonkeyReplay|MonkeyTest"
+HEAVY_TESTS = "RenderBudget|RecordReplay|PagesPicture|MonkeyReplay|MonkeyTest|NullBackend|FrameBudget"
 
 # What each asset module feeds (python3 assets/generate.py PARTS), and who reads it.
 ASSET_PARTS = {
