@@ -289,11 +289,25 @@ void TreatmentBot::watchStageEnd(int s) {
         if (end.stageAfter < 0 && stage() != s) end.stageAfter = after;
         const Json* target = gamerun::findNode(gamerun::fieldOf(last_, "root"), "target");
         end.target.push_back(!target ? -1 : gamerun::fieldOf(*target, "visible").boolean() ? 1 : 0);
-        if (const Json* tool = gamerun::findNode(gamerun::fieldOf(last_, "root"), "tool")) {
+        const Json* tool = gamerun::findNode(gamerun::fieldOf(last_, "root"), "tool");
+        if (tool) {
             end.toolAt.push_back(
                 {gamerun::fieldOf(*tool, "x").number(), gamerun::fieldOf(*tool, "y").number()});
+            end.toolPicture.push_back(gamerun::fieldOf(*tool, "texture").string());
+            end.toolRot.push_back(gamerun::fieldOf(*tool, "rot").number());
         }
-        if (end.inputBackAfter >= 0 && end.stageAfter >= 0) return;
+        end.nailTipShown.push_back(
+            gamerun::fieldOf(gamerun::nodeIn(last_, "nailTip"), "visible").boolean());
+        end.bloodShown.push_back(
+            gamerun::fieldOf(gamerun::nodeIn(last_, "blood1"), "visible").boolean());
+        if (frame == 0) {
+            const Json& thumb =
+                gamerun::nodeIn(last_, "panelThumbs[" + std::to_string(s + 1) + "]");
+            end.thumbAt = {gamerun::fieldOf(thumb, "x").number(),
+                           gamerun::fieldOf(thumb, "y").number()};
+        }
+        // Watched until the tool has gone too, so that its whole way out is seen.
+        if (end.inputBackAfter >= 0 && end.stageAfter >= 0 && !tool) return;
         game_.send("frames 1");
         look();
     }

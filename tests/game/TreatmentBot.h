@@ -24,6 +24,13 @@ struct StageEnd {
     double stageAfter = -1;      // seconds until _stage moved on
     // The tool's position in the layer in each frame, the finishing one first; empty once gone.
     std::vector<std::vector<double>> toolAt;
+    // Its picture and rotation in the same frames, and in each frame whether the pictures that
+    // a finishing move takes off the finger (the nail corner, the first drop of blood) show.
+    std::vector<std::string> toolPicture;
+    std::vector<double> toolRot;
+    std::vector<bool> nailTipShown, bloodShown;
+    // The thumb of the stage in the finishing frame, where a tool flying back goes.
+    std::vector<double> thumbAt;
     // The target marker in each frame, the finishing one first: 1 shown, 0 hidden, -1 gone.
     std::vector<int> target;
 };

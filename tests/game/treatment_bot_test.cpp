@@ -61,6 +61,75 @@ const TargetLife kTargetLives[] = {
     {6, 'S', 1}, {8, 'S', 1}, {9, 'S', 1}, {10, 'h', 49}, {11, 'h', 2}, {12, 'h', 2},
 };
 
+// How the tool leaves after the finishing move, frame by frame from the finishing one: runs of
+// frames with one picture, standing still or moving, until it is gone. The clipper closes its
+// jaws after 0.5 s (30 frames) and waits 0.2 s; the brush sweeps through its five pictures, one
+// every 0.2 s, after 0.2 s; the cotton rocks for 0.3 s and shows the blood it took; the tube waits
+// 0.2 s, smears for 0.2 s and waits 0.2 s; then each flies to its thumb in 0.2 s (12 frames, the
+// last one at the thumb, where it goes). The bandage and the two patches go at once.
+struct ToolRun {
+    const char* picture;
+    size_t frames;
+    bool moving;
+};
+struct ToolExit {
+    int stage;
+    std::vector<ToolRun> runs;
+};
+const ToolExit kToolExits[] = {
+    {0,
+     {{"UsedTool_1_1.png", 30, false},
+      {"UsedTool_1_2.png", 13, false},
+      {"UsedTool_1_2.png", 11, true}}},
+    {1, {{"shower.png", 1, false}, {"shower.png", 11, true}}},
+    {2, {{"user_Dyer_1.png", 1, false}, {"user_Dyer_1.png", 11, true}}},
+    {3, {{"jurms-remove-tool.png", 1, false}, {"jurms-remove-tool.png", 11, true}}},
+    {4,
+     {{"dustRemover_1.png", 12, false},
+      {"dustRemover_2.png", 12, false},
+      {"dustRemover_3.png", 24, false},
+      {"dustRemover_2.png", 12, false},
+      {"dustRemover_1.png", 13, false},
+      {"dustRemover_1.png", 11, true}}},
+    {5,
+     {{"cottan.png", 18, false}, {"cottan blood.png", 13, false}, {"cottan blood.png", 11, true}}},
+    {6, {{"used_ice.png", 1, false}, {"used_ice.png", 11, true}}},
+    {8, {{"drug_spray1.png", 1, false}, {"drug_spray1.png", 11, true}}},
+    {9, {{"Use_Bandage_0.png", 1, false}}},
+    {10,
+     {{"tube.png", 13, false},
+      {"tube.png", 12, true},
+      {"tube.png", 12, false},
+      {"tube.png", 11, true}}},
+    {11, {{"sprey_pato.png", 1, false}}},
+    {12, {{"Color_pato.png", 1, false}}},
+};
+
+// The runs of frames that `end` saw, in the terms of ToolRun.
+std::vector<ToolRun> toolRuns(const treatmentbot::StageEnd& end) {
+    std::vector<ToolRun> runs;
+    for (size_t i = 0; i < end.toolAt.size(); ++i) {
+        const bool moving = i > 0 && end.toolAt[i] != end.toolAt[i - 1];
+        const char* picture = end.toolPicture[i].c_str();
+        if (!runs.empty() && runs.back().moving == moving &&
+            end.toolPicture[i] == runs.back().picture) {
+            ++runs.back().frames;
+        } else {
+            runs.push_back({picture, 1, moving});
+        }
+    }
+    return runs;
+}
+
+std::string describe(const std::vector<ToolRun>& runs) {
+    std::string out;
+    for (const ToolRun& r : runs) {
+        out += std::string(r.picture) + " x" + std::to_string(r.frames) +
+               (r.moving ? " moving; " : " still; ");
+    }
+    return out;
+}
+
 class TreatmentBotTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
@@ -121,6 +190,33 @@ TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
         EXPECT_EQ(seen.find_first_not_of('-', want.size()), std::string::npos)
             << "stage " << life.stage << " is gone after " << life.frames << " frames: " << seen;
     }
+    for (const ToolExit& exit : kToolExits) {
+        const treatmentbot::StageEnd& end = m.stageEnds.at(exit.stage);
+        const std::vector<ToolRun> seen = toolRuns(end);
+        EXPECT_EQ(describe(seen), describe(exit.runs))
+            << "the tool's way out, stage " << exit.stage;
+        // The fly-back ends at the thumb: one more step of the last two frames' lands on it.
+        if (!exit.runs.back().moving || end.toolAt.size() < 2 || end.thumbAt.size() < 2) continue;
+        const auto& a = end.toolAt[end.toolAt.size() - 2];
+        const auto& b = end.toolAt.back();
+        EXPECT_NEAR(2 * b[0] - a[0], end.thumbAt[0], 0.5) << "stage " << exit.stage;
+        EXPECT_NEAR(2 * b[1] - a[1], end.thumbAt[1], 0.5) << "stage " << exit.stage;
+    }
+    // The cotton rocks to 355 (-5, the short way) in 0.1 s, to 5 in 0.1 s and back to 0 in 0.1 s,
+    // when it takes the blood; the clipper takes the nail corner as its jaws close.
+    const treatmentbot::StageEnd& wipe = m.stageEnds.at(5);
+    ASSERT_GT(wipe.toolRot.size(), 19u);
+    EXPECT_NEAR(wipe.toolRot[6], -5, 1e-3);
+    EXPECT_NEAR(wipe.toolRot[12], 5, 1e-3);
+    EXPECT_NEAR(wipe.toolRot[17], 5.0 / 6, 1e-3);
+    EXPECT_NEAR(wipe.toolRot[18], 0, 1e-3);
+    EXPECT_NEAR(wipe.toolRot.back(), 0, 1e-3);
+    EXPECT_TRUE(wipe.bloodShown[17]);
+    EXPECT_FALSE(wipe.bloodShown[18]);
+    const treatmentbot::StageEnd& clip = m.stageEnds.at(0);
+    ASSERT_GT(clip.nailTipShown.size(), 30u);
+    EXPECT_TRUE(clip.nailTipShown[29]);
+    EXPECT_FALSE(clip.nailTipShown[30]);
     EXPECT_EQ(bot.game().finish(), 0);
 }
 
