@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace treatmentbot {
@@ -41,6 +42,12 @@ bool shownWithWidth(const Json& dump, const std::string& name) {
 // The graded stages and the picture whose opacity they take away.
 const std::map<int, std::string> kFadedBy = {
     {1, "injuries[1]"}, {2, "water"}, {6, "iceInjury"}, {8, "sprayInjury"}};
+
+// The time of an event line "[T] ...", or -1 for another line.
+double timeOfLine(const std::string& line) {
+    if (line.empty() || line[0] != '[') return -1;
+    return std::atof(line.c_str() + 1);
+}
 
 bool isTipStage(int s) {
     return s != 1 && s != 2 && s != 6;
@@ -283,6 +290,10 @@ void TreatmentBot::dragToolOntoTarget(int s) {
 void TreatmentBot::watchStageEnd(int s) {
     StageEnd& end = m_.stageEnds[s];
     const double start = gamerun::fieldOf(last_, "time").number();
+    // The finishing frame's own lines are in already: a burst it made counts in frame 0. (Lines
+    // give the time to the millisecond.)
+    size_t heard = game_.output().size();
+    while (heard > 0 && timeOfLine(game_.output()[heard - 1]) > start - 6e-4) --heard;
     for (int frame = 0; frame < 180; ++frame) {
         const double after = gamerun::fieldOf(last_, "time").number() - start;
         if (end.inputBackAfter < 0 && inputOn()) end.inputBackAfter = after;
@@ -305,6 +316,25 @@ void TreatmentBot::watchStageEnd(int s) {
                 gamerun::nodeIn(last_, "panelThumbs[" + std::to_string(s + 1) + "]");
             end.thumbAt = {gamerun::fieldOf(thumb, "x").number(),
                            gamerun::fieldOf(thumb, "y").number()};
+            if (target) {
+                end.targetAt = {gamerun::fieldOf(*target, "x").number(),
+                                gamerun::fieldOf(*target, "y").number()};
+            }
+        }
+        // A burst is heard as it starts; it is the layer's newest set of particles.
+        for (; heard < game_.output().size(); ++heard) {
+            if (game_.output()[heard].find("sound: particle 1.mp3") == std::string::npos) continue;
+            end.burstFrames.push_back(static_cast<size_t>(frame));
+            const Json* layer =
+                gamerun::findNode(gamerun::fieldOf(last_, "root"), kClassOf[finger_]);
+            const Json* newest = nullptr;
+            for (const Json& child : gamerun::fieldOf(*layer, "children").items()) {
+                if (gamerun::fieldOf(child, "class").string() == "Particles") newest = &child;
+            }
+            if (newest) {
+                end.burstsAt.push_back({gamerun::fieldOf(*newest, "x").number(),
+                                        gamerun::fieldOf(*newest, "y").number()});
+            }
         }
         // Watched until the tool has gone too, so that its whole way out is seen.
         if (end.inputBackAfter >= 0 && end.stageAfter >= 0 && !tool) return;

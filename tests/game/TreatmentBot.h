@@ -31,6 +31,11 @@ struct StageEnd {
     std::vector<bool> nailTipShown, bloodShown;
     // The thumb of the stage in the finishing frame, where a tool flying back goes.
     std::vector<double> thumbAt;
+    // The target's place in the layer in the finishing frame.
+    std::vector<double> targetAt;
+    // Every burst of stars the stage made: the frame its sound was heard in, and where it is.
+    std::vector<size_t> burstFrames;
+    std::vector<std::vector<double>> burstsAt;
     // The target marker in each frame, the finishing one first: 1 shown, 0 hidden, -1 gone.
     std::vector<int> target;
 };

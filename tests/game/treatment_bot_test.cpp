@@ -202,6 +202,20 @@ TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
         EXPECT_NEAR(2 * b[0] - a[0], end.thumbAt[0], 0.5) << "stage " << exit.stage;
         EXPECT_NEAR(2 * b[1] - a[1], end.thumbAt[1], 0.5) << "stage " << exit.stage;
     }
+    // The burst of stars at the target's place: with the finishing move, or when the thumb comes
+    // back (the stage moves on in that frame); none for the clipper and the paint patch.
+    for (const auto& [stage, end] : m.stageEnds) {
+        const bool later = stage == 4 || stage == 5 || stage == 10 || stage == 11;
+        const bool none = stage == 0 || stage == 12;
+        std::vector<size_t> want;
+        if (!none) want.push_back(later ? static_cast<size_t>(end.stageAfter / kFrame + 0.5) : 0);
+        EXPECT_EQ(end.burstFrames, want) << "the burst of stage " << stage;
+        ASSERT_EQ(end.burstsAt.size(), want.size()) << "stage " << stage;
+        if (none) continue;
+        ASSERT_EQ(end.targetAt.size(), 2u) << "stage " << stage;
+        EXPECT_NEAR(end.burstsAt[0][0], end.targetAt[0], 1e-3) << "the burst of stage " << stage;
+        EXPECT_NEAR(end.burstsAt[0][1], end.targetAt[1], 1e-3) << "the burst of stage " << stage;
+    }
     // The cotton rocks to 355 (-5, the short way) in 0.1 s, to 5 in 0.1 s and back to 0 in 0.1 s,
     // when it takes the blood; the clipper takes the nail corner as its jaws close.
     const treatmentbot::StageEnd& wipe = m.stageEnds.at(5);
