@@ -49,6 +49,8 @@ double timeOfLine(const std::string& line) {
     return std::atof(line.c_str() + 1);
 }
 
+constexpr int kXrayStage = 7;
+
 bool isTipStage(int s) {
     return s != 1 && s != 2 && s != 6;
 }
@@ -448,7 +450,12 @@ void TreatmentBot::tapXray() {
     if (!shownWithWidth(last_, "tool")) fail("no x-ray picture");
     shot("stage7_picture");
     step("tap @tool", 0);
-    waitSeconds(0.8);
+    if (!measureStageEnds) {
+        waitSeconds(0.8);
+        return;
+    }
+    look();  // the frame of the tap
+    watchStageEnd(kXrayStage);
 }
 
 void TreatmentBot::chooseBandage() {

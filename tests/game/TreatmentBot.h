@@ -51,7 +51,7 @@ struct Measured {
     int wipesWhenDryingEnded = -1;
     std::vector<int> stages;            // every value _stage took, in order
     std::vector<int> markers;           // every value of the phase marker, in order
-    std::map<int, StageEnd> stageEnds;  // with measureStageEnds: every stage but 7
+    std::map<int, StageEnd> stageEnds;  // with measureStageEnds: from the tap for stage 7
     bool paintPopupOpened = false;
     std::string stoppedAt;              // the moment the bot stopped at (see stopAt), or ""
     std::vector<std::string> failures;  // where the bot could not go on

@@ -20,16 +20,18 @@ constexpr double kFrame = 1.0 / 60;
 
 // The design's values: after a stage's finishing move, input stays off for the hold-off and
 // `_stage` moves on at the end of the thumb's delay (with no delay, in the next frame, as an
-// action run in one frame takes its first step in the next). The same for every finger.
+// action run in one frame takes its first step in the next). The same for every finger. The
+// x-ray, tapped rather than brought onto a target, holds nothing off and moves on 0.7 s after
+// the tap, once its picture has waited 0.5 s and flown to its thumb.
 struct StageTiming {
     int stage;
     double holdOff;
     double advance;
 };
 const StageTiming kStageTimings[] = {
-    {0, 1.0, 0.9},  {1, 0.5, 0.2},  {2, 0.5, 0.2},     {3, 0.5, 0.2},
-    {4, 1.5, 1.4},  {5, 0.7, 0.7},  {6, 0.5, 0.2},     {8, 0.5, 0.2},
-    {9, 0, kFrame}, {10, 0.8, 0.8}, {11, 0.8, kFrame}, {12, 0.8, kFrame},
+    {0, 1.0, 0.9},  {1, 0.5, 0.2},     {2, 0.5, 0.2},     {3, 0.5, 0.2}, {4, 1.5, 1.4},
+    {5, 0.7, 0.7},  {6, 0.5, 0.2},     {7, 0, 0.7},       {8, 0.5, 0.2}, {9, 0, kFrame},
+    {10, 0.8, 0.8}, {11, 0.8, kFrame}, {12, 0.8, kFrame},
 };
 
 // Where a finished stage lays its tool, in the layer, for fingers 1 to 4 (the design's y less
@@ -94,6 +96,7 @@ const ToolExit kToolExits[] = {
     {5,
      {{"cottan.png", 18, false}, {"cottan blood.png", 13, false}, {"cottan blood.png", 11, true}}},
     {6, {{"used_ice.png", 1, false}, {"used_ice.png", 11, true}}},
+    {7, {{"xray.png", 31, false}, {"xray.png", 11, true}}},
     {8, {{"drug_spray1.png", 1, false}, {"drug_spray1.png", 11, true}}},
     {9, {{"Use_Bandage_0.png", 1, false}}},
     {10,
@@ -205,13 +208,18 @@ TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
     // The burst of stars at the target's place: with the finishing move, or when the thumb comes
     // back (the stage moves on in that frame); none for the clipper and the paint patch.
     for (const auto& [stage, end] : m.stageEnds) {
-        const bool later = stage == 4 || stage == 5 || stage == 10 || stage == 11;
+        const bool later = stage == 4 || stage == 5 || stage == 7 || stage == 10 || stage == 11;
         const bool none = stage == 0 || stage == 12;
         std::vector<size_t> want;
         if (!none) want.push_back(later ? static_cast<size_t>(end.stageAfter / kFrame + 0.5) : 0);
         EXPECT_EQ(end.burstFrames, want) << "the burst of stage " << stage;
         ASSERT_EQ(end.burstsAt.size(), want.size()) << "stage " << stage;
         if (none) continue;
+        if (stage == 7) {
+            // The x-ray stage has no target: its burst is where the picture was placed.
+            EXPECT_EQ(end.burstsAt[0], (std::vector<double>{582, finger == 1 ? 368.0 : 238.0}));
+            continue;
+        }
         ASSERT_EQ(end.targetAt.size(), 2u) << "stage " << stage;
         EXPECT_NEAR(end.burstsAt[0][0], end.targetAt[0], 1e-3) << "the burst of stage " << stage;
         EXPECT_NEAR(end.burstsAt[0][1], end.targetAt[1], 1e-3) << "the burst of stage " << stage;
