@@ -180,6 +180,7 @@ void TreatmentBot::wash() {
         }
     }
     if (tagOf(last_, "shower") == 10) fail("the washing did not end");
+    if (washingEnds && reached("washed")) return;
     step("up " + point(touchX_, touchY_));
     shot("1_washed");
 }
@@ -212,6 +213,7 @@ void TreatmentBot::dry() {
         step("move " + point(touchX_, touchY_));
     }
     if (m_.wipesWhenDryingEnded < 0) fail("the drying did not end");
+    if (washingEnds && reached("dried")) return;
     step("up " + point(touchX_, touchY_));
     shot("2_dried");
 }
@@ -478,6 +480,7 @@ Measured TreatmentBot::playToPaintPopup() {
     wash();
     if (stopped()) return m_;
     dry();
+    if (stopped()) return m_;
     pressNext();
     if (stopped()) return m_;
     waitFor([&] { return stage() == 0 && inputOn(); }, 3.0);

@@ -83,6 +83,9 @@ class TreatmentBot {
     // once, then taken again; not for the tapped stage 7), "monsters" and "kato" (each carrying
     // phase begun), "ITEM-returned" (a carried item let go short of the plate, then carried on).
     bool guidanceMoments = false;
+    // When set, the bot also stops by "washed" and "dried", each through onMoment: the frame the
+    // washing or the drying ended in, the finger still down.
+    bool washingEnds = false;
     // Carries the second monster and the second kato piece first, and zaps the germs from the
     // last to the first.
     bool secondFirst = false;

@@ -158,6 +158,25 @@ TEST(TreatmentScripts, TheXrayThumbTouchedTwiceLeavesTheEarlierPicture) {
     EXPECT_EQ(countNamed(after, "tool", "xray.png"), 0);
 }
 
+TEST(TreatmentScripts, TheXrayPictureTakesOneTap) {
+    RunResult run = play("xray", "xray_tapped_twice.script");
+    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.dumps.size(), 2u);
+    EXPECT_EQ(countNamed(run.dumps[0], "tool", "xray.png"), 1);
+    EXPECT_EQ(member(run.dumps[0], "_stage"), 7);
+    const Json& after = run.dumps[1];
+    EXPECT_EQ(member(after, "_stage"), 8) << "one step on";
+    EXPECT_EQ(countNamed(after, "tool", "xray.png"), 0);
+    // one tap sound for the thumb, one for the picture; one burst
+    const double picked = run.timeOf("log: SelectedTool==8");
+    size_t taps = 0;
+    for (double t : run.timesOf("sound: tap button.mp3")) taps += t >= picked ? 1 : 0;
+    EXPECT_EQ(taps, 2u);
+    size_t bursts = 0;
+    for (double t : run.timesOf("sound: particle 1.mp3")) bursts += t >= picked ? 1 : 0;
+    EXPECT_EQ(bursts, 1u);
+}
+
 TEST(TreatmentScripts, TheLevelButtonWorksInEveryPhase) {
     for (const char* prefix : {"washing", "stage0", "monsters", "kato", "xray"}) {
         RunResult run = play(prefix, "level_button.script");
