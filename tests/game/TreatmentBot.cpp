@@ -61,6 +61,17 @@ ScreenBox screenBox(const Json& dump, const std::string& name) {
     return gamerun::screenBoxOf(gamerun::nodeIn(dump, name));
 }
 
+std::vector<double> newestBurst(const Json& dump, int finger) {
+    const Json& layer = gamerun::nodeIn(dump, kClassOf[finger]);
+    std::vector<double> at;
+    for (const Json& child : gamerun::fieldOf(layer, "children").items()) {
+        if (gamerun::fieldOf(child, "class").string() == "Particles") {
+            at = {gamerun::fieldOf(child, "x").number(), gamerun::fieldOf(child, "y").number()};
+        }
+    }
+    return at;
+}
+
 // --- the bot ---
 
 TreatmentBot::TreatmentBot(int finger, std::vector<std::string> extraArgs)
@@ -329,16 +340,8 @@ void TreatmentBot::watchStageEnd(int s) {
         for (; heard < game_.output().size(); ++heard) {
             if (game_.output()[heard].find("sound: particle 1.mp3") == std::string::npos) continue;
             end.burstFrames.push_back(static_cast<size_t>(frame));
-            const Json* layer =
-                gamerun::findNode(gamerun::fieldOf(last_, "root"), kClassOf[finger_]);
-            const Json* newest = nullptr;
-            for (const Json& child : gamerun::fieldOf(*layer, "children").items()) {
-                if (gamerun::fieldOf(child, "class").string() == "Particles") newest = &child;
-            }
-            if (newest) {
-                end.burstsAt.push_back({gamerun::fieldOf(*newest, "x").number(),
-                                        gamerun::fieldOf(*newest, "y").number()});
-            }
+            const std::vector<double> at = newestBurst(last_, finger_);
+            if (!at.empty()) end.burstsAt.push_back(at);
         }
         // Watched until the tool has gone too, so that its whole way out is seen.
         if (end.inputBackAfter >= 0 && end.stageAfter >= 0 && !tool) return;

@@ -17,6 +17,9 @@ namespace treatmentbot {
 using ScreenBox = testsupport::ScreenBox;
 // The screen box of the node `name`; a missing node fails the running test.
 ScreenBox screenBox(const gamerun::Json& dump, const std::string& name);
+// The place in finger `finger`'s treatment layer of its newest particles (the last burst of
+// stars), or nothing when it has none.
+std::vector<double> newestBurst(const gamerun::Json& dump, int finger);
 
 // What followed a stage's finishing move, frame by frame from the frame it was delivered in.
 struct StageEnd {

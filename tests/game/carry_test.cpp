@@ -223,17 +223,9 @@ TEST_P(CarryTest, ThePlateAndTheItemMoveInTheFingersTimes) {
         }
         ASSERT_EQ(bursts.size(), 1u) << "one burst";
         EXPECT_NEAR(bursts[0], t0 + done * kFrame, 6e-4) << "the burst ends the glide";
-        const Json& layer = *gamerun::findNode(
-            fieldOf(c.seen.back(), "root"),
-            finger == 1 ? std::string("PlayArea") : "Fingure_" + std::to_string(finger));
-        const Json* newest = nullptr;
-        for (const Json& child : fieldOf(layer, "children").items()) {
-            if (fieldOf(child, "class").string() == "Particles") newest = &child;
-        }
-        ASSERT_NE(newest, nullptr);
         const double* burstAt = monster ? f.monsterBurst : f.katoBurst;
-        EXPECT_EQ(fieldOf(*newest, "x").number(), burstAt[0]);
-        EXPECT_EQ(fieldOf(*newest, "y").number(), burstAt[1]);
+        EXPECT_EQ(treatmentbot::newestBurst(c.seen.back(), finger),
+                  (std::vector<double>{burstAt[0], burstAt[1]}));
     }
     // With the second kato piece the x-ray's thumb asks to be taken, and the fingers that were
     // zoomed elsewhere come back to (252, 238) at scale 1 in 0.2 s.

@@ -65,17 +65,15 @@ int linesInFrame(const gamerun::GameProcess& game, size_t from, const Json& dump
     return n;
 }
 
-// The place of the layer's newest particles (the last burst).
-std::vector<double> lastBurst(const Json& dump, int finger) {
-    const Json* layer =
-        gamerun::findNode(fieldOf(dump, "root"), finger == 1 ? std::string("PlayArea")
-                                                             : "Fingure_" + std::to_string(finger));
-    std::vector<double> at;
-    for (const Json& child : fieldOf(*layer, "children").items()) {
-        if (fieldOf(child, "class").string() == "Particles")
-            at = {fieldOf(child, "x").number(), fieldOf(child, "y").number()};
+// Calls `check` with the dump of each of the frames 0 to `last` from now, frame 0 the current one.
+template <class Check>
+void eachFrame(gamerun::GameProcess& game, int last, const char* after, Check check) {
+    for (int k = 0; k <= last; ++k) {
+        if (k > 0) game.send("frames 1");
+        const Json d = game.dump();
+        SCOPED_TRACE("frame " + std::to_string(k) + " after " + after);
+        check(k, d);
     }
-    return at;
 }
 
 class WashingTest : public ::testing::TestWithParam<int> {};
@@ -90,10 +88,7 @@ TEST_P(WashingTest, TheEndsOfWashingAndDryingAndTheNextButton) {
         const size_t lines = game.output().size() > 8 ? game.output().size() - 8 : 0;
         if (moment == "washed") {
             seen.push_back(moment);
-            for (int k = 0; k <= 73; ++k) {
-                if (k > 0) game.send("frames 1");
-                const Json d = game.dump();
-                SCOPED_TRACE("frame " + std::to_string(k) + " after the washing");
+            eachFrame(game, 73, "the washing", [&](int k, const Json& d) {
                 EXPECT_EQ(prop(d, "shower", "tag"), 0);
                 EXPECT_EQ(prop(d, "shower", "x"), kShower[0]);
                 EXPECT_NEAR(prop(d, "shower", "y"), along(kShower[1], kShower[1] + 500, 0, 6, k),
@@ -104,18 +99,15 @@ TEST_P(WashingTest, TheEndsOfWashingAndDryingAndTheNextButton) {
                 EXPECT_EQ(gamerun::findNode(fieldOf(d, "root"), "collider"), nullptr);
                 EXPECT_FALSE(shown(d, "dust"));
                 EXPECT_EQ(wetDrops(d), kDrops);
-                if (k > 0) continue;
+                if (k > 0) return;
                 EXPECT_EQ(linesInFrame(game, lines, d, "sound-stop: "), 1) << "the loop stops";
                 EXPECT_EQ(linesInFrame(game, lines, d, "sound: particle 1.mp3"), 1);
-                EXPECT_EQ(lastBurst(d, finger),
+                EXPECT_EQ(treatmentbot::newestBurst(d, finger),
                           (std::vector<double>{kWashBurst[0], kWashBurst[1]}));
-            }
+            });
         } else if (moment == "dried") {
             seen.push_back(moment);
-            for (int k = 0; k <= 7; ++k) {
-                if (k > 0) game.send("frames 1");
-                const Json d = game.dump();
-                SCOPED_TRACE("frame " + std::to_string(k) + " after the drying");
+            eachFrame(game, 7, "the drying", [&](int k, const Json& d) {
                 EXPECT_EQ(prop(d, "napkin", "tag"), 0);
                 EXPECT_NEAR(prop(d, "napkin", "x"),
                             along(kNapkinHome[0], kNapkinHome[0] + 500, 0, 6, k), 0.01);
@@ -124,11 +116,11 @@ TEST_P(WashingTest, TheEndsOfWashingAndDryingAndTheNextButton) {
                 EXPECT_EQ(wetDrops(d), 0);
                 EXPECT_GT(prop(d, "nextButton", "sx"), 0.85);
                 EXPECT_EQ(prop(d, "nextButton", "actions"), f.pulsesAgain ? 2 : 1);
-                if (k > 0) continue;
+                if (k > 0) return;
                 EXPECT_EQ(linesInFrame(game, lines, d, "sound: particle 1.mp3"), 1);
-                EXPECT_EQ(lastBurst(d, finger),
+                EXPECT_EQ(treatmentbot::newestBurst(d, finger),
                           (std::vector<double>{kWashBurst[0], kWashBurst[1]}));
-            }
+            });
         } else if (moment == "next") {
             seen.push_back(moment);
             const Json d = game.dump();
