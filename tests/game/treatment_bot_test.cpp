@@ -140,8 +140,23 @@ TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
     TreatmentBot bot(finger);
     bot.measureStageEnds = true;
     if (const char* dir = std::getenv("BOOBOO_BOT_SHOTS")) bot.shotDir = dir;
+    // By stage 4 each germ has been squashed (its squashed picture) and has gone.
+    int germsSeen = 0;
+    bot.onMoment = [&](const std::string& moment) {
+        if (moment != "stage4") return;
+        const gamerun::Json dump = bot.game().dump();
+        for (const char* germ : {"germ1", "germ2", "germ3"}) {
+            const gamerun::Json& g = gamerun::nodeIn(dump, germ);
+            const std::string n(1, germ[4]);
+            EXPECT_EQ(gamerun::fieldOf(g, "texture").string(), "Germ_" + n + n + ".png") << germ;
+            EXPECT_FALSE(gamerun::fieldOf(g, "visible").boolean()) << germ;
+            EXPECT_EQ(gamerun::fieldOf(g, "tag").number(), 10) << germ;
+            ++germsSeen;
+        }
+    };
     const Measured m = bot.playToPaintPopup();
     for (const auto& failure : m.failures) ADD_FAILURE() << failure;
+    EXPECT_EQ(germsSeen, 3);
 
     EXPECT_TRUE(m.dustRuleHeld) << "the dust loses 8 for each newly wet drop";
     EXPECT_EQ(
