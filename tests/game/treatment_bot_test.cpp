@@ -231,6 +231,9 @@ TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
         ASSERT_EQ(end.burstsAt.size(), want.size()) << "stage " << stage;
         if (none) continue;
         if (stage == 7) {
+            // The x-ray picture lies at (582, 368), less the tall-screen offset for finger 2.
+            ASSERT_FALSE(end.toolAt.empty());
+            EXPECT_EQ(end.toolAt.front(), (std::vector<double>{582, finger == 2 ? 238.0 : 368.0}));
             // The x-ray stage has no target: its burst is where the picture was placed.
             EXPECT_EQ(end.burstsAt[0], (std::vector<double>{582, finger == 1 ? 368.0 : 238.0}));
             continue;
