@@ -66,7 +66,7 @@ constexpr FingerData kFingers[] = {
         .pulseOnPageOne = true,
         .pulseLastThumb = true,
         .recentreWhenKatoDone = false,
-        .dryAllDropsAtDryingEnd = true,
+        .pulseNextAtDryingEnd = false,
     },
     {
         .finger = 2,
@@ -120,7 +120,7 @@ constexpr FingerData kFingers[] = {
         .pulseOnPageOne = false,
         .pulseLastThumb = false,
         .recentreWhenKatoDone = false,
-        .dryAllDropsAtDryingEnd = false,
+        .pulseNextAtDryingEnd = true,
     },
     {
         .finger = 3,
@@ -174,7 +174,7 @@ constexpr FingerData kFingers[] = {
         .pulseOnPageOne = false,
         .pulseLastThumb = false,
         .recentreWhenKatoDone = true,
-        .dryAllDropsAtDryingEnd = false,
+        .pulseNextAtDryingEnd = true,
     },
     {
         .finger = 4,
@@ -228,7 +228,7 @@ constexpr FingerData kFingers[] = {
         .pulseOnPageOne = false,
         .pulseLastThumb = false,
         .recentreWhenKatoDone = true,
-        .dryAllDropsAtDryingEnd = false,
+        .pulseNextAtDryingEnd = true,
     },
 };
 

@@ -64,10 +64,10 @@ struct FingerData {
     engine::Vec2 monsterBurst, katoBurst;
 
     // Steps only some fingers have.
-    bool pulseOnPageOne;          // page 1 starts the pulse on stage 0's thumb
-    bool pulseLastThumb;          // the thumb handed over at the last page's end pulses
-    bool recentreWhenKatoDone;    // the finger moves to (252, 238) at scale 1 with the last kato
-    bool dryAllDropsAtDryingEnd;  // else: the next button is shown and pulsed once more
+    bool pulseOnPageOne;        // page 1 starts the pulse on stage 0's thumb
+    bool pulseLastThumb;        // the thumb handed over at the last page's end pulses
+    bool recentreWhenKatoDone;  // the finger moves to (252, 238) at scale 1 with the last kato
+    bool pulseNextAtDryingEnd;  // the next button, shown since the fifth wipe, pulses once more
 };
 
 // The row of `finger` (1 to kFingerCount); any other number gives finger 1's.

@@ -262,8 +262,9 @@ PlayArea::SpriteHandle PlayArea::stagePicture(StagePicture which) const {
 
 // Graded work in 8-bit steps: `fading` loses `amount` and `growing` gains it. When the faded
 // picture has gone below 16 it is hidden, the grown one is made opaque, and the answer is true.
+// (No step comes after that one: the stage's end lets go of the tool.)
 bool PlayArea::fadeStep(const SpriteHandle& fading, const SpriteHandle& growing, uint8_t amount) {
-    if (!fading || !fading->isVisible()) return false;
+    if (!fading) return false;
     fading->setOpacity(static_cast<uint8_t>(fading->opacity() - amount));
     if (growing) growing->setOpacity(static_cast<uint8_t>(growing->opacity() + amount));
     if (fading->opacity() >= 16) return false;

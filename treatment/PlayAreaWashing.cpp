@@ -71,19 +71,13 @@ void PlayArea::dry() {
     }
 }
 
+// Every drop has been wiped once by now, so all are dry.
 void PlayArea::endDrying() {
-    if (finger().dryAllDropsAtDryingEnd) {
-        for (const auto& drop : _drops) drop->setOpacity(kDry);
-    }
     setParticle(this, kWashBurst, false);
     _napkin->setTag(0);
     _napkin->setPosition(_returnPosition);
     _napkin->runAction(MoveTo::create(0.1f, {_returnPosition.x + 500, _returnPosition.y}));
-    if (!finger().dryAllDropsAtDryingEnd) {
-        _nextButton->setScale(1);
-        if (_collider) _collider->removeFromParent();
-        ScaleEffect(_nextButton.get());
-        return;
-    }
     if (_collider) _collider->removeFromParent();
+    // (The button shows since the fifth wipe, its pulse running: a second pulse joins it.)
+    if (finger().pulseNextAtDryingEnd) ScaleEffect(_nextButton.get());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace treatmentbot {
@@ -42,6 +43,14 @@ bool shownWithWidth(const Json& dump, const std::string& name) {
 const std::map<int, std::string> kFadedBy = {
     {1, "injuries[1]"}, {2, "water"}, {6, "iceInjury"}, {8, "sprayInjury"}};
 
+// The time of an event line "[T] ...", or -1 for another line.
+double timeOfLine(const std::string& line) {
+    if (line.empty() || line[0] != '[') return -1;
+    return std::atof(line.c_str() + 1);
+}
+
+constexpr int kXrayStage = 7;
+
 bool isTipStage(int s) {
     return s != 1 && s != 2 && s != 6;
 }
@@ -50,6 +59,17 @@ bool isTipStage(int s) {
 
 ScreenBox screenBox(const Json& dump, const std::string& name) {
     return gamerun::screenBoxOf(gamerun::nodeIn(dump, name));
+}
+
+std::vector<double> newestBurst(const Json& dump, int finger) {
+    const Json& layer = gamerun::nodeIn(dump, kClassOf[finger]);
+    std::vector<double> at;
+    for (const Json& child : gamerun::fieldOf(layer, "children").items()) {
+        if (gamerun::fieldOf(child, "class").string() == "Particles") {
+            at = {gamerun::fieldOf(child, "x").number(), gamerun::fieldOf(child, "y").number()};
+        }
+    }
+    return at;
 }
 
 // --- the bot ---
@@ -171,6 +191,7 @@ void TreatmentBot::wash() {
         }
     }
     if (tagOf(last_, "shower") == 10) fail("the washing did not end");
+    if (washingEnds && reached("washed")) return;
     step("up " + point(touchX_, touchY_));
     shot("1_washed");
 }
@@ -203,6 +224,7 @@ void TreatmentBot::dry() {
         step("move " + point(touchX_, touchY_));
     }
     if (m_.wipesWhenDryingEnded < 0) fail("the drying did not end");
+    if (washingEnds && reached("dried")) return;
     step("up " + point(touchX_, touchY_));
     shot("2_dried");
 }
@@ -283,17 +305,46 @@ void TreatmentBot::dragToolOntoTarget(int s) {
 void TreatmentBot::watchStageEnd(int s) {
     StageEnd& end = m_.stageEnds[s];
     const double start = gamerun::fieldOf(last_, "time").number();
+    // The finishing frame's own lines are in already: a burst it made counts in frame 0. (Lines
+    // give the time to the millisecond.)
+    size_t heard = game_.output().size();
+    while (heard > 0 && timeOfLine(game_.output()[heard - 1]) > start - 6e-4) --heard;
     for (int frame = 0; frame < 180; ++frame) {
         const double after = gamerun::fieldOf(last_, "time").number() - start;
         if (end.inputBackAfter < 0 && inputOn()) end.inputBackAfter = after;
         if (end.stageAfter < 0 && stage() != s) end.stageAfter = after;
         const Json* target = gamerun::findNode(gamerun::fieldOf(last_, "root"), "target");
         end.target.push_back(!target ? -1 : gamerun::fieldOf(*target, "visible").boolean() ? 1 : 0);
-        if (const Json* tool = gamerun::findNode(gamerun::fieldOf(last_, "root"), "tool")) {
+        const Json* tool = gamerun::findNode(gamerun::fieldOf(last_, "root"), "tool");
+        if (tool) {
             end.toolAt.push_back(
                 {gamerun::fieldOf(*tool, "x").number(), gamerun::fieldOf(*tool, "y").number()});
+            end.toolPicture.push_back(gamerun::fieldOf(*tool, "texture").string());
+            end.toolRot.push_back(gamerun::fieldOf(*tool, "rot").number());
         }
-        if (end.inputBackAfter >= 0 && end.stageAfter >= 0) return;
+        end.nailTipShown.push_back(
+            gamerun::fieldOf(gamerun::nodeIn(last_, "nailTip"), "visible").boolean());
+        end.bloodShown.push_back(
+            gamerun::fieldOf(gamerun::nodeIn(last_, "blood1"), "visible").boolean());
+        if (frame == 0) {
+            const Json& thumb =
+                gamerun::nodeIn(last_, "panelThumbs[" + std::to_string(s + 1) + "]");
+            end.thumbAt = {gamerun::fieldOf(thumb, "x").number(),
+                           gamerun::fieldOf(thumb, "y").number()};
+            if (target) {
+                end.targetAt = {gamerun::fieldOf(*target, "x").number(),
+                                gamerun::fieldOf(*target, "y").number()};
+            }
+        }
+        // A burst is heard as it starts; it is the layer's newest set of particles.
+        for (; heard < game_.output().size(); ++heard) {
+            if (game_.output()[heard].find("sound: particle 1.mp3") == std::string::npos) continue;
+            end.burstFrames.push_back(static_cast<size_t>(frame));
+            const std::vector<double> at = newestBurst(last_, finger_);
+            if (!at.empty()) end.burstsAt.push_back(at);
+        }
+        // Watched until the tool has gone too, so that its whole way out is seen.
+        if (end.inputBackAfter >= 0 && end.stageAfter >= 0 && !tool) return;
         game_.send("frames 1");
         look();
     }
@@ -404,7 +455,12 @@ void TreatmentBot::tapXray() {
     if (!shownWithWidth(last_, "tool")) fail("no x-ray picture");
     shot("stage7_picture");
     step("tap @tool", 0);
-    waitSeconds(0.8);
+    if (!measureStageEnds) {
+        waitSeconds(0.8);
+        return;
+    }
+    look();  // the frame of the tap
+    watchStageEnd(kXrayStage);
 }
 
 void TreatmentBot::chooseBandage() {
@@ -427,6 +483,7 @@ Measured TreatmentBot::playToPaintPopup() {
     wash();
     if (stopped()) return m_;
     dry();
+    if (stopped()) return m_;
     pressNext();
     if (stopped()) return m_;
     waitFor([&] { return stage() == 0 && inputOn(); }, 3.0);

@@ -17,6 +17,9 @@ namespace treatmentbot {
 using ScreenBox = testsupport::ScreenBox;
 // The screen box of the node `name`; a missing node fails the running test.
 ScreenBox screenBox(const gamerun::Json& dump, const std::string& name);
+// The place in finger `finger`'s treatment layer of its newest particles (the last burst of
+// stars), or nothing when it has none.
+std::vector<double> newestBurst(const gamerun::Json& dump, int finger);
 
 // What followed a stage's finishing move, frame by frame from the frame it was delivered in.
 struct StageEnd {
@@ -24,6 +27,18 @@ struct StageEnd {
     double stageAfter = -1;      // seconds until _stage moved on
     // The tool's position in the layer in each frame, the finishing one first; empty once gone.
     std::vector<std::vector<double>> toolAt;
+    // Its picture and rotation in the same frames, and in each frame whether the pictures that
+    // a finishing move takes off the finger (the nail corner, the first drop of blood) show.
+    std::vector<std::string> toolPicture;
+    std::vector<double> toolRot;
+    std::vector<bool> nailTipShown, bloodShown;
+    // The thumb of the stage in the finishing frame, where a tool flying back goes.
+    std::vector<double> thumbAt;
+    // The target's place in the layer in the finishing frame.
+    std::vector<double> targetAt;
+    // Every burst of stars the stage made: the frame its sound was heard in, and where it is.
+    std::vector<size_t> burstFrames;
+    std::vector<std::vector<double>> burstsAt;
     // The target marker in each frame, the finishing one first: 1 shown, 0 hidden, -1 gone.
     std::vector<int> target;
 };
@@ -39,7 +54,7 @@ struct Measured {
     int wipesWhenDryingEnded = -1;
     std::vector<int> stages;            // every value _stage took, in order
     std::vector<int> markers;           // every value of the phase marker, in order
-    std::map<int, StageEnd> stageEnds;  // with measureStageEnds: every stage but 7
+    std::map<int, StageEnd> stageEnds;  // with measureStageEnds: from the tap for stage 7
     bool paintPopupOpened = false;
     std::string stoppedAt;              // the moment the bot stopped at (see stopAt), or ""
     std::vector<std::string> failures;  // where the bot could not go on
@@ -71,6 +86,9 @@ class TreatmentBot {
     // once, then taken again; not for the tapped stage 7), "monsters" and "kato" (each carrying
     // phase begun), "ITEM-returned" (a carried item let go short of the plate, then carried on).
     bool guidanceMoments = false;
+    // When set, the bot also stops by "washed" and "dried", each through onMoment: the frame the
+    // washing or the drying ended in, the finger still down.
+    bool washingEnds = false;
     // Carries the second monster and the second kato piece first, and zaps the germs from the
     // last to the first.
     bool secondFirst = false;

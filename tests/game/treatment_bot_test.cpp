@@ -20,16 +20,18 @@ constexpr double kFrame = 1.0 / 60;
 
 // The design's values: after a stage's finishing move, input stays off for the hold-off and
 // `_stage` moves on at the end of the thumb's delay (with no delay, in the next frame, as an
-// action run in one frame takes its first step in the next). The same for every finger.
+// action run in one frame takes its first step in the next). The same for every finger. The
+// x-ray, tapped rather than brought onto a target, holds nothing off and moves on 0.7 s after
+// the tap, once its picture has waited 0.5 s and flown to its thumb.
 struct StageTiming {
     int stage;
     double holdOff;
     double advance;
 };
 const StageTiming kStageTimings[] = {
-    {0, 1.0, 0.9},  {1, 0.5, 0.2},  {2, 0.5, 0.2},     {3, 0.5, 0.2},
-    {4, 1.5, 1.4},  {5, 0.7, 0.7},  {6, 0.5, 0.2},     {8, 0.5, 0.2},
-    {9, 0, kFrame}, {10, 0.8, 0.8}, {11, 0.8, kFrame}, {12, 0.8, kFrame},
+    {0, 1.0, 0.9},  {1, 0.5, 0.2},     {2, 0.5, 0.2},     {3, 0.5, 0.2}, {4, 1.5, 1.4},
+    {5, 0.7, 0.7},  {6, 0.5, 0.2},     {7, 0, 0.7},       {8, 0.5, 0.2}, {9, 0, kFrame},
+    {10, 0.8, 0.8}, {11, 0.8, kFrame}, {12, 0.8, kFrame},
 };
 
 // Where a finished stage lays its tool, in the layer, for fingers 1 to 4 (the design's y less
@@ -61,6 +63,76 @@ const TargetLife kTargetLives[] = {
     {6, 'S', 1}, {8, 'S', 1}, {9, 'S', 1}, {10, 'h', 49}, {11, 'h', 2}, {12, 'h', 2},
 };
 
+// How the tool leaves after the finishing move, frame by frame from the finishing one: runs of
+// frames with one picture, standing still or moving, until it is gone. The clipper closes its
+// jaws after 0.5 s (30 frames) and waits 0.2 s; the brush sweeps through its five pictures, one
+// every 0.2 s, after 0.2 s; the cotton rocks for 0.3 s and shows the blood it took; the tube waits
+// 0.2 s, smears for 0.2 s and waits 0.2 s; then each flies to its thumb in 0.2 s (12 frames, the
+// last one at the thumb, where it goes). The bandage and the two patches go at once.
+struct ToolRun {
+    const char* picture;
+    size_t frames;
+    bool moving;
+};
+struct ToolExit {
+    int stage;
+    std::vector<ToolRun> runs;
+};
+const ToolExit kToolExits[] = {
+    {0,
+     {{"UsedTool_1_1.png", 30, false},
+      {"UsedTool_1_2.png", 13, false},
+      {"UsedTool_1_2.png", 11, true}}},
+    {1, {{"shower.png", 1, false}, {"shower.png", 11, true}}},
+    {2, {{"user_Dyer_1.png", 1, false}, {"user_Dyer_1.png", 11, true}}},
+    {3, {{"jurms-remove-tool.png", 1, false}, {"jurms-remove-tool.png", 11, true}}},
+    {4,
+     {{"dustRemover_1.png", 12, false},
+      {"dustRemover_2.png", 12, false},
+      {"dustRemover_3.png", 24, false},
+      {"dustRemover_2.png", 12, false},
+      {"dustRemover_1.png", 13, false},
+      {"dustRemover_1.png", 11, true}}},
+    {5,
+     {{"cottan.png", 18, false}, {"cottan blood.png", 13, false}, {"cottan blood.png", 11, true}}},
+    {6, {{"used_ice.png", 1, false}, {"used_ice.png", 11, true}}},
+    {7, {{"xray.png", 31, false}, {"xray.png", 11, true}}},
+    {8, {{"drug_spray1.png", 1, false}, {"drug_spray1.png", 11, true}}},
+    {9, {{"Use_Bandage_0.png", 1, false}}},
+    {10,
+     {{"tube.png", 13, false},
+      {"tube.png", 12, true},
+      {"tube.png", 12, false},
+      {"tube.png", 11, true}}},
+    {11, {{"sprey_pato.png", 1, false}}},
+    {12, {{"Color_pato.png", 1, false}}},
+};
+
+// The runs of frames that `end` saw, in the terms of ToolRun.
+std::vector<ToolRun> toolRuns(const treatmentbot::StageEnd& end) {
+    std::vector<ToolRun> runs;
+    for (size_t i = 0; i < end.toolAt.size(); ++i) {
+        const bool moving = i > 0 && end.toolAt[i] != end.toolAt[i - 1];
+        const char* picture = end.toolPicture[i].c_str();
+        if (!runs.empty() && runs.back().moving == moving &&
+            end.toolPicture[i] == runs.back().picture) {
+            ++runs.back().frames;
+        } else {
+            runs.push_back({picture, 1, moving});
+        }
+    }
+    return runs;
+}
+
+std::string describe(const std::vector<ToolRun>& runs) {
+    std::string out;
+    for (const ToolRun& r : runs) {
+        out += std::string(r.picture) + " x" + std::to_string(r.frames) +
+               (r.moving ? " moving; " : " still; ");
+    }
+    return out;
+}
+
 class TreatmentBotTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
@@ -68,8 +140,23 @@ TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
     TreatmentBot bot(finger);
     bot.measureStageEnds = true;
     if (const char* dir = std::getenv("BOOBOO_BOT_SHOTS")) bot.shotDir = dir;
+    // By stage 4 each germ has been squashed (its squashed picture) and has gone.
+    int germsSeen = 0;
+    bot.onMoment = [&](const std::string& moment) {
+        if (moment != "stage4") return;
+        const gamerun::Json dump = bot.game().dump();
+        for (const char* germ : {"germ1", "germ2", "germ3"}) {
+            const gamerun::Json& g = gamerun::nodeIn(dump, germ);
+            const std::string n(1, germ[4]);
+            EXPECT_EQ(gamerun::fieldOf(g, "texture").string(), "Germ_" + n + n + ".png") << germ;
+            EXPECT_FALSE(gamerun::fieldOf(g, "visible").boolean()) << germ;
+            EXPECT_EQ(gamerun::fieldOf(g, "tag").number(), 10) << germ;
+            ++germsSeen;
+        }
+    };
     const Measured m = bot.playToPaintPopup();
     for (const auto& failure : m.failures) ADD_FAILURE() << failure;
+    EXPECT_EQ(germsSeen, 3);
 
     EXPECT_TRUE(m.dustRuleHeld) << "the dust loses 8 for each newly wet drop";
     EXPECT_EQ(
@@ -121,6 +208,55 @@ TEST_P(TreatmentBotTest, PlaysToThePaintingPopup) {
         EXPECT_EQ(seen.find_first_not_of('-', want.size()), std::string::npos)
             << "stage " << life.stage << " is gone after " << life.frames << " frames: " << seen;
     }
+    for (const ToolExit& exit : kToolExits) {
+        const treatmentbot::StageEnd& end = m.stageEnds.at(exit.stage);
+        const std::vector<ToolRun> seen = toolRuns(end);
+        EXPECT_EQ(describe(seen), describe(exit.runs))
+            << "the tool's way out, stage " << exit.stage;
+        // The fly-back ends at the thumb: one more step of the last two frames' lands on it.
+        if (!exit.runs.back().moving || end.toolAt.size() < 2 || end.thumbAt.size() < 2) continue;
+        const auto& a = end.toolAt[end.toolAt.size() - 2];
+        const auto& b = end.toolAt.back();
+        EXPECT_NEAR(2 * b[0] - a[0], end.thumbAt[0], 0.5) << "stage " << exit.stage;
+        EXPECT_NEAR(2 * b[1] - a[1], end.thumbAt[1], 0.5) << "stage " << exit.stage;
+    }
+    // The burst of stars at the target's place: with the finishing move, or when the thumb comes
+    // back (the stage moves on in that frame); none for the clipper and the paint patch.
+    for (const auto& [stage, end] : m.stageEnds) {
+        const bool later = stage == 4 || stage == 5 || stage == 7 || stage == 10 || stage == 11;
+        const bool none = stage == 0 || stage == 12;
+        std::vector<size_t> want;
+        if (!none) want.push_back(later ? static_cast<size_t>(end.stageAfter / kFrame + 0.5) : 0);
+        EXPECT_EQ(end.burstFrames, want) << "the burst of stage " << stage;
+        ASSERT_EQ(end.burstsAt.size(), want.size()) << "stage " << stage;
+        if (none) continue;
+        if (stage == 7) {
+            // The x-ray picture lies at (582, 368), less the tall-screen offset for finger 2.
+            ASSERT_FALSE(end.toolAt.empty());
+            EXPECT_EQ(end.toolAt.front(), (std::vector<double>{582, finger == 2 ? 238.0 : 368.0}));
+            // The x-ray stage has no target: its burst is where the picture was placed.
+            EXPECT_EQ(end.burstsAt[0], (std::vector<double>{582, finger == 1 ? 368.0 : 238.0}));
+            continue;
+        }
+        ASSERT_EQ(end.targetAt.size(), 2u) << "stage " << stage;
+        EXPECT_NEAR(end.burstsAt[0][0], end.targetAt[0], 1e-3) << "the burst of stage " << stage;
+        EXPECT_NEAR(end.burstsAt[0][1], end.targetAt[1], 1e-3) << "the burst of stage " << stage;
+    }
+    // The cotton rocks to 355 (-5, the short way) in 0.1 s, to 5 in 0.1 s and back to 0 in 0.1 s,
+    // when it takes the blood; the clipper takes the nail corner as its jaws close.
+    const treatmentbot::StageEnd& wipe = m.stageEnds.at(5);
+    ASSERT_GT(wipe.toolRot.size(), 19u);
+    EXPECT_NEAR(wipe.toolRot[6], -5, 1e-3);
+    EXPECT_NEAR(wipe.toolRot[12], 5, 1e-3);
+    EXPECT_NEAR(wipe.toolRot[17], 5.0 / 6, 1e-3);
+    EXPECT_NEAR(wipe.toolRot[18], 0, 1e-3);
+    EXPECT_NEAR(wipe.toolRot.back(), 0, 1e-3);
+    EXPECT_TRUE(wipe.bloodShown[17]);
+    EXPECT_FALSE(wipe.bloodShown[18]);
+    const treatmentbot::StageEnd& clip = m.stageEnds.at(0);
+    ASSERT_GT(clip.nailTipShown.size(), 30u);
+    EXPECT_TRUE(clip.nailTipShown[29]);
+    EXPECT_FALSE(clip.nailTipShown[30]);
     EXPECT_EQ(bot.game().finish(), 0);
 }
 

@@ -2,7 +2,9 @@
 // bot reached (tests/scripts/treatment/to_*.script) and checks one rule of the scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/game/GameRun.h"
 
@@ -156,6 +158,57 @@ TEST(TreatmentScripts, TheXrayThumbTouchedTwiceLeavesTheEarlierPicture) {
     EXPECT_EQ(member(after, "_stage"), 8);
     EXPECT_EQ(countNamed(after, "tool", "crack-born.png"), 1);
     EXPECT_EQ(countNamed(after, "tool", "xray.png"), 0);
+}
+
+TEST(TreatmentScripts, TheXrayPictureTakesOneTap) {
+    RunResult run = play("xray", "xray_tapped_twice.script");
+    ASSERT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.dumps.size(), 2u);
+    EXPECT_EQ(countNamed(run.dumps[0], "tool", "xray.png"), 1);
+    EXPECT_EQ(member(run.dumps[0], "_stage"), 7);
+    const Json& after = run.dumps[1];
+    EXPECT_EQ(member(after, "_stage"), 8) << "one step on";
+    EXPECT_EQ(countNamed(after, "tool", "xray.png"), 0);
+    // one tap sound for the thumb, one for the picture; one burst
+    const double picked = run.timeOf("log: SelectedTool==8");
+    size_t taps = 0;
+    for (double t : run.timesOf("sound: tap button.mp3")) taps += t >= picked ? 1 : 0;
+    EXPECT_EQ(taps, 2u);
+    size_t bursts = 0;
+    for (double t : run.timesOf("sound: particle 1.mp3")) bursts += t >= picked ? 1 : 0;
+    EXPECT_EQ(bursts, 1u);
+}
+
+// The germ monsters' eyes in the treatment scene: every 0.5 s from the scene's start, each
+// monster's eyes flash for 0.05 s, monster 2's 1.0 s after the call and monster 1's 1 to 2 s
+// after it, so neither flashes before 1.5 s and monster 2 on a steady beat from then on.
+TEST(TreatmentScripts, TheMonstersEyesFlashOnTheirBeats) {
+    std::string script = "wait 7.2\ntap @playButton\nwait 3\ntap @legs[1]\n";
+    for (int i = 0; i < 240; ++i) script += "frames 1\ndump\n";
+    RunResult run = gamerun::runGame(script);
+    ASSERT_EQ(run.exitCode, 0);
+    const double start = run.timeOf("scene: PlayArea");
+    ASSERT_GT(start, 0);
+    const int startFrame = static_cast<int>(std::lround(start * 60));
+    std::vector<int> eyes1, eyes2;  // frames from the scene's start with the eyes shown
+    int last = 0;
+    for (const Json& dump : run.dumps) {
+        if (!gamerun::findTreatmentMembers(dump)) continue;  // the level screen still
+        last = static_cast<int>(fieldOf(dump, "frame").number()) - startFrame;
+        if (fieldOf(gamerun::nodeIn(dump, "monsterEb1"), "visible").boolean())
+            eyes1.push_back(last);
+        if (fieldOf(gamerun::nodeIn(dump, "monsterEb2"), "visible").boolean())
+            eyes2.push_back(last);
+    }
+    ASSERT_GT(last, 200);
+    std::vector<int> beat;
+    for (int f = 90; f <= last; ++f) {
+        if ((f - 90) % 30 < 3) beat.push_back(f);
+    }
+    EXPECT_EQ(eyes2, beat) << "monster 2's eyes: 3 frames every 30 from 1.5 s";
+    ASSERT_FALSE(eyes1.empty());
+    EXPECT_GE(eyes1.front(), 90) << "monster 1's eyes not before 1.5 s";
+    EXPECT_LE(eyes1.front(), 150) << "nor after 2.5 s";
 }
 
 TEST(TreatmentScripts, TheLevelButtonWorksInEveryPhase) {

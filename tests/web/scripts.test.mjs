@@ -18,6 +18,7 @@ const PHASES_OF_CASE = {
   'both_monsters.script': ['monsters'],
   'kato_release.script': ['kato'],
   'xray_twice.script': ['xray'],
+  'xray_tapped_twice.script': ['xray'],
   'level_button.script': ['washing', 'stage0', 'monsters', 'kato', 'xray'],
   'shower_stream.script': ['washing'],
   'second_finger_shower.script': ['washing'],
