@@ -107,12 +107,24 @@ class ContextLoss : public testsupport::FreshRuntime, public ::testing::WithPara
 
     // The old context goes (with every object in it), then a fresh one comes.
     void loseAndRestore() {
+        lose();
+        drawNothingWhileLost();
+        restore();
+    }
+
+    void lose() {
         renderer_->contextLost();
         context_.reset();
-        // Lost, the renderer draws nothing and reads nothing, with no context current at all.
+    }
+
+    // Lost, the renderer draws nothing and reads nothing, with no context current at all.
+    void drawNothingWhileLost() {
         drawFrame();
         Pixels none;
         EXPECT_FALSE(renderer_->readPixels(nullptr, none.rgba, none.width, none.height));
+    }
+
+    void restore() {
         context_ = EglContext::create(kWindow, kWindow);
         ASSERT_NE(context_, nullptr);
         renderer_->setDefaultFramebuffer(context_->framebuffer());
@@ -305,17 +317,11 @@ TEST_F(ContextLoss, ARestoreWithNoContextToUseFailsAndALaterOneWorks) {
     paint(Painting::FewStamps);
     drawFrame();
     const Pixels window = read(nullptr), painted = read(paint_.get());
-    renderer_->contextLost();
-    context_.reset();
+    lose();
     EXPECT_FALSE(renderer_->contextRestored());
     EXPECT_TRUE(renderer_->contextIsLost());
-    drawFrame();
-    Pixels none;
-    EXPECT_FALSE(renderer_->readPixels(nullptr, none.rgba, none.width, none.height));
-    context_ = EglContext::create(kWindow, kWindow);
-    ASSERT_NE(context_, nullptr);
-    renderer_->setDefaultFramebuffer(context_->framebuffer());
-    ASSERT_TRUE(renderer_->contextRestored());
+    drawNothingWhileLost();
+    restore();
     EXPECT_FALSE(renderer_->contextIsLost());
     drawFrame();
     EXPECT_TRUE(read(paint_.get()) == painted) << "the painting changed";
