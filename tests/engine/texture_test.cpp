@@ -509,9 +509,9 @@ TEST_F(TextRasterizerTest, MissingFontGivesPlaceholderReportedOnce) {
         EXPECT_EQ(t->width(), box.width) << box.text << " " << box.size;
         EXPECT_EQ(t->height(), box.height) << box.text << " " << box.size;
         for (size_t i = 0; i < t->pixels().size(); i += 4) {
-            ASSERT_EQ(
-                Color4B(t->pixels()[i], t->pixels()[i + 1], t->pixels()[i + 2], t->pixels()[i + 3]),
-                (Color4B{255, 0, 255, 255}));
+            ASSERT_EQ((Color4B{t->pixels()[i], t->pixels()[i + 1], t->pixels()[i + 2],
+                               t->pixels()[i + 3]}),
+                      (Color4B{255, 0, 255, 255}));
         }
     }
 }

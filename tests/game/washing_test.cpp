@@ -15,7 +15,6 @@ namespace {
 using gamerun::fieldOf;
 using gamerun::Json;
 
-constexpr double kFrame = 1.0 / 60;
 constexpr int kDrops = 35;
 // In the layer (portrait): the shower head's place, the napkin's before the washing and its home
 // after, the burst of both ends.
