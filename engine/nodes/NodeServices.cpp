@@ -1,5 +1,7 @@
 #include "engine/nodes/NodeServices.h"
 
+#include <vector>
+
 #include "engine/base/Random.h"
 #include "engine/scheduler/Scheduler.h"
 
@@ -7,7 +9,8 @@ namespace engine {
 namespace {
 
 // Nodes with no engine under them: nothing is ever stepped, drawn or delivered. An action given
-// to them is never run and never freed, as nothing here knows how to destroy one.
+// to them is never run and never freed, as nothing here knows how to destroy one; it is kept, so
+// it stays held rather than lost (only a build of the node layer alone ever gets here).
 class IdleServices final : public NodeServices, NodeActions, NodeListeners {
   public:
     Scheduler& scheduler() override { return scheduler_; }
@@ -20,7 +23,10 @@ class IdleServices final : public NodeServices, NodeActions, NodeListeners {
     Renderer* renderer() const override { return nullptr; }
     Random& random() override { return random_; }
 
-    Action* run(Node*, Action*, uint64_t) override { return nullptr; }
+    Action* run(Node*, Action* action, uint64_t) override {
+        kept_.push_back(action);
+        return nullptr;
+    }
     void removeAllFromTarget(const Node*) override {}
     int countForTarget(const Node*) const override { return 0; }
     void removeListenersForNode(const Node*) override {}
@@ -28,6 +34,7 @@ class IdleServices final : public NodeServices, NodeActions, NodeListeners {
   private:
     Scheduler scheduler_;
     Random random_;
+    std::vector<Action*> kept_;
 };
 
 NodeServicesSource g_source = nullptr;
