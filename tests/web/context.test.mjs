@@ -54,6 +54,9 @@ async function restore(page, restores = 1) {
   await page.waitForFunction((n) => booboo.context.state === 'ok' && booboo.context.restores === n,
     restores, { timeout: 10000, polling: 20 })
     .catch(() => { throw new Failure('the context did not come back'); });
+  // The calm screen is hidden as the page hears of the restore; a screenshot taken before the
+  // browser has painted a frame since can still show it (WebKit on a busy machine did).
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
 // Counts the page's animation frames from now: the browser is past that many refreshes.
